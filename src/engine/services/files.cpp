@@ -1,0 +1,164 @@
+#include "engine/services/files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct FileState {
+    std::mutex mutex;
+    std::string writableDirectory;
+    std::vector<std::string> searchPath;
+};
+
+FileState& file_state()
+{
+    static FileState state;
+    return state;
+}
+
+std::string with_trailing_slash(std::string directory)
+{
+    if (directory.empty() || directory.back() != '/')
+        directory.push_back('/');
+    return directory;
+}
+
+// Writes all of `contents` to `fd`, riding out short writes and signals.
+bool write_all(int fd, std::string_view contents)
+{
+    while (!contents.empty()) {
+        const ssize_t written = ::write(fd, contents.data(), contents.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        contents.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// Fills a fresh temporary file beside the target and makes it durable before
+// it may replace the target. Returns the temporary's path, or nullopt (with
+// nothing left behind) on failure.
+std::optional<std::string> write_temporary_beside(const std::string& path, std::string_view contents)
+{
+    std::string temporary = path + ".tmp-XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0)
+        return std::nullopt;
+    const bool written = write_all(fd, contents) && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (written && closed)
+        return temporary;
+    ::unlink(temporary.c_str());
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool set_writable_directory(const std::string& directory)
+{
+    if (directory.empty())
+        return false;
+    std::error_code error;
+    fs::create_directories(directory, error);
+    if (!fs::is_directory(directory, error))
+        return false;
+    FileState& state = file_state();
+    const std::lock_guard lock(state.mutex);
+    state.writableDirectory = with_trailing_slash(directory);
+    return true;
+}
+
+std::string writable_directory()
+{
+    FileState& state = file_state();
+    const std::lock_guard lock(state.mutex);
+    return state.writableDirectory;
+}
+
+void set_asset_search_path(std::vector<std::string> directories)
+{
+    for (std::string& directory : directories)
+        directory = with_trailing_slash(std::move(directory));
+    FileState& state = file_state();
+    const std::lock_guard lock(state.mutex);
+    state.searchPath = std::move(directories);
+}
+
+std::vector<std::string> asset_search_path()
+{
+    FileState& state = file_state();
+    const std::lock_guard lock(state.mutex);
+    return state.searchPath;
+}
+
+std::string full_path_for(std::string_view relativePath)
+{
+    if (relativePath.empty() || relativePath.front() == '/')
+        return std::string(relativePath);
+    for (const std::string& directory : asset_search_path()) {
+        std::string candidate = directory + std::string(relativePath);
+        if (is_file(candidate))
+            return candidate;
+    }
+    return std::string(relativePath);
+}
+
+bool is_file(const std::string& path)
+{
+    std::error_code error;
+    return fs::is_regular_file(path, error);
+}
+
+bool is_directory(const std::string& path)
+{
+    std::error_code error;
+    return fs::is_directory(path, error);
+}
+
+std::optional<std::string> read_file(const std::string& path)
+{
+    if (!is_file(path))
+        return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::ostringstream contents;
+    contents << in.rdbuf();
+    if (in.bad())
+        return std::nullopt;
+    return std::move(contents).str();
+}
+
+bool write_file_atomically(const std::string& path, std::string_view contents)
+{
+    if (path.empty() || is_directory(path))
+        return false;
+    const std::optional<std::string> temporary = write_temporary_beside(path, contents);
+    if (!temporary)
+        return false;
+    if (::rename(temporary->c_str(), path.c_str()) == 0)
+        return true;
+    ::unlink(temporary->c_str());
+    return false;
+}
+
+bool remove_file(const std::string& path)
+{
+    std::error_code error;
+    fs::remove(path, error);
+    return !fs::exists(path, error);
+}
+
+}  // namespace engine

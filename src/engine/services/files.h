@@ -1,0 +1,48 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The files the engine and the game read and write. The state is process-wide
+// and may be used from any thread.
+namespace engine {
+
+// The writable directory
+
+// Makes `directory` the writable directory, creating it (and its parents) if
+// missing. Returns false, and keeps the previous one, when it cannot be made.
+bool set_writable_directory(const std::string& directory);
+// The writable directory with a trailing '/', so that a file name can follow
+// it directly; empty until one has been set.
+std::string writable_directory();
+
+// Asset lookup
+
+// Replaces the directories searched for assets, in order of preference.
+void set_asset_search_path(std::vector<std::string> directories);
+std::vector<std::string> asset_search_path();
+// Returns the full path of the first search directory holding `relativePath`,
+// or `relativePath` unchanged when none does (an absolute path is returned
+// unchanged too). A caller tells "found" by the result being longer than the
+// input.
+std::string full_path_for(std::string_view relativePath);
+
+// Existence checks
+
+bool is_file(const std::string& path);
+bool is_directory(const std::string& path);
+
+// Whole files
+
+// Reads the whole file; nullopt when it is missing or unreadable.
+std::optional<std::string> read_file(const std::string& path);
+// Replaces the file's contents in one step: it is written to a temporary file
+// in the same directory, flushed and renamed over `path`. On failure the old
+// file is left as it was and false is returned.
+bool write_file_atomically(const std::string& path, std::string_view contents);
+// Removes the file; true when it is gone afterwards (also when it never was).
+bool remove_file(const std::string& path);
+
+}  // namespace engine
