@@ -1,0 +1,37 @@
+#include "engine/services/event_log.h"
+
+#include <mutex>
+#include <utility>
+
+namespace engine {
+namespace {
+
+struct EventLog {
+    std::mutex mutex;
+    EventSink sink;
+};
+
+EventLog& event_log()
+{
+    static EventLog log;
+    return log;
+}
+
+}  // namespace
+
+void set_event_sink(EventSink sink)
+{
+    EventLog& log = event_log();
+    const std::lock_guard lock(log.mutex);
+    log.sink = std::move(sink);
+}
+
+void log_event(std::string_view line)
+{
+    EventLog& log = event_log();
+    const std::lock_guard lock(log.mutex);
+    if (log.sink)
+        log.sink(line);
+}
+
+}  // namespace engine

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+// One line per observable event ("screen MenuScene", "sound snd/03_check.ogg",
+// "http GET URL 200"), for the desktop program's --log and for scripted runs.
+// Screens and services report here; nobody listens by default.
+namespace engine {
+
+using EventSink = std::function<void(std::string_view line)>;
+
+// Installs the listener (an empty one silences the log). Safe from any thread.
+void set_event_sink(EventSink sink);
+// Hands one line to the listener, if any. Safe from any thread; lines from
+// different threads never interleave.
+void log_event(std::string_view line);
+
+}  // namespace engine
