@@ -1,0 +1,242 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+
+// Board, moves and the rules engine with its computer opponent.
+//
+// Squares are (row, column), 0-7 each; row 0 is the top of the screen and the
+// side given first to init_ready (the bottom side) starts on rows 6 and 7.
+// A colour is 0 (white), 6 (black) or 12 (none); a piece type is its colour
+// plus its kind (0 king ... 5 pawn), 12 marks an empty square.
+
+namespace chess {
+
+inline constexpr int kBoardSize = 8;
+
+inline constexpr int kWhite = 0;
+inline constexpr int kBlack = 6;
+inline constexpr int kNoColor = 12;
+
+// Kinds; a piece type is colour + kind.
+inline constexpr int kKing = 0;
+inline constexpr int kQueen = 1;
+inline constexpr int kRook = 2;
+inline constexpr int kBishop = 3;
+inline constexpr int kKnight = 4;
+inline constexpr int kPawn = 5;
+inline constexpr int kEmpty = 12;
+
+// Take codes beyond the captured types 0-11.
+inline constexpr int kTakeNone = 12;
+inline constexpr int kTakeEnPassant = 13;
+inline constexpr int kTakeCastle = 14;
+inline constexpr int kTakeCodeCount = 15;
+
+// Codes of MChess::result_turn, for the side that did not just move.
+inline constexpr int kResultPlaying = 0;
+inline constexpr int kResultCheck = 1;
+inline constexpr int kResultMate = 2;
+inline constexpr int kResultStalemate = 3;
+
+inline constexpr int kSaveSlotCount = 8;
+inline constexpr int kMaxPieceMoves = 27;
+inline constexpr int kMaxListMoves = 256;
+inline constexpr int kCastleFlagCount = 6;
+inline constexpr int kAiLevelCount = 5;
+
+// Search values, indexed by a piece type or a take code.
+inline constexpr int kPieceValue[kTakeCodeCount] = {
+    99999, 1800, 1000, 610, 590, 200,  // white king ... pawn
+    99999, 1800, 1000, 610, 590, 200,  // black king ... pawn
+    0,                                 // no capture
+    200,                               // en passant
+    150,                               // castling
+};
+
+}  // namespace chess
+
+// The content of one square.
+class MStone {
+public:
+    MStone() = default;
+    MStone(int type, int color) : m_nType(type), m_nColor(color) {}
+    virtual ~MStone() = default;
+
+    void set(int type, int color)
+    {
+        m_nType = type;
+        m_nColor = color;
+    }
+
+    std::int32_t m_nType = chess::kEmpty;
+    std::int32_t m_nColor = chess::kNoColor;
+};
+
+// The rules board. Only the engine writes it; one engine is in use at a time.
+extern MStone g_pan[chess::kBoardSize][chess::kBoardSize];
+
+// One move. Stored column before row, but always passed as (row, column).
+class MMove {
+public:
+    MMove() = default;
+    // Takes the take code from what stands on the landing square of g_pan.
+    MMove(int fromRow, int fromCol, int toRow, int toCol);
+    MMove(int fromRow, int fromCol, int toRow, int toCol, int take)
+        : m_nFromCol(fromCol), m_nFromRow(fromRow), m_nToCol(toCol), m_nToRow(toRow), m_nTake(take)
+    {
+    }
+    virtual ~MMove() = default;
+
+    void set(int fromRow, int fromCol, int toRow, int toCol);
+    void set(int fromRow, int fromCol, int toRow, int toCol, int take)
+    {
+        m_nFromCol = fromCol;
+        m_nFromRow = fromRow;
+        m_nToCol = toCol;
+        m_nToRow = toRow;
+        m_nTake = take;
+    }
+    void set(const MMove& other) { set(other.m_nFromRow, other.m_nFromCol, other.m_nToRow, other.m_nToCol, other.m_nTake); }
+
+    std::int32_t m_nFromCol = 0;
+    std::int32_t m_nFromRow = 0;
+    std::int32_t m_nToCol = 0;
+    std::int32_t m_nToRow = 0;
+    std::int32_t m_nTake = chess::kTakeNone;
+};
+
+// One scored root move of the computer's search.
+struct MScore {
+    MMove m_move;
+    std::int32_t m_nScore = 0;
+};
+
+// The rules engine: display board, game bookkeeping, move lists and search.
+// Every field is public because the game screen reads and clears the move and
+// result flags itself.
+class MChess {
+public:
+    MChess() = default;
+    virtual ~MChess() = default;
+
+    // Starting a game
+    // Starts a new game with the given colours at the bottom and the top.
+    void init_ready(int bottomColor, int topColor);
+    // Sets up the initial position on g_pan and copies it into m_pan.
+    void set_pojin();
+
+    // Display board; squares off the board read as empty.
+    int get_color(int row, int col) const;
+    int get_type(int row, int col) const;
+
+    // Making and taking back moves
+    // Applies move to pan, which must hold the position before it; with
+    // bUpdate the en-passant square and castling state follow the move.
+    void do_move(MStone pan[chess::kBoardSize][chess::kBoardSize], const MMove& move, bool bUpdate);
+    // Takes move back on pan, which must hold the position right after it,
+    // and restores the en-passant square and castling state from slot.
+    void undo_move(MStone pan[chess::kBoardSize][chess::kBoardSize], const MMove& move, int slot);
+    // Updates the en-passant square and castling state for move, just applied to pan.
+    void update_passrcast(MStone pan[chess::kBoardSize][chess::kBoardSize], const MMove& move);
+    // Save and restore the en-passant square and castling state (slots 0-7).
+    void s_passrcast(int slot);
+    void o_passrcast(int slot);
+
+    // Playing a move chosen on the screen
+    // Completes the move that is_move has just made on g_pan.
+    void set_move(int fromRow, int fromCol, int toRow, int toCol);
+    // Per-move bookkeeping for move, already standing on g_pan; ends with set_result.
+    void set_put(const MMove& move);
+    // Turns the pawn on the last landing square into kind (1-4) and judges again.
+    void after_promotion(int kind);
+
+    // Move rules and legality
+    // Appends the candidates of the piece on (row, col) of g_pan to list from
+    // start, which needs room for 27 more; returns the new count.
+    int find_move(MMove* list, int start, int row, int col);
+    // Fills m_candMove and the landing rows and columns (room for 27 each) with
+    // the candidates of (row, col); writes the indexes of en-passant and
+    // castling candidates into special, at most maxSpecial; returns the count.
+    int find_all_move(int* rows, int* cols, int row, int col, int* special, int maxSpecial);
+    // True when the last find_all_move's candidate landing on the to-square
+    // keeps the mover's king safe; leaves the position unchanged.
+    bool is_move_check(int fromRow, int fromCol, int toRow, int toCol);
+    // Plays that candidate on g_pan and keeps it when it is legal.
+    bool is_move(int fromRow, int fromCol, int toRow, int toCol);
+    // True when a piece of color attacks the other colour's king on g_pan.
+    bool is_check(int color);
+
+    // Game end
+    // Judges g_pan for the side that did not just move (see chess::kResult*);
+    // the position is unchanged, lists and save slots 0 and 1 are overwritten.
+    int result_turn(int color);
+    // Sets the four result flags for the position after the last move played.
+    void set_result();
+
+    // Whole-side move lists
+    // Appends every candidate of color to list from start (a list of 256),
+    // sorts the whole list stably by take code and returns the new count.
+    int find_allmove(MMove* list, int start, int color);
+
+    // Computer opponent
+    // Searches, chooses and plays the move of the top side at level 0-4.
+    void play_ai(int level);
+    // Search values for black (max) and white (min) to move at a ply number.
+    int get_max(int ply, int alpha, int beta, int score);
+    int get_min(int ply, int alpha, int beta, int score);
+    // Positional score of move, just made on g_pan.
+    int evaluate(const MMove& move);
+
+    // The steps of play_ai that tests drive on their own
+    // Sets m_nLeafPly for level from the capture counts of the game.
+    void set_horizon(int level);
+    // Picks the move to play from the m_nScoredCount entries of m_scored,
+    // which it sorts best first; chosen is the best move of the root loop.
+    MMove choose_scored_move(const MMove& chosen);
+
+    MStone m_pan[chess::kBoardSize][chess::kBoardSize];
+    std::int32_t m_nLeafPly = 0;
+    std::int32_t m_nLastToCol = -1;
+    std::int32_t m_nLastToRow = -1;
+    std::int32_t m_nLastFromCol = -1;
+    std::int32_t m_nLastFromRow = -1;
+    std::int32_t m_nTopTakes = 0;
+    std::int32_t m_nBottomTakes = 0;
+    std::int32_t m_nTakenCol = -1;
+    std::int32_t m_nTakenRow = -1;
+    std::int32_t m_nPassCol = -1;
+    std::int32_t m_nPassRow = -1;
+    std::int32_t m_nSavePassCol[chess::kSaveSlotCount] = {};
+    std::int32_t m_nSavePassRow[chess::kSaveSlotCount] = {};
+    std::uint8_t m_cRcast[chess::kCastleFlagCount] = {};
+    std::uint8_t m_cSaveRcast[chess::kCastleFlagCount][chess::kSaveSlotCount] = {};
+    MMove m_curMove;
+    MMove m_candMove[chess::kMaxPieceMoves];
+    MMove m_plyMove[chess::kSaveSlotCount][chess::kMaxListMoves];
+    std::int32_t m_nPlyCount[chess::kSaveSlotCount] = {};
+    MScore m_scored[chess::kMaxListMoves];
+    std::uint8_t m_bTake = 0;
+    std::uint8_t m_bPassTake = 0;
+    std::uint8_t m_bCastle = 0;
+    std::uint8_t m_bPromote = 0;
+    std::uint8_t m_bCheck = 0;
+    std::uint8_t m_bMate = 0;
+    std::uint8_t m_bStalemate = 0;
+    std::uint8_t m_bDrawMaterial = 0;
+    std::int32_t m_nTakenType = chess::kEmpty;
+    std::int32_t m_nBottomColor = chess::kWhite;
+    std::int32_t m_nTopColor = chess::kBlack;
+
+    // Our additions.
+    // Seconds that seed each of the computer's random draws; tests fix it.
+    std::time_t (*m_pSeedClock)() = default_seed_clock;
+    // Number of root moves in m_scored after the last play_ai.
+    std::int32_t m_nScoredCount = 0;
+
+    static std::time_t default_seed_clock() { return std::time(nullptr); }
+
+private:
+    // Where each side's king was last seen; checked before it is trusted.
+    int m_nKingSquare[2] = {-1, -1};
+};
