@@ -27,7 +27,8 @@ struct FenSetup {
 // g_pan, the display board, the castling flags, the en-passant square and the
 // capture counters from fen. An absent castling right sets the flag of that
 // rook; each side's capture counter is 16 minus the other side's pieces. The
-// move clocks are optional. On error the engine holds the initial position.
+// move clocks are optional. A refused text leaves the initial position set up
+// (a bad bottom colour leaves chess untouched).
 FenSetup set_fen(MChess& chess, std::string_view fen, int bottomColor);
 
 // Writes g_pan and the castling and en-passant state of chess as FEN text.

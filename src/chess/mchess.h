@@ -233,10 +233,27 @@ public:
     std::time_t (*m_pSeedClock)() = default_seed_clock;
     // Number of root moves in m_scored after the last play_ai.
     std::int32_t m_nScoredCount = 0;
+    // Number of candidates in m_candMove from the last find_all_move.
+    std::int32_t m_nCandCount = 0;
 
     static std::time_t default_seed_clock() { return std::time(nullptr); }
 
 private:
+    // Square index (row * 8 + column) of color's king on g_pan, or -1.
+    int find_king(int color);
+    // One level of the search for black (kBlack) or white to move.
+    template <bool kBlackToMove>
+    int search_ply(int ply, int alpha, int beta, int score);
+    // A leaf level: the best score of the side's moves without searching replies.
+    template <bool kBlackToMove>
+    int leaf_ply(int ply, int alpha, int beta, int score);
+    // The candidate of the last find_all_move from the from-square to the to-square, or null.
+    const MMove* find_candidate(int fromRow, int fromCol, int toRow, int toCol) const;
+    // The root loop of play_ai over the moves of list 7; returns the best of them.
+    MMove score_root_moves(int level);
+    // The first random number after seeding the C library's generator from m_pSeedClock.
+    int draw_random();
+
     // Where each side's king was last seen; checked before it is trusted.
     int m_nKingSquare[2] = {-1, -1};
 };
