@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine/services/files.h"
+#include "service_test_support.h"
+
+namespace {
+
+using engine_test::FileSizeLimit;
+using engine_test::ScratchDirectory;
+
+void make_file(const std::string& path, std::string_view contents)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    ASSERT_TRUE(engine::write_file_atomically(path, contents));
+}
+
+TEST(WritableDirectory, IsCreatedWithItsParentsAndEndsInASlash)
+{
+    const ScratchDirectory scratch;
+    const std::string nested = scratch.file("data/tidemark");
+
+    ASSERT_TRUE(engine::set_writable_directory(nested));
+
+    EXPECT_TRUE(engine::is_directory(nested));
+    // Save-file paths are the directory followed directly by the file name.
+    EXPECT_EQ(engine::writable_directory(), nested + "/");
+}
+
+TEST(WritableDirectory, ThatCannotBeMadeKeepsThePreviousOne)
+{
+    const ScratchDirectory scratch;
+    ASSERT_TRUE(engine::set_writable_directory(scratch.path()));
+    make_file(scratch.file("plain-file"), "x");
+
+    EXPECT_FALSE(engine::set_writable_directory(scratch.file("plain-file/below")));
+    EXPECT_FALSE(engine::set_writable_directory(""));
+    EXPECT_EQ(engine::writable_directory(), scratch.path() + "/");
+}
+
+class AssetLookup : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        make_file(scratch.file("first/flag/KR.webp"), "first");
+        make_file(scratch.file("second/flag/KR.webp"), "second");
+        make_file(scratch.file("second/flag/JP.webp"), "second");
+        engine::set_asset_search_path({scratch.file("first"), scratch.file("second") + "/"});
+    }
+    void TearDown() override { engine::set_asset_search_path({}); }
+
+    ScratchDirectory scratch;
+};
+
+TEST_F(AssetLookup, FindsTheFirstDirectoryHoldingTheFile)
+{
+    struct Case {
+        std::string relative;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"flag/KR.webp", scratch.file("first/flag/KR.webp")},
+        {"flag/JP.webp", scratch.file("second/flag/JP.webp")},
+        // Not found: the input comes back unchanged, so it is no longer.
+        {"flag/XX.webp", "flag/XX.webp"},
+        {"flag", "flag"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.relative);
+        const std::string found = engine::full_path_for(c.relative);
+        EXPECT_EQ(found, c.expected);
+        EXPECT_EQ(found.size() > c.relative.size(), engine::is_file(found));
+    }
+}
+
+TEST_F(AssetLookup, LeavesAbsolutePathsAlone)
+{
+    const std::string absolute = scratch.file("second/flag/JP.webp");
+    EXPECT_EQ(engine::full_path_for(absolute), absolute);
+}
+
+TEST(WholeFiles, RoundTripAnyBytes)
+{
+    const ScratchDirectory scratch;
+    const std::string path = scratch.file("tmarkinfo.dat");
+    const std::string bytes("\x00\x01\xff\r\n\x00 end", 9);
+
+    ASSERT_TRUE(engine::write_file_atomically(path, bytes));
+    EXPECT_EQ(engine::read_file(path), bytes);
+
+    ASSERT_TRUE(engine::write_file_atomically(path, ""));
+    EXPECT_EQ(engine::read_file(path), "");
+    EXPECT_EQ(scratch.entries(), std::vector<std::string>{"tmarkinfo.dat"});
+}
+
+TEST(WholeFiles, MissingOrUnreadablePathsReadAsNothing)
+{
+    const ScratchDirectory scratch;
+    EXPECT_EQ(engine::read_file(scratch.file("missing.dat")), std::nullopt);
+    EXPECT_EQ(engine::read_file(scratch.path()), std::nullopt);
+    EXPECT_EQ(engine::read_file(""), std::nullopt);
+}
+
+TEST(WholeFiles, AFailedWriteLeavesTheOldFileAndNoLeftovers)
+{
+    const ScratchDirectory scratch;
+    const std::string path = scratch.file("tmarkgame.dat");
+    make_file(path, "old contents");
+
+    {
+        const FileSizeLimit diskFull(16);
+        EXPECT_FALSE(engine::write_file_atomically(path, std::string(4096, 'n')));
+    }
+
+    EXPECT_EQ(engine::read_file(path), "old contents");
+    EXPECT_EQ(scratch.entries(), std::vector<std::string>{"tmarkgame.dat"});
+}
+
+TEST(WholeFiles, WritesThatCannotHappenFailCleanly)
+{
+    const ScratchDirectory scratch;
+    EXPECT_FALSE(engine::write_file_atomically(scratch.file("no/such/dir/file.dat"), "x"));
+    EXPECT_FALSE(engine::write_file_atomically(scratch.path(), "x"));
+    EXPECT_FALSE(engine::write_file_atomically("", "x"));
+    EXPECT_TRUE(scratch.entries().empty());
+}
+
+TEST(WholeFiles, RemoveReportsTheFileGone)
+{
+    const ScratchDirectory scratch;
+    const std::string path = scratch.file("tmarkgibo_7.dat");
+    make_file(path, "record");
+
+    EXPECT_TRUE(engine::remove_file(path));
+    EXPECT_FALSE(engine::is_file(path));
+    EXPECT_TRUE(engine::remove_file(path));
+}
+
+}  // namespace
