@@ -1,0 +1,247 @@
+#include "bridge/host_calls.h"
+
+#include "engine/host/host_bridge.h"
+#include "state/shared_state.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <string>
+
+namespace {
+
+// Every host method the core calls, by name and signature.
+enum class HostMethod {
+    GameCall,
+    HomepageCall,
+    FacebookQuenlab,
+    YoutubeQuenlab,
+    EtcLink,
+    Help,
+    Wikipedia,
+    MultiLogin,
+    MultiLogout,
+    Leaderboards,
+    Achievement,
+    FirstAi,
+    FirstMulti,
+    FirstGibo,
+    AiSavedData,
+    WinSavedData,
+    LoseSavedData,
+    BannerAdOn,
+    MiddleAdOn,
+    AllAdOff,
+    FullAdOn,
+    RewardAdOn,
+    Exit,
+    ToastMessage,
+    FirebaseAnalytics,
+};
+
+struct HostMethodEntry {
+    HostMethod method;
+    const char* name;
+    const char* signature;
+};
+
+constexpr const char* NO_ARGS = "()V";
+constexpr const char* TEXT_ARG = "(Ljava/lang/String;)V";
+constexpr const char* SAVED_DATA_ARGS = "(IIIII[B)V";
+
+constexpr HostMethodEntry HOST_METHODS[] = {
+    {HostMethod::GameCall, "doGameCall", TEXT_ARG},
+    {HostMethod::HomepageCall, "doHomepageCall", NO_ARGS},
+    {HostMethod::FacebookQuenlab, "doFacebookQuenlab", NO_ARGS},
+    {HostMethod::YoutubeQuenlab, "doYoutubeQuenlab", NO_ARGS},
+    {HostMethod::EtcLink, "doEtcLink", NO_ARGS},
+    {HostMethod::Help, "doHelp", NO_ARGS},
+    {HostMethod::Wikipedia, "doWikipedia", "(I)V"},
+    {HostMethod::MultiLogin, "doMultiLogin", NO_ARGS},
+    {HostMethod::MultiLogout, "doMultiLogout", NO_ARGS},
+    {HostMethod::Leaderboards, "doLeaderboards", NO_ARGS},
+    {HostMethod::Achievement, "doAchievement", NO_ARGS},
+    {HostMethod::FirstAi, "dofirstAi", NO_ARGS},
+    {HostMethod::FirstMulti, "dofirstMulti", NO_ARGS},
+    {HostMethod::FirstGibo, "dofirstGibo", NO_ARGS},
+    {HostMethod::AiSavedData, "doAiSavedData", "(IIIIII[B)V"},
+    {HostMethod::WinSavedData, "doWinSavedData", SAVED_DATA_ARGS},
+    {HostMethod::LoseSavedData, "doLoseSavedData", SAVED_DATA_ARGS},
+    {HostMethod::BannerAdOn, "doBannerAdOn", NO_ARGS},
+    {HostMethod::MiddleAdOn, "doMiddleAdOn", NO_ARGS},
+    {HostMethod::AllAdOff, "doAllAdOff", NO_ARGS},
+    {HostMethod::FullAdOn, "doFullAdOn", NO_ARGS},
+    {HostMethod::RewardAdOn, "doRewardAdOn", NO_ARGS},
+    {HostMethod::Exit, "doExit", NO_ARGS},
+    {HostMethod::ToastMessage, "doToastMessage", TEXT_ARG},
+    {HostMethod::FirebaseAnalytics, "doFirebaseAnalytics", TEXT_ARG},
+};
+
+static_assert(std::size(HOST_METHODS) == static_cast<std::size_t>(HostMethod::FirebaseAnalytics) + 1);
+
+// The table is in enum order, which the check below keeps honest.
+constexpr bool table_in_enum_order()
+{
+    for (std::size_t i = 0; i < std::size(HOST_METHODS); ++i)
+        if (static_cast<std::size_t>(HOST_METHODS[i].method) != i)
+            return false;
+    return true;
+}
+static_assert(table_in_enum_order());
+
+// Makes the call; the result, and a failed lookup, are of no interest here.
+void call_host(HostMethod method, std::initializer_list<engine::HostValue> args = {})
+{
+    const HostMethodEntry& entry = HOST_METHODS[static_cast<std::size_t>(method)];
+    engine::host_bridge().call_static(HOST_ACTIVITY_CLASS, entry.name, entry.signature,
+                                      std::span(args.begin(), args.size()));
+}
+
+engine::HostValue text(const char* value)
+{
+    return std::string(value ? value : "");
+}
+
+void call_saved_data(HostMethod method)
+{
+    call_host(method, {ex_nPlayer1Win, ex_nPlayer1Lose, ex_nPlayer1Draw, ex_nAIScore, ex_nUndoItem,
+                       makeProgressBlock()});
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> makeProgressBlock()
+{
+    std::vector<std::uint8_t> block(PROGRESS_BLOCK_SIZE);
+    const auto ladder = std::span(ex_cGameInfo).subspan(GAME_INFO_CLASS_BYTE, 1 + GAME_INFO_RESULT_COUNT);
+    auto out = std::ranges::copy(ladder, block.begin()).out;
+    *out++ = static_cast<std::uint8_t>(ex_cInfo[INFO_REVIEW_BYTE]);
+    std::ranges::copy(ex_cAchieve, out);
+    return block;
+}
+
+void doGameCall(const char* package)
+{
+    call_host(HostMethod::GameCall, {text(package)});
+}
+
+void doHomepageCall()
+{
+    call_host(HostMethod::HomepageCall);
+}
+
+void doFacebookQuenlab()
+{
+    call_host(HostMethod::FacebookQuenlab);
+}
+
+void doYoutubeQuenlab()
+{
+    call_host(HostMethod::YoutubeQuenlab);
+}
+
+void doEtcLink()
+{
+    call_host(HostMethod::EtcLink);
+}
+
+void doHelp()
+{
+    call_host(HostMethod::Help);
+}
+
+void doWikipedia()
+{
+    call_host(HostMethod::Wikipedia, {std::int32_t {ex_cLanguage}});
+}
+
+void doMultiLogin()
+{
+    call_host(HostMethod::MultiLogin);
+}
+
+void doMultiLogout()
+{
+    call_host(HostMethod::MultiLogout);
+}
+
+void doLeaderboards()
+{
+    call_host(HostMethod::Leaderboards);
+}
+
+void doAchievement()
+{
+    call_host(HostMethod::Achievement);
+}
+
+void dofirstAi()
+{
+    call_host(HostMethod::FirstAi);
+}
+
+void dofirstMulti()
+{
+    call_host(HostMethod::FirstMulti);
+}
+
+void dofirstGibo()
+{
+    call_host(HostMethod::FirstGibo);
+}
+
+void doAiSavedData()
+{
+    call_host(HostMethod::AiSavedData, {std::int32_t {ex_cAiLevel}, ex_nPlayer1Win, ex_nPlayer1Lose,
+                                        ex_nPlayer1Draw, ex_nAIScore, ex_nUndoItem, makeProgressBlock()});
+}
+
+void doWinSavedData()
+{
+    call_saved_data(HostMethod::WinSavedData);
+}
+
+void doLoseSavedData()
+{
+    call_saved_data(HostMethod::LoseSavedData);
+}
+
+void doBannerAdOn()
+{
+    call_host(HostMethod::BannerAdOn);
+}
+
+void doMiddleAdOn()
+{
+    call_host(HostMethod::MiddleAdOn);
+}
+
+void doAllAdOff()
+{
+    call_host(HostMethod::AllAdOff);
+}
+
+void doFullAdOn()
+{
+    call_host(HostMethod::FullAdOn);
+}
+
+void doRewardAdOn()
+{
+    ex_cRewardAdLoad = 0;
+    call_host(HostMethod::RewardAdOn);
+}
+
+void doExit()
+{
+    call_host(HostMethod::Exit);
+}
+
+void doToastMessage(const char* message)
+{
+    call_host(HostMethod::ToastMessage, {text(message)});
+}
+
+void doFirebaseAnalytics(const char* message)
+{
+    call_host(HostMethod::FirebaseAnalytics, {text(message)});
+}

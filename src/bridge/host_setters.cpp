@@ -1,0 +1,146 @@
+#include "bridge/host_setters.h"
+
+#include "bridge/host_calls.h"
+#include "bridge/message_queue.h"
+#include "state/save_files.h"
+#include "state/shared_state.h"
+#include "state/tables.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <string_view>
+
+namespace {
+
+constexpr int ACHIEVEMENT_COUNT = ACHIEVE_RECORD_SIZE;
+constexpr int LANGUAGE_CHINESE_TRADITIONAL = 3;
+constexpr int LANGUAGE_CHINESE_SIMPLIFIED = 9;
+
+struct LanguageCode {
+    std::string_view code;
+    int index;
+};
+
+// Chinese is decided by the region as well, below.
+constexpr LanguageCode LANGUAGE_CODES[] = {
+    {"ko", 0}, {"ja", 2},  {"es", 4},  {"ru", 5},  {"pt", 6},  {"fr", 7},  {"de", 8},
+    {"it", 10}, {"th", 11}, {"in", 12}, {"vi", 13}, {"hi", 14}, {"tr", 15},
+};
+
+// Copies `text` into `buffer` when it fits with its terminator; otherwise
+// leaves the buffer empty. Stops at an embedded terminator.
+template <std::size_t N>
+void copy_if_fits(std::span<const char> text, char (&buffer)[N])
+{
+    std::fill_n(buffer, N, '\0');
+    const std::size_t length = std::find(text.begin(), text.end(), '\0') - text.begin();
+    if (length < N)
+        std::copy_n(text.begin(), length, buffer);
+}
+
+template <std::size_t N>
+void copy_unless_empty(const char* text, char (&buffer)[N])
+{
+    if (!text || text[0] == '\0')
+        return;
+    std::fill_n(buffer, N, '\0');
+    std::strncpy(buffer, text, N - 1);
+}
+
+std::int32_t saturating_add(std::int32_t value, std::int32_t amount)
+{
+    const std::int64_t sum = std::int64_t {value} + amount;
+    return static_cast<std::int32_t>(std::min<std::int64_t>(sum, std::numeric_limits<std::int32_t>::max()));
+}
+
+}  // namespace
+
+int languageIndexForCode(const char* code)
+{
+    if (!code)
+        return LANGUAGE_ENGLISH;
+    const std::string_view text(code);
+    if (text.size() < 2)
+        return LANGUAGE_ENGLISH;
+    const std::string_view language = text.substr(0, 2);
+    if (language == "zh")
+        return text.substr(std::min<std::size_t>(3, text.size()), 2) == "TW" ? LANGUAGE_CHINESE_TRADITIONAL
+                                                                            : LANGUAGE_CHINESE_SIMPLIFIED;
+    const auto* match = std::ranges::find(LANGUAGE_CODES, language, &LanguageCode::code);
+    return match == std::end(LANGUAGE_CODES) ? LANGUAGE_ENGLISH : match->index;
+}
+
+void setCountryLangVername(std::span<const char> country, std::span<const char> language,
+                           std::span<const char> version)
+{
+    char countryBuffer[COUNTRY_BUFFER_SIZE];
+    char languageBuffer[LANGUAGE_BUFFER_SIZE];
+    char versionBuffer[VERSION_BUFFER_SIZE];
+    copy_if_fits(country, countryBuffer);
+    copy_if_fits(language, languageBuffer);
+    copy_if_fits(version, versionBuffer);
+    setLanguageEtc(languageIndexForCode(languageBuffer), countryBuffer, versionBuffer);
+}
+
+void setLanguageEtc(int lang, const char* country, const char* version)
+{
+    ex_cLanguage = static_cast<std::int8_t>(lang >= 0 && lang < LANGUAGE_COUNT ? lang : LANGUAGE_ENGLISH);
+    copy_unless_empty(country, ex_szPlayer1Flag);
+    copy_unless_empty(version, ex_szVername);
+    clearCommonMsg();
+}
+
+void setMultiPlayMessage(const char* data, int length)
+{
+    if (!data || length < 0 || length > MESSAGE_SIZE)
+        return;
+    char message[MESSAGE_SIZE] = {};
+    std::copy_n(data, length, message);
+    setCommonMsg(message, MESSAGE_SIZE);
+}
+
+void setRewardAdLoaded()
+{
+    ex_cRewardAdLoad = 1;
+}
+
+void setRewardAdUndo(int n)
+{
+    if (n < 1)
+        return;
+    ex_nUndoItem = saturating_add(ex_nUndoItem, n);
+    infoWrite();
+    ex_bRewardAdUndo = true;
+    char toast[32];
+    std::snprintf(toast, sizeof toast, "%d Reward", n);
+    doToastMessage(toast);
+}
+
+void setAchievement(int index)
+{
+    if (index < 0 || index >= ACHIEVEMENT_COUNT)
+        return;
+    ex_cAchieve[index] = 1;
+    infoAchieveWrite();
+}
+
+void setSavedData(int wins, int losses, int draws, int score, int undo, const char* block, int length)
+{
+    if (!block || length != PROGRESS_BLOCK_SIZE)
+        return;
+    ex_nPlayer1Win = wins;
+    ex_nPlayer1Lose = losses;
+    ex_nPlayer1Draw = draws;
+    ex_nAIScore = score;
+    ex_nUndoItem = undo;
+    const auto bytes = std::span(block, PROGRESS_BLOCK_SIZE);
+    const auto ladder = bytes.first(1 + GAME_INFO_RESULT_COUNT);
+    std::ranges::copy(ladder, ex_cGameInfo + GAME_INFO_CLASS_BYTE);
+    ex_cInfo[INFO_REVIEW_BYTE] = static_cast<std::int8_t>(bytes[ladder.size()]);
+    std::ranges::copy(bytes.last(ACHIEVE_RECORD_SIZE), ex_cAchieve);
+    infoWrite();
+    infoGameWrite();
+    infoAchieveWrite();
+}

@@ -1,0 +1,60 @@
+#include "bridge/online_session.h"
+
+#include "state/shared_state.h"
+
+#include <utility>
+
+namespace {
+
+OnlineSession* g_pOnlineSession = nullptr;
+
+template <typename Call>
+void with_session(Call call)
+{
+    if (g_pOnlineSession)
+        call(*g_pOnlineSession);
+}
+
+}  // namespace
+
+OnlineSession* setOnlineSession(OnlineSession* session)
+{
+    return std::exchange(g_pOnlineSession, session);
+}
+
+const char* onlineAppId()
+{
+    return TIDEMARK_ONLINE_APP_ID;
+}
+
+void doMultiQuickStart()
+{
+    with_session([](OnlineSession& session) {
+        session.connect(onlineAppId(), ONLINE_APP_VERSION, ex_cGameInfo[GAME_INFO_CLASS_BYTE]);
+    });
+}
+
+void doMultiPlayEnd()
+{
+    with_session([](OnlineSession& session) { session.disconnect(); });
+}
+
+void doMultiPlayDelayEnd()
+{
+    with_session([](OnlineSession& session) { session.set_delay_end(); });
+}
+
+void doRematchRequest()
+{
+    with_session([](OnlineSession& session) { session.send_rematch(); });
+}
+
+void doPieceMove(std::int8_t a, std::int8_t b, std::int8_t c, std::int8_t d)
+{
+    with_session([=](OnlineSession& session) { session.send_move(a, b, c, d); });
+}
+
+void doPromotion(std::int8_t piece)
+{
+    with_session([=](OnlineSession& session) { session.send_promotion(piece); });
+}

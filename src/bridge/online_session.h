@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+
+// The bridge functions that steer online play. They stay inside the core and
+// forward to the online manager, which implements OnlineSession and installs
+// itself; until one is installed they do nothing.
+
+constexpr const char* ONLINE_APP_VERSION = "1.0.0";
+
+class OnlineSession {
+public:
+    virtual ~OnlineSession() = default;
+
+    virtual void connect(const char* appId, const char* appVersion, int playerClass) = 0;
+    virtual void disconnect() = 0;
+    // Ends the game once the service thread next runs (going to the background).
+    virtual void set_delay_end() = 0;
+    virtual void send_rematch() = 0;
+    virtual void send_move(std::int8_t a, std::int8_t b, std::int8_t c, std::int8_t d) = 0;
+    virtual void send_promotion(std::int8_t piece) = 0;
+};
+
+// Installs `session` (not owned; nullptr uninstalls) and returns the previous
+// one. Main thread only.
+OnlineSession* setOnlineSession(OnlineSession* session);
+// The online service's application identifier, a build setting.
+const char* onlineAppId();
+
+void doMultiQuickStart();
+void doMultiPlayEnd();
+void doMultiPlayDelayEnd();
+void doRematchRequest();
+void doPieceMove(std::int8_t a, std::int8_t b, std::int8_t c, std::int8_t d);
+void doPromotion(std::int8_t piece);
