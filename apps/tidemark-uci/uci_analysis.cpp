@@ -1,0 +1,162 @@
+#include "uci_analysis.h"
+
+#include <cassert>
+
+#include "chess/perft.h"
+
+namespace uci {
+
+namespace {
+
+using Board = MStone[chess::kBoardSize][chess::kBoardSize];
+
+// play_ai keeps its own root moves in the last move list.
+constexpr int kRootList = chess::kSaveSlotCount - 1;
+// Legality tests of single moves use the slot the game screen's tests use.
+constexpr int kLegalitySlot = 0;
+
+void copy_board(const Board from, Board to)
+{
+    for (int row = 0; row < chess::kBoardSize; ++row)
+        for (int col = 0; col < chess::kBoardSize; ++col)
+            to[row][col].set(from[row][col].m_nType, from[row][col].m_nColor);
+}
+
+bool same_squares(const MMove& a, const MMove& b)
+{
+    return a.m_nFromRow == b.m_nFromRow && a.m_nFromCol == b.m_nFromCol && a.m_nToRow == b.m_nToRow &&
+           a.m_nToCol == b.m_nToCol;
+}
+
+// True when side may play the pseudo-legal move on g_pan: it leaves side's
+// king unattacked. g_pan and the castling and en-passant state are unchanged.
+bool is_legal(MChess& chess, int side, const MMove& move)
+{
+    chess.s_passrcast(kLegalitySlot);
+    chess.do_move(g_pan, move, true);
+    const bool bLegal = !chess.is_check(other_color(side));
+    chess.undo_move(g_pan, move, kLegalitySlot);
+    return bLegal;
+}
+
+// Appends the perft lines of move, which side has just made on g_pan.
+void append_perft_lines(MChess& chess, const MMove& move, bool bPromotes, int side, int depth, int bottomColor,
+                        std::vector<PerftLine>& lines)
+{
+    const int next = other_color(side);
+    if (!bPromotes) {
+        lines.push_back({long_move_name(move, kNoPromotion, bottomColor), chess::perft(chess, next, depth - 1)});
+        return;
+    }
+    MStone& landing = g_pan[move.m_nToRow][move.m_nToCol];
+    for (int kind = chess::kQueen; kind <= chess::kKnight; ++kind) {
+        landing.set(side + kind, side);
+        lines.push_back({long_move_name(move, kind, bottomColor), chess::perft(chess, next, depth - 1)});
+    }
+    // undo_move takes back the pawn that moved.
+    landing.set(side + chess::kPawn, side);
+}
+
+// The root moves of the last play_ai in the order they were scored. play_ai
+// sorts m_scored by score, but its root list keeps the scoring order.
+std::vector<RootScore> roots_in_scored_order(const MChess& chess, const Board before, int bottomColor)
+{
+    std::vector<RootScore> roots;
+    for (int i = 0; i < chess.m_nPlyCount[kRootList]; ++i) {
+        const MMove& root = chess.m_plyMove[kRootList][i];
+        for (int j = 0; j < chess.m_nScoredCount; ++j) {
+            const MScore& scored = chess.m_scored[j];
+            if (!same_squares(scored.m_move, root))
+                continue;
+            const int kind = is_promotion(before, root) ? chess::kQueen : kNoPromotion;
+            roots.push_back({long_move_name(root, kind, bottomColor), scored.m_nScore});
+            break;
+        }
+    }
+    return roots;
+}
+
+// play_ai searches pseudo-legal moves and can choose one that leaves its own
+// king attacked: when its only legal moves stalemate the opponent it skips
+// them all and falls back on its first root move. A GUI refuses such a move,
+// so the best-scored legal move is sent instead, or else the first legal root
+// move. position must be the position searched, with the same orientation.
+MMove legal_choice(const MChess& searched, UciGame& position)
+{
+    MChess& chess = position.engine();
+    const int side = position.side_to_move();
+    for (int j = 0; j < searched.m_nScoredCount; ++j)
+        if (is_legal(chess, side, searched.m_scored[j].m_move))
+            return searched.m_scored[j].m_move;
+    for (int i = 0; i < searched.m_nPlyCount[kRootList]; ++i)
+        if (is_legal(chess, side, searched.m_plyMove[kRootList][i]))
+            return searched.m_plyMove[kRootList][i];
+    assert(false && "the side to move was checked to have a legal move");
+    return searched.m_curMove;
+}
+
+// Sets up fen with its side to move on top, where play_ai plays.
+void set_up_for_search(UciGame& search, const std::string& fen, int sideToMove)
+{
+    std::string error;
+    [[maybe_unused]] const bool bSetUp = search.set_fen(fen, other_color(sideToMove), error);
+    assert(bSetUp && "a game's own FEN sets up again");
+}
+
+ComputerMove search_top_side(const std::string& fen, int sideToMove, int level)
+{
+    UciGame search;
+    set_up_for_search(search, fen, sideToMove);
+    MChess& chess = search.engine();
+    if (chess::perft(chess, sideToMove, 1) == 0)
+        return {};
+
+    Board before;
+    copy_board(g_pan, before);
+    chess.play_ai(level);
+    const int bottomColor = search.bottom_color();
+    ComputerMove result;
+    result.m_roots = roots_in_scored_order(chess, before, bottomColor);
+    MMove best = chess.m_curMove;
+    if (chess.is_check(other_color(sideToMove))) {
+        UciGame position;
+        set_up_for_search(position, fen, sideToMove);
+        best = legal_choice(chess, position);
+    }
+    // The computer always promotes to a queen.
+    result.m_szBest = long_move_name(best, is_promotion(before, best) ? chess::kQueen : kNoPromotion, bottomColor);
+    return result;
+}
+
+}  // namespace
+
+std::vector<PerftLine> perft_divide(UciGame& game, int depth)
+{
+    assert(depth >= 1 && depth <= chess::kMaxPerftDepth);
+    MChess& chess = game.engine();
+    const int side = game.side_to_move();
+    // The counts below each root move use the slots under this one.
+    const int slot = depth - 1;
+    MMove moves[chess::kMaxListMoves];
+    const int count = chess.find_allmove(moves, 0, side);
+    std::vector<PerftLine> lines;
+    for (int i = 0; i < count; ++i) {
+        const MMove& move = moves[i];
+        const bool bPromotes = is_promotion(g_pan, move);
+        chess.s_passrcast(slot);
+        chess.do_move(g_pan, move, true);
+        if (!chess.is_check(other_color(side)))
+            append_perft_lines(chess, move, bPromotes, side, depth, game.bottom_color(), lines);
+        chess.undo_move(g_pan, move, slot);
+    }
+    return lines;
+}
+
+ComputerMove computer_move(const UciGame& game, int level)
+{
+    ComputerMove result = search_top_side(game.fen(), game.side_to_move(), level);
+    game.restore_board();
+    return result;
+}
+
+}  // namespace uci

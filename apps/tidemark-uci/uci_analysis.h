@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "uci_game.h"
+
+// What the UCI program asks of the engine beyond playing given moves: perft
+// split by root move, and the computer's choice.
+
+namespace uci {
+
+// Perft
+struct PerftLine {
+    std::string m_szMove;
+    std::uint64_t m_nNodes = 0;
+};
+
+// Perft of depth (1 to chess::kMaxPerftDepth) for each legal move of the side
+// to move, in the order of that side's move list; a pawn reaching its last row
+// gives one line per promotion piece. g_pan must hold game's position and is
+// left holding it.
+std::vector<PerftLine> perft_divide(UciGame& game, int depth);
+
+// Computer opponent
+struct RootScore {
+    std::string m_szMove;
+    int m_nScore = 0;  // as the search keeps it: positive favours black
+};
+
+struct ComputerMove {
+    std::vector<RootScore> m_roots;  // in the order they were scored
+    std::string m_szBest;            // empty when the side to move has no legal move
+};
+
+// The move play_ai chooses at level (0-4) for the side to move of game. The
+// computer always plays the top side, so the search runs on a copy with the
+// side to move on top; game's position is put back on g_pan afterwards.
+ComputerMove computer_move(const UciGame& game, int level);
+
+}  // namespace uci

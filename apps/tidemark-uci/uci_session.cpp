@@ -1,0 +1,313 @@
+#include "uci_session.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdint>
+
+#include "chess/perft.h"
+#include "uci_analysis.h"
+
+namespace uci {
+
+namespace {
+
+constexpr int kMinLevel = 1;
+constexpr int kMaxLevel = chess::kAiLevelCount;
+constexpr std::string_view kNullMove = "0000";
+constexpr std::string_view kWhitespace = " \t\r\n";
+// Piece letters of FEN by piece type; an empty square is a dot.
+constexpr std::string_view kPieceLetters = "KQRBNPkqrbnp";
+constexpr char kEmptyLetter = '.';
+
+constexpr std::string_view kIdentity[] = {
+    "id name Tidemark",
+    "id author Tidemark developers",
+    "option name Level type spin default 1 min 1 max 5",
+    "option name Bottom type combo default auto var auto var white var black",
+    "uciok",
+};
+
+struct BottomName {
+    std::string_view m_szName;
+    BottomChoice m_eChoice;
+};
+constexpr BottomName kBottomNames[] = {
+    {"auto", BottomChoice::Auto},
+    {"white", BottomChoice::White},
+    {"black", BottomChoice::Black},
+};
+
+std::vector<std::string_view> split_words(std::string_view line)
+{
+    std::vector<std::string_view> words;
+    std::size_t start = line.find_first_not_of(kWhitespace);
+    while (start != std::string_view::npos) {
+        const std::size_t end = std::min(line.find_first_of(kWhitespace, start), line.size());
+        words.push_back(line.substr(start, end - start));
+        start = line.find_first_not_of(kWhitespace, end);
+    }
+    return words;
+}
+
+std::string join_words(const std::vector<std::string_view>& words, std::size_t from, std::size_t to)
+{
+    std::string text;
+    for (std::size_t i = from; i < to; ++i) {
+        if (!text.empty())
+            text += ' ';
+        text += words[i];
+    }
+    return text;
+}
+
+// UCI option names and combo values are not case-sensitive.
+bool equals_ignoring_case(std::string_view a, std::string_view b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+// The whole word as a number within [min, max], or false.
+bool parse_number(std::string_view word, int min, int max, int& value)
+{
+    const char* const end = word.data() + word.size();
+    int number = 0;
+    const auto [ptr, ec] = std::from_chars(word.data(), end, number);
+    if (ec != std::errc() || ptr != end || number < min || number > max)
+        return false;
+    value = number;
+    return true;
+}
+
+char piece_letter(int type)
+{
+    if (type < 0 || type >= static_cast<int>(kPieceLetters.size()))
+        return kEmptyLetter;
+    return kPieceLetters[static_cast<std::size_t>(type)];
+}
+
+std::string_view color_name(int color) { return color == chess::kWhite ? "white" : "black"; }
+
+}  // namespace
+
+UciSession::UciSession(std::ostream& out) : m_out(out)
+{
+    set_position(m_position);
+}
+
+bool UciSession::handle_line(std::string_view line)
+{
+    using Handler = void (UciSession::*)(const Words&);
+    struct Command {
+        std::string_view m_szName;
+        Handler m_pHandler;
+    };
+    // stop, ponderhit, debug and register need nothing: every search has
+    // finished before the next line is read.
+    static constexpr Command kCommands[] = {
+        {"uci", &UciSession::on_uci},
+        {"isready", &UciSession::on_isready},
+        {"ucinewgame", &UciSession::on_ucinewgame},
+        {"setoption", &UciSession::on_setoption},
+        {"position", &UciSession::on_position},
+        {"go", &UciSession::on_go},
+        {"d", &UciSession::on_display},
+        {"stop", &UciSession::on_ignored},
+        {"ponderhit", &UciSession::on_ignored},
+        {"debug", &UciSession::on_ignored},
+        {"register", &UciSession::on_ignored},
+    };
+
+    const Words words = split_words(line);
+    if (words.empty())
+        return true;
+    if (words.front() == "quit")
+        return false;
+    const auto* const command = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                             [&](const Command& entry) { return entry.m_szName == words.front(); });
+    if (command == std::end(kCommands))
+        error("unknown command " + std::string(words.front()));
+    else
+        (this->*command->m_pHandler)(words);
+    m_out.flush();
+    return true;
+}
+
+void UciSession::on_uci(const Words&)
+{
+    for (const std::string_view line : kIdentity)
+        m_out << line << '\n';
+}
+
+void UciSession::on_isready(const Words&) { m_out << "readyok\n"; }
+
+void UciSession::on_ucinewgame(const Words&) { set_position(PositionCommand{}); }
+
+void UciSession::on_ignored(const Words&) {}
+
+// setoption name <name> value <value>; names may hold spaces.
+void UciSession::on_setoption(const Words& words)
+{
+    using Setter = bool (UciSession::*)(std::string_view);
+    struct Option {
+        std::string_view m_szName;
+        Setter m_pSetter;
+    };
+    static constexpr Option kOptions[] = {
+        {"Level", &UciSession::set_level},
+        {"Bottom", &UciSession::set_bottom},
+    };
+
+    if (words.size() < 2 || words[1] != "name") {
+        error("setoption needs a name");
+        return;
+    }
+    const auto valueWord = std::find(words.begin() + 2, words.end(), "value");
+    const std::size_t valueIndex = static_cast<std::size_t>(valueWord - words.begin());
+    const std::string name = join_words(words, 2, valueIndex);
+    const auto* const option = std::find_if(std::begin(kOptions), std::end(kOptions), [&](const Option& entry) {
+        return equals_ignoring_case(entry.m_szName, name);
+    });
+    if (option == std::end(kOptions)) {
+        error("unknown option " + name);
+        return;
+    }
+    const std::string value = valueWord == words.end() ? std::string() : join_words(words, valueIndex + 1, words.size());
+    if (!(this->*option->m_pSetter)(value))
+        error("bad value '" + value + "' for option " + std::string(option->m_szName));
+}
+
+bool UciSession::set_level(std::string_view value) { return parse_number(value, kMinLevel, kMaxLevel, m_nLevel); }
+
+bool UciSession::set_bottom(std::string_view value)
+{
+    const auto* const entry = std::find_if(std::begin(kBottomNames), std::end(kBottomNames),
+                                           [&](const BottomName& bottom) { return equals_ignoring_case(bottom.m_szName, value); });
+    if (entry == std::end(kBottomNames))
+        return false;
+    m_eBottom = entry->m_eChoice;
+    // Set up again to turn the board; the position was accepted before.
+    set_position(m_position);
+    return true;
+}
+
+void UciSession::on_position(const Words& words)
+{
+    PositionCommand command;
+    if (parse_position(words, command))
+        set_position(command);
+}
+
+// position (startpos | fen <fields>) [moves <move>...]
+bool UciSession::parse_position(const Words& words, PositionCommand& command)
+{
+    const auto movesWord = std::find(words.begin(), words.end(), "moves");
+    const std::size_t movesIndex = static_cast<std::size_t>(movesWord - words.begin());
+    if (words.size() >= 2 && words[1] == "startpos" && movesIndex == 2) {
+        command.m_szFen = chess::kStartFen;
+    } else if (words.size() >= 3 && words[1] == "fen" && movesIndex > 2) {
+        command.m_szFen = join_words(words, 2, movesIndex);
+    } else {
+        error("position needs startpos or fen <fen>, then optionally moves");
+        return false;
+    }
+    if (movesWord != words.end())
+        command.m_moves.assign(movesWord + 1, words.end());
+    return true;
+}
+
+bool UciSession::set_position(const PositionCommand& command)
+{
+    UciGame game;
+    std::string problem;
+    if (!build_game(command, game, problem)) {
+        // A failed set-up has used g_pan, which holds the current position.
+        m_game.restore_board();
+        error(problem);
+        return false;
+    }
+    m_game = std::move(game);
+    m_position = command;
+    return true;
+}
+
+bool UciSession::build_game(const PositionCommand& command, UciGame& game, std::string& problem) const
+{
+    if (!game.set_fen(command.m_szFen, chess::kWhite, problem))
+        return false;
+    const int bottomColor = bottom_for(command, game.side_to_move());
+    if (bottomColor != chess::kWhite && !game.set_fen(command.m_szFen, bottomColor, problem))
+        return false;
+    return std::all_of(command.m_moves.begin(), command.m_moves.end(),
+                       [&](const std::string& move) { return game.play(move, problem); });
+}
+
+int UciSession::bottom_for(const PositionCommand& command, int startSideToMove) const
+{
+    switch (m_eBottom) {
+    case BottomChoice::White:
+        return chess::kWhite;
+    case BottomChoice::Black:
+        return chess::kBlack;
+    case BottomChoice::Auto:
+        break;
+    }
+    const bool bOddMoveCount = command.m_moves.size() % 2 == 1;
+    const int finalSideToMove = bOddMoveCount ? other_color(startSideToMove) : startSideToMove;
+    return other_color(finalSideToMove);
+}
+
+void UciSession::on_go(const Words& words)
+{
+    if (words.size() >= 2 && words[1] == "perft")
+        go_perft(words);
+    else
+        go_computer();
+}
+
+void UciSession::go_perft(const Words& words)
+{
+    int depth = 0;
+    if (words.size() != 3 || !parse_number(words[2], 1, chess::kMaxPerftDepth, depth)) {
+        error("go perft needs a depth of 1 to " + std::to_string(chess::kMaxPerftDepth));
+        return;
+    }
+    std::uint64_t total = 0;
+    for (const PerftLine& line : perft_divide(m_game, depth)) {
+        m_out << line.m_szMove << ": " << line.m_nNodes << '\n';
+        total += line.m_nNodes;
+    }
+    m_out << "\nNodes searched: " << total << '\n';
+}
+
+void UciSession::go_computer()
+{
+    const ComputerMove move = computer_move(m_game, m_nLevel - kMinLevel);
+    for (const RootScore& root : move.m_roots)
+        m_out << "info string root " << root.m_szMove << ' ' << root.m_nScore << '\n';
+    m_out << "bestmove " << (move.m_szBest.empty() ? kNullMove : std::string_view(move.m_szBest)) << '\n';
+}
+
+void UciSession::on_display(const Words&)
+{
+    const MChess& chess = m_game.engine();
+    const int bottomColor = m_game.bottom_color();
+    m_out << "  ";
+    for (int col = 0; col < chess::kBoardSize; ++col)
+        m_out << ' ' << static_cast<char>('a' + chess::file_of(col, bottomColor));
+    m_out << '\n';
+    for (int row = 0; row < chess::kBoardSize; ++row) {
+        m_out << row << ' ';
+        for (int col = 0; col < chess::kBoardSize; ++col)
+            m_out << ' ' << piece_letter(chess.get_type(row, col));
+        m_out << "  " << chess::rank_of(row, bottomColor) + 1 << '\n';
+    }
+    m_out << "Bottom: " << color_name(bottomColor) << '\n';
+    m_out << "Fen: " << m_game.fen() << '\n';
+}
+
+void UciSession::error(std::string_view message) { m_out << "info string error " << message << '\n'; }
+
+}  // namespace uci
