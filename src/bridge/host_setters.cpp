@@ -94,10 +94,11 @@ void setLanguageEtc(int lang, const char* country, const char* version)
 
 void setMultiPlayMessage(const char* data, int length)
 {
-    if (!data || length < 0 || length > MESSAGE_SIZE)
+    if (length < 0 || length > MESSAGE_SIZE || (!data && length > 0))
         return;
     char message[MESSAGE_SIZE] = {};
-    std::copy_n(data, length, message);
+    if (data)
+        std::copy_n(data, length, message);
     setCommonMsg(message, MESSAGE_SIZE);
 }
 

@@ -1,67 +1,14 @@
 #include "engine/host/jni_host_bridge.h"
 
+#include "engine/host/host_signature.h"
+
 #include <string>
 #include <vector>
 
 namespace engine {
 namespace {
 
-// The value kinds a signature may name, in the order of HostValue's
-// alternatives so that a value's index() is its kind.
-enum class ValueKind { Void, Int, Text, Bytes };
-
-struct Signature {
-    std::vector<ValueKind> arguments;
-    ValueKind result = ValueKind::Void;
-};
-
-constexpr std::string_view STRING_TYPE = "Ljava/lang/String;";
-constexpr std::string_view BYTES_TYPE = "[B";
 constexpr char16_t REPLACEMENT_CHARACTER = 0xFFFD;
-
-// Reads one type at the front of `text`; nullopt for types we do not pass.
-std::optional<ValueKind> take_type(std::string_view& text)
-{
-    const std::pair<std::string_view, ValueKind> types[] = {
-        {"I", ValueKind::Int}, {STRING_TYPE, ValueKind::Text}, {BYTES_TYPE, ValueKind::Bytes}, {"V", ValueKind::Void}};
-    for (const auto& [type, kind] : types) {
-        if (text.starts_with(type)) {
-            text.remove_prefix(type.size());
-            return kind;
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<Signature> parse_signature(std::string_view text)
-{
-    if (!text.starts_with('('))
-        return std::nullopt;
-    text.remove_prefix(1);
-    Signature signature;
-    while (!text.starts_with(')')) {
-        const std::optional<ValueKind> kind = take_type(text);
-        if (!kind || *kind == ValueKind::Void)
-            return std::nullopt;
-        signature.arguments.push_back(*kind);
-    }
-    text.remove_prefix(1);
-    const std::optional<ValueKind> result = take_type(text);
-    if (!result || !text.empty())
-        return std::nullopt;
-    signature.result = *result;
-    return signature;
-}
-
-bool arguments_match(const Signature& signature, std::span<const HostValue> args)
-{
-    if (args.size() != signature.arguments.size())
-        return false;
-    for (std::size_t i = 0; i < args.size(); ++i)
-        if (args[i].index() != static_cast<std::size_t>(signature.arguments[i]))
-            return false;
-    return true;
-}
 
 // Decodes UTF-8 into UTF-16, replacing every malformed sequence, so that
 // no text from the core can upset the JVM.
@@ -220,11 +167,11 @@ std::optional<jvalue> to_java(JNIEnv* env, LocalRefs& refs, const HostValue& val
     return java;
 }
 
-HostValue from_java_object(JNIEnv* env, ValueKind kind, jobject object)
+HostValue from_java_object(JNIEnv* env, HostType type, jobject object)
 {
     if (!object)
-        return kind == ValueKind::Text ? HostValue(std::string()) : HostValue(std::vector<std::uint8_t>());
-    if (kind == ValueKind::Text) {
+        return default_value(type);
+    if (type == HostType::String) {
         const auto string = static_cast<jstring>(object);
         std::u16string utf16(static_cast<std::size_t>(env->GetStringLength(string)), u'\0');
         env->GetStringRegion(string, 0, static_cast<jsize>(utf16.size()), reinterpret_cast<jchar*>(utf16.data()));
@@ -236,19 +183,19 @@ HostValue from_java_object(JNIEnv* env, ValueKind kind, jobject object)
     return bytes;
 }
 
-std::optional<HostValue> invoke(JNIEnv* env, LocalRefs& refs, jclass cls, jmethodID method, ValueKind result,
+std::optional<HostValue> invoke(JNIEnv* env, LocalRefs& refs, jclass cls, jmethodID method, HostType result,
                                 const jvalue* args)
 {
     HostValue value;
     switch (result) {
-    case ValueKind::Void:
+    case HostType::Void:
         env->CallStaticVoidMethodA(cls, method, args);
         break;
-    case ValueKind::Int:
+    case HostType::Int:
         value = std::int32_t {env->CallStaticIntMethodA(cls, method, args)};
         break;
-    case ValueKind::Text:
-    case ValueKind::Bytes: {
+    case HostType::String:
+    case HostType::Bytes: {
         const jobject object = refs.keep(env->CallStaticObjectMethodA(cls, method, args));
         if (threw(env))
             return std::nullopt;
@@ -266,8 +213,8 @@ std::optional<HostValue> invoke(JNIEnv* env, LocalRefs& refs, jclass cls, jmetho
 std::optional<HostValue> JniHostBridge::call_static(std::string_view className, std::string_view method,
                                                     std::string_view signatureText, std::span<const HostValue> args)
 {
-    const std::optional<Signature> signature = parse_signature(signatureText);
-    if (!signature || !arguments_match(*signature, args))
+    const std::optional<HostSignature> signature = parse_host_signature(signatureText);
+    if (!signature || !arguments_fit(*signature, args))
         return std::nullopt;
     const ThreadEnv threadEnv(m_pVm);
     JNIEnv* env = threadEnv.get();
