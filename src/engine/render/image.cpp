@@ -1,0 +1,138 @@
+#include "engine/render/image.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace engine {
+namespace {
+
+struct SurfaceDeleter {
+    void operator()(SDL_Surface* pSurface) const { SDL_FreeSurface(pSurface); }
+};
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+
+void init_image_formats()
+{
+    static const bool bInitialised = [] {
+        IMG_Init(IMG_INIT_PNG | IMG_INIT_WEBP);
+        return true;
+    }();
+    (void)bInitialised;
+}
+
+// Straight-alpha "over": `over` drawn on top of `under`.
+Color4 blend_over(Color4 over, Color4 under)
+{
+    const int underWeight = under.a * (255 - over.a) / 255;
+    const int alpha = over.a + underWeight;
+    auto channel = [&](std::uint8_t top, std::uint8_t bottom) {
+        return static_cast<std::uint8_t>((top * over.a + bottom * underWeight) / alpha);
+    };
+    return {channel(over.r, under.r), channel(over.g, under.g), channel(over.b, under.b),
+            static_cast<std::uint8_t>(alpha)};
+}
+
+}  // namespace
+
+Image::Image(int width, int height, Color4 fill)
+    : m_nWidth(std::max(width, 0)), m_nHeight(std::max(height, 0)),
+      m_vBytes(static_cast<std::size_t>(m_nWidth) * m_nHeight * 4)
+{
+    fill_rect(0, 0, m_nWidth, m_nHeight, fill);
+}
+
+std::optional<Image> Image::load(const std::string& fullPath)
+{
+    init_image_formats();
+    SurfacePtr loaded(IMG_Load(fullPath.c_str()));
+    if (!loaded)
+        return std::nullopt;
+    SurfacePtr rgba(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0));
+    if (!rgba)
+        return std::nullopt;
+    Image image(rgba->w, rgba->h);
+    const std::size_t rowBytes = static_cast<std::size_t>(rgba->w) * 4;
+    SDL_LockSurface(rgba.get());
+    for (int y = 0; y < rgba->h; ++y)
+        std::memcpy(image.m_vBytes.data() + y * rowBytes, static_cast<std::uint8_t*>(rgba->pixels) + y * rgba->pitch,
+                    rowBytes);
+    SDL_UnlockSurface(rgba.get());
+    return image;
+}
+
+bool Image::save_png(const std::string& fullPath) const
+{
+    if (is_empty())
+        return false;
+    init_image_formats();
+    SurfacePtr surface(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(m_vBytes.data()), m_nWidth,
+                                                          m_nHeight, 32, m_nWidth * 4, SDL_PIXELFORMAT_RGBA32));
+    return surface && IMG_SavePNG(surface.get(), fullPath.c_str()) == 0;
+}
+
+Color4 Image::pixel(int x, int y) const
+{
+    if (!contains(x, y))
+        return {0, 0, 0, 0};
+    const std::uint8_t* p = m_vBytes.data() + offset(x, y);
+    return {p[0], p[1], p[2], p[3]};
+}
+
+void Image::set_pixel(int x, int y, Color4 color)
+{
+    if (!contains(x, y))
+        return;
+    std::uint8_t* p = m_vBytes.data() + offset(x, y);
+    p[0] = color.r;
+    p[1] = color.g;
+    p[2] = color.b;
+    p[3] = color.a;
+}
+
+void Image::fill_rect(int x, int y, int width, int height, Color4 color)
+{
+    const int right = std::min(x + width, m_nWidth);
+    const int bottom = std::min(y + height, m_nHeight);
+    for (int row = std::max(y, 0); row < bottom; ++row) {
+        for (int column = std::max(x, 0); column < right; ++column)
+            set_pixel(column, row, color);
+    }
+}
+
+bool Image::is_opaque() const
+{
+    for (std::size_t i = 3; i < m_vBytes.size(); i += 4) {
+        if (m_vBytes[i] != 255)
+            return false;
+    }
+    return true;
+}
+
+Image Image::greyscale() const
+{
+    Image grey = *this;
+    for (std::size_t i = 0; i + 3 < grey.m_vBytes.size(); i += 4) {
+        std::uint8_t* p = grey.m_vBytes.data() + i;
+        const auto luma = static_cast<std::uint8_t>((299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000);
+        p[0] = p[1] = p[2] = luma;
+    }
+    return grey;
+}
+
+void Image::blend_from(const Image& source, int x, int y)
+{
+    for (int row = 0; row < source.m_nHeight; ++row) {
+        for (int column = 0; column < source.m_nWidth; ++column) {
+            const Color4 over = source.pixel(column, row);
+            if (over.a == 0 || !contains(x + column, y + row))
+                continue;
+            set_pixel(x + column, y + row, blend_over(over, pixel(x + column, y + row)));
+        }
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,345 @@
+// The two SDL backends of the renderer: a window and an offscreen software
+// surface. Both draw through an SDL_Renderer, so they share everything but
+// how the output is made, resized and read back.
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cmath>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/render/renderer.h"
+#include "engine/render/texture.h"
+
+namespace engine {
+namespace {
+
+// Every texture is uploaded in the output's format so that blits need no
+// conversion.
+constexpr Uint32 kTextureFormat = SDL_PIXELFORMAT_ARGB8888;
+constexpr Uint32 kOffscreenFormat = SDL_PIXELFORMAT_ARGB8888;
+
+SDL_Rect outer_pixels(const PixelRect& r)
+{
+    const int left = static_cast<int>(std::floor(r.x));
+    const int top = static_cast<int>(std::floor(r.y));
+    return {left, top, static_cast<int>(std::ceil(r.x + r.width)) - left,
+            static_cast<int>(std::ceil(r.y + r.height)) - top};
+}
+
+// Widens a cropped source span to whole texels and the destination span with
+// it, so that the texels keep their place; the clip rectangle trims the rest.
+void snap_span(float sourceStart, float sourceLength, int textureLength, float& destStart, float& destLength,
+               int& texelStart, int& texelLength, bool bFlipped)
+{
+    const int first = std::max(0, static_cast<int>(std::floor(sourceStart + 1e-3f)));
+    const int last = std::min(textureLength, static_cast<int>(std::ceil(sourceStart + sourceLength - 1e-3f)));
+    const float pixelsPerTexel = destLength / sourceLength;
+    const float before = (sourceStart - first) * pixelsPerTexel;
+    const float after = (last - (sourceStart + sourceLength)) * pixelsPerTexel;
+    destStart -= bFlipped ? after : before;
+    destLength += before + after;
+    texelStart = first;
+    texelLength = std::max(0, last - first);
+}
+
+struct SurfaceDeleter {
+    void operator()(SDL_Surface* pSurface) const { SDL_FreeSurface(pSurface); }
+};
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+
+class SdlRenderer : public Renderer {
+public:
+    ~SdlRenderer() override { destroy_renderer(); }
+
+    void begin_frame(Color4 clearColor) override
+    {
+        SDL_RenderSetClipRect(m_pRenderer, nullptr);
+        SDL_SetRenderDrawBlendMode(m_pRenderer, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(m_pRenderer, clearColor.r, clearColor.g, clearColor.b, clearColor.a);
+        SDL_RenderClear(m_pRenderer);
+    }
+
+    void set_clip(const std::optional<PixelRect>& clip) override
+    {
+        if (!clip) {
+            SDL_RenderSetClipRect(m_pRenderer, nullptr);
+            return;
+        }
+        const SDL_Rect pixels = outer_pixels(*clip);
+        SDL_RenderSetClipRect(m_pRenderer, &pixels);
+    }
+
+    void draw_texture(const TextureDraw& draw) override
+    {
+        SDL_Texture* pTexture = texture_for(*draw.pTexture);
+        if (!pTexture)
+            return;
+        SDL_FRect destination{draw.destination.x, draw.destination.y, draw.destination.width,
+                              draw.destination.height};
+        SDL_Rect source{};
+        snap_span(draw.source.origin.x, draw.source.size.width, draw.pTexture->width(), destination.x, destination.w,
+                  source.x, source.w, draw.bFlipX);
+        snap_span(draw.source.origin.y, draw.source.size.height, draw.pTexture->height(), destination.y,
+                  destination.h, source.y, source.h, draw.bFlipY);
+        if (source.w == 0 || source.h == 0)
+            return;
+        const bool bBlend = !draw.pTexture->is_opaque() || draw.modulate.a < 255;
+        SDL_SetTextureBlendMode(pTexture, bBlend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+        SDL_SetTextureColorMod(pTexture, draw.modulate.r, draw.modulate.g, draw.modulate.b);
+        SDL_SetTextureAlphaMod(pTexture, draw.modulate.a);
+        if (draw.rotation == 0 && !draw.bFlipX && !draw.bFlipY) {
+            SDL_RenderCopyF(m_pRenderer, pTexture, &source, &destination);
+            return;
+        }
+        const int flip = (draw.bFlipX ? SDL_FLIP_HORIZONTAL : 0) | (draw.bFlipY ? SDL_FLIP_VERTICAL : 0);
+        SDL_RenderCopyExF(m_pRenderer, pTexture, &source, &destination, draw.rotation, nullptr,
+                          static_cast<SDL_RendererFlip>(flip));
+    }
+
+    void fill_rect(const PixelRect& rect, Color4 color) override
+    {
+        SDL_SetRenderDrawBlendMode(m_pRenderer, color.a < 255 ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(m_pRenderer, color.r, color.g, color.b, color.a);
+        const SDL_FRect area{rect.x, rect.y, rect.width, rect.height};
+        SDL_RenderFillRectF(m_pRenderer, &area);
+    }
+
+    void end_frame() override
+    {
+        SDL_RenderPresent(m_pRenderer);
+        drop_unused_textures();
+    }
+
+protected:
+    void adopt_renderer(SDL_Renderer* pRenderer) { m_pRenderer = pRenderer; }
+    SDL_Renderer* sdl_renderer() const { return m_pRenderer; }
+
+    // Textures belong to one SDL_Renderer: they go with it.
+    void destroy_renderer()
+    {
+        for (auto& [id, entry] : m_mapTextures)
+            SDL_DestroyTexture(entry.pTexture);
+        m_mapTextures.clear();
+        if (m_pRenderer)
+            SDL_DestroyRenderer(m_pRenderer);
+        m_pRenderer = nullptr;
+    }
+
+    // Reads the frame drawn so far into a surface (for the window).
+    SurfacePtr read_pixels() const
+    {
+        int width = 0;
+        int height = 0;
+        SDL_GetRendererOutputSize(m_pRenderer, &width, &height);
+        SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888));
+        if (!surface || SDL_RenderReadPixels(m_pRenderer, nullptr, SDL_PIXELFORMAT_ARGB8888, surface->pixels,
+                                             surface->pitch) != 0)
+            return nullptr;
+        return surface;
+    }
+
+private:
+    struct Entry {
+        std::weak_ptr<const Texture> owner;
+        SDL_Texture* pTexture = nullptr;
+    };
+
+    SDL_Texture* texture_for(const Texture& texture)
+    {
+        if (auto found = m_mapTextures.find(texture.id()); found != m_mapTextures.end())
+            return found->second.pTexture;
+        SDL_Texture* pTexture = upload(texture);
+        if (pTexture)
+            m_mapTextures.emplace(texture.id(), Entry{texture.weak_from_this(), pTexture});
+        return pTexture;
+    }
+
+    SDL_Texture* upload(const Texture& texture) const
+    {
+        const Image& image = texture.image();
+        SDL_Texture* pTexture =
+            SDL_CreateTexture(m_pRenderer, kTextureFormat, SDL_TEXTUREACCESS_STATIC, image.width(), image.height());
+        if (!pTexture)
+            return nullptr;
+        std::vector<std::uint8_t> vConverted(image.bytes().size());
+        SDL_ConvertPixels(image.width(), image.height(), SDL_PIXELFORMAT_RGBA32, image.bytes().data(),
+                          image.width() * 4, kTextureFormat, vConverted.data(), image.width() * 4);
+        SDL_UpdateTexture(pTexture, nullptr, vConverted.data(), image.width() * 4);
+        return pTexture;
+    }
+
+    void drop_unused_textures()
+    {
+        std::erase_if(m_mapTextures, [](auto& item) {
+            if (!item.second.owner.expired())
+                return false;
+            SDL_DestroyTexture(item.second.pTexture);
+            return true;
+        });
+    }
+
+    SDL_Renderer* m_pRenderer = nullptr;
+    std::unordered_map<std::uint64_t, Entry> m_mapTextures;
+};
+
+class OffscreenRenderer : public SdlRenderer {
+public:
+    bool resize(int width, int height) override
+    {
+        if (width <= 0 || height <= 0)
+            return false;
+        SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, kOffscreenFormat));
+        if (!surface)
+            return false;
+        SDL_Renderer* pRenderer = SDL_CreateSoftwareRenderer(surface.get());
+        if (!pRenderer)
+            return false;
+        destroy_renderer();
+        adopt_renderer(pRenderer);
+        m_pSurface = std::move(surface);
+        return true;
+    }
+    int output_width() const override { return m_pSurface ? m_pSurface->w : 0; }
+    int output_height() const override { return m_pSurface ? m_pSurface->h : 0; }
+    bool save_screenshot(const std::string& fullPath) override
+    {
+        return m_pSurface && IMG_SavePNG(m_pSurface.get(), fullPath.c_str()) == 0;
+    }
+
+    ~OffscreenRenderer() override { destroy_renderer(); }
+
+private:
+    SurfacePtr m_pSurface;
+};
+
+class WindowRenderer : public SdlRenderer {
+public:
+    bool open(std::string_view title, int width, int height)
+    {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            return false;
+        m_bVideoStarted = true;
+        m_pWindow = SDL_CreateWindow(std::string(title).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                     height, SDL_WINDOW_RESIZABLE);
+        if (!m_pWindow)
+            return false;
+        SDL_Renderer* pRenderer = SDL_CreateRenderer(m_pWindow, -1, 0);
+        if (!pRenderer)
+            return false;
+        adopt_renderer(pRenderer);
+        return true;
+    }
+
+    ~WindowRenderer() override
+    {
+        destroy_renderer();
+        if (m_pWindow)
+            SDL_DestroyWindow(m_pWindow);
+        if (m_bVideoStarted)
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    bool resize(int width, int height) override
+    {
+        if (width <= 0 || height <= 0)
+            return false;
+        if (width != output_width() || height != output_height())
+            SDL_SetWindowSize(m_pWindow, width, height);
+        return true;
+    }
+    int output_width() const override { return output_size().x; }
+    int output_height() const override { return output_size().y; }
+    bool save_screenshot(const std::string& fullPath) override
+    {
+        SurfacePtr surface = read_pixels();
+        return surface && IMG_SavePNG(surface.get(), fullPath.c_str()) == 0;
+    }
+
+    void poll_events(InputSink& sink) override
+    {
+        SDL_Event event;
+        while (SDL_PollEvent(&event))
+            dispatch(event, sink);
+    }
+
+private:
+    SDL_Point output_size() const
+    {
+        SDL_Point size{};
+        SDL_GetRendererOutputSize(sdl_renderer(), &size.x, &size.y);
+        return size;
+    }
+
+    static bool is_back_key(SDL_Keycode key)
+    {
+        return key == SDLK_ESCAPE || key == SDLK_BACKSPACE || key == SDLK_AC_BACK;
+    }
+
+    static void dispatch(const SDL_Event& event, InputSink& sink)
+    {
+        switch (event.type) {
+        case SDL_QUIT:
+            sink.quit_requested();
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.button == SDL_BUTTON_LEFT)
+                sink.pointer_down(static_cast<float>(event.button.x), static_cast<float>(event.button.y));
+            break;
+        case SDL_MOUSEMOTION:
+            if (event.motion.state & SDL_BUTTON_LMASK)
+                sink.pointer_moved(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.button == SDL_BUTTON_LEFT)
+                sink.pointer_up(static_cast<float>(event.button.x), static_cast<float>(event.button.y));
+            break;
+        case SDL_KEYUP:
+            if (is_back_key(event.key.keysym.sym))
+                sink.back_key_released();
+            break;
+        case SDL_WINDOWEVENT:
+            dispatch_window(event.window, sink);
+            break;
+        default:
+            break;
+        }
+    }
+
+    static void dispatch_window(const SDL_WindowEvent& event, InputSink& sink)
+    {
+        switch (event.event) {
+        case SDL_WINDOWEVENT_MINIMIZED:
+            sink.went_to_background();
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+            sink.came_to_foreground();
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            sink.output_resized(event.data1, event.data2);
+            break;
+        default:
+            break;
+        }
+    }
+
+    SDL_Window* m_pWindow = nullptr;
+    bool m_bVideoStarted = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Renderer> create_window_renderer(std::string_view title, int width, int height)
+{
+    auto renderer = std::make_unique<WindowRenderer>();
+    return renderer->open(title, width, height) ? std::move(renderer) : nullptr;
+}
+
+std::unique_ptr<Renderer> create_offscreen_renderer(int width, int height)
+{
+    auto renderer = std::make_unique<OffscreenRenderer>();
+    return renderer->resize(width, height) ? std::move(renderer) : nullptr;
+}
+
+}  // namespace engine

@@ -1,0 +1,59 @@
+#include "engine/render/texture.h"
+
+#include "engine/services/files.h"
+
+namespace engine {
+namespace {
+
+std::uint64_t g_nNextTextureId = 0;
+
+}  // namespace
+
+Texture::Texture(Image image, std::string source)
+    : m_Image(std::move(image)), m_strSource(std::move(source)), m_nId(++g_nNextTextureId),
+      m_bOpaque(m_Image.is_opaque())
+{
+}
+
+std::shared_ptr<Texture> Texture::create(Image image, std::string source)
+{
+    return std::shared_ptr<Texture>(new Texture(std::move(image), std::move(source)));
+}
+
+TextureCache& TextureCache::shared()
+{
+    static TextureCache cache;
+    return cache;
+}
+
+TexturePtr TextureCache::load(std::string_view assetPath)
+{
+    const std::string key(assetPath);
+    if (auto found = m_mapByPath.find(key); found != m_mapByPath.end())
+        return found->second;
+    auto image = Image::load(full_path_for(assetPath));
+    if (!image || image->is_empty())
+        return nullptr;
+    TexturePtr texture = Texture::create(std::move(*image), key);
+    m_mapByPath.emplace(key, texture);
+    return texture;
+}
+
+TexturePtr TextureCache::greyscale_of(const TexturePtr& texture)
+{
+    if (!texture)
+        return nullptr;
+    if (auto found = m_mapGreyById.find(texture->id()); found != m_mapGreyById.end())
+        return found->second;
+    TexturePtr grey = Texture::create(texture->image().greyscale(), "grey of " + texture->source());
+    m_mapGreyById.emplace(texture->id(), grey);
+    return grey;
+}
+
+void TextureCache::clear()
+{
+    m_mapByPath.clear();
+    m_mapGreyById.clear();
+}
+
+}  // namespace engine
