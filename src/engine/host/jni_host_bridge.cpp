@@ -156,11 +156,11 @@ std::optional<jvalue> to_java(JNIEnv* env, LocalRefs& refs, const HostValue& val
     if (const auto* text = std::get_if<std::string>(&value)) {
         const std::u16string utf16 = utf8_to_utf16(*text);
         java.l = refs.keep(env->NewString(reinterpret_cast<const jchar*>(utf16.data()), static_cast<jsize>(utf16.size())));
-        return java.l && !threw(env) ? std::optional(java) : std::nullopt;
+        return threw(env) || !java.l ? std::nullopt : std::optional(java);
     }
     const auto& bytes = std::get<std::vector<std::uint8_t>>(value);
     const jbyteArray array = refs.keep(env->NewByteArray(static_cast<jsize>(bytes.size())));
-    if (!array || threw(env))
+    if (threw(env) || !array)
         return std::nullopt;
     env->SetByteArrayRegion(array, 0, static_cast<jsize>(bytes.size()), reinterpret_cast<const jbyte*>(bytes.data()));
     java.l = array;
@@ -223,11 +223,11 @@ std::optional<HostValue> JniHostBridge::call_static(std::string_view className, 
 
     LocalRefs refs(env);
     const jclass cls = refs.keep(env->FindClass(std::string(className).c_str()));
-    if (!cls || threw(env))
+    if (threw(env) || !cls)
         return std::nullopt;
     const jmethodID methodId =
         env->GetStaticMethodID(cls, std::string(method).c_str(), std::string(signatureText).c_str());
-    if (!methodId || threw(env))
+    if (threw(env) || !methodId)
         return std::nullopt;
 
     std::vector<jvalue> javaArgs;

@@ -1,0 +1,225 @@
+#include "jvm_host.h"
+
+#include "bridge/application_hook.h"
+#include "bridge/host_calls.h"
+#include "bridge/message_queue.h"
+#include "state/save_files.h"
+#include "state/shared_state.h"
+
+#include <dlfcn.h>
+
+#include <functional>
+#include <thread>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+TEST(JvmLibrary, ExportsEveryEntryPointUnderItsJavaName)
+{
+    const char* names[] = {
+        "JNI_OnLoad",
+        "Java_com_quenlab_tidemark_TidemarkActivity_setCountryLangVername",
+        "Java_com_quenlab_tidemark_TidemarkActivity_setGooPlayMessage",
+        "Java_com_quenlab_tidemark_TidemarkActivity_setRewardAdLoaded",
+        "Java_com_quenlab_tidemark_TidemarkActivity_setRewardAdUndo",
+        "Java_com_quenlab_tidemark_TidemarkActivity_setAchievement",
+        "Java_com_quenlab_tidemark_TidemarkActivity_setSavedData",
+    };
+    void* library = dlopen(TIDEMARK_LIBRARY_DIR "/libtidemark.so", RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(library, nullptr) << "the test is not using libtidemark.so";
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(dlsym(library, name), nullptr);
+    }
+    dlclose(library);
+}
+
+using JvmEntryTest = JvmHostTest;
+
+TEST_F(JvmEntryTest, LoadingMakesTheApplicationAndTheJniHost)
+{
+    EXPECT_EQ(madeApplications(), 1);
+    EXPECT_NE(hostedApplication(), nullptr);
+    doHomepageCall();
+    EXPECT_EQ(take_host_calls(), "doHomepageCall\n");
+}
+
+TEST_F(JvmEntryTest, EveryHostCallReachesItsJavaMethod)
+{
+    ex_cLanguage = 7;
+    ex_cAiLevel = 4;
+    ex_nPlayer1Win = 11;
+    ex_nPlayer1Lose = 22;
+    ex_nPlayer1Draw = 33;
+    ex_nAIScore = 44;
+    ex_nUndoItem = 55;
+    ex_cGameInfo[GAME_INFO_CLASS_BYTE] = 5;
+    ex_cGameInfo[GAME_INFO_RESULT_BYTE] = 121;
+    ex_cInfo[INFO_REVIEW_BYTE] = 10;
+    ex_cAchieve[12] = 1;
+    const std::string block = "057900000000" "0a" "00000000000000000000000001";
+    const std::string counters = " 11 22 33 44 55 ";
+
+    const std::function<void()> calls[] = {
+        [] { doGameCall("com.quenlab.tidemark"); }, doHomepageCall, doFacebookQuenlab, doYoutubeQuenlab, doEtcLink,
+        doHelp, doWikipedia, doMultiLogin, doMultiLogout, doLeaderboards, doAchievement, dofirstAi, dofirstMulti,
+        dofirstGibo, doAiSavedData, doWinSavedData, doLoseSavedData, doBannerAdOn, doMiddleAdOn, doAllAdOff,
+        doFullAdOn, doRewardAdOn, doExit, [] { doToastMessage("3 Reward"); },
+        [] { doFirebaseAnalytics("Play10,Timestamp,2024"); },
+    };
+    for (const auto& call : calls)
+        call();
+
+    EXPECT_EQ(take_host_calls(), "doGameCall com.quenlab.tidemark\n"
+                                 "doHomepageCall\ndoFacebookQuenlab\ndoYoutubeQuenlab\ndoEtcLink\ndoHelp\n"
+                                 "doWikipedia 7\n"
+                                 "doMultiLogin\ndoMultiLogout\ndoLeaderboards\ndoAchievement\n"
+                                 "dofirstAi\ndofirstMulti\ndofirstGibo\n"
+                                 "doAiSavedData 4" + counters + block + "\n"
+                                 "doWinSavedData" + counters + block + "\n"
+                                 "doLoseSavedData" + counters + block + "\n"
+                                 "doBannerAdOn\ndoMiddleAdOn\ndoAllAdOff\ndoFullAdOn\ndoRewardAdOn\ndoExit\n"
+                                 "doToastMessage 3 Reward\n"
+                                 "doFirebaseAnalytics Play10,Timestamp,2024\n");
+}
+
+TEST_F(JvmEntryTest, TextCrossesIntactIncludingCharactersBeyondTheBasicPlane)
+{
+    doToastMessage("네트워크 ≠ réseau 🎉");
+    doToastMessage("broken \xC3( text");
+    EXPECT_EQ(take_host_calls(), "doToastMessage 네트워크 ≠ réseau 🎉\ndoToastMessage broken \xEF\xBF\xBD( text\n");
+}
+
+TEST_F(JvmEntryTest, AThreadTheJvmDoesNotKnowIsAttachedForTheCall)
+{
+    std::thread([] {
+        doHelp();
+        void* env = nullptr;
+        EXPECT_EQ(jvm()->GetEnv(&env, JNI_VERSION_1_6), JNI_EDETACHED) << "left attached";
+    }).join();
+    EXPECT_EQ(take_host_calls(), "doHelp\n");
+}
+
+TEST_F(JvmEntryTest, CountryLanguageAndVersion)
+{
+    struct Case {
+        std::string country, language, version;
+        const char* flag;
+        int index;
+        const char* versionName;
+    };
+    const Case cases[] = {
+        {"KR", "zh_TW", "1.0.3", "KR", 3, "1.0.3"},
+        {"CN", "zh_CN", "", "CN", 9, "1.0.3"},
+        // A 4-byte country code is too long for its buffer and counts as empty.
+        {"BRAZ", "pt_BR", "1.0.4", "CN", 6, "1.0.4"},
+        {"", "en_US", "123456789012", "CN", 1, "1.0.4"},
+        {"USA", "ko", "12345678901", "USA", 0, "12345678901"},
+    };
+    JNIEnv* env = jvm_env();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        setCommonMsg("v\0\0\0\0\0", 6);
+        const jbyteArray country = java_bytes(c.country);
+        const jbyteArray language = java_bytes(c.language);
+        const jbyteArray version = java_bytes(c.version);
+        call_entry("setCountryLangVername", "([B[B[B)V", country, language, version);
+        env->DeleteLocalRef(country);
+        env->DeleteLocalRef(language);
+        env->DeleteLocalRef(version);
+        run_main_thread_tasks();
+        EXPECT_STREQ(ex_szPlayer1Flag, c.flag);
+        EXPECT_EQ(ex_cLanguage, c.index);
+        EXPECT_STREQ(ex_szVername, c.versionName);
+        EXPECT_EQ(getCommonMsgCnt(), 0) << "queued messages survived";
+    }
+}
+
+TEST_F(JvmEntryTest, NullArraysAreSafe)
+{
+    ex_cLanguage = 2;
+    call_entry("setCountryLangVername", "([B[B[B)V", nullptr, nullptr, nullptr);
+    call_entry("setGooPlayMessage", "([B)V", nullptr);
+    call_entry("setSavedData", "(IIIII[B)V", 1, 2, 3, 4, 5, nullptr);
+    run_main_thread_tasks();
+    EXPECT_EQ(ex_cLanguage, 1);
+    EXPECT_EQ(getCommonMsgCnt(), 0);
+    EXPECT_EQ(ex_nPlayer1Win, 0);
+}
+
+TEST_F(JvmEntryTest, SignInMessagesGoStraightToTheQueue)
+{
+    JNIEnv* env = jvm_env();
+    const jbyteArray tooLong = java_bytes(std::string("g\1\2\3\4\5\6", 7));
+    const jbyteArray shortMessage = java_bytes(std::string("g\1", 2));
+    call_entry("setGooPlayMessage", "([B)V", tooLong);
+    call_entry("setGooPlayMessage", "([B)V", shortMessage);
+    env->DeleteLocalRef(tooLong);
+    env->DeleteLocalRef(shortMessage);
+
+    // No main-thread turn needed: the queue is locked itself.
+    ASSERT_EQ(getCommonMsgCnt(), 1);
+    getCommonMsg();
+    EXPECT_EQ(std::vector<std::int8_t>(ex_cMsg, ex_cMsg + MESSAGE_SIZE), (std::vector<std::int8_t> {'g', 1, 0, 0, 0, 0}));
+}
+
+TEST_F(JvmEntryTest, StateChangesWaitForTheMainThread)
+{
+    call_entry("setRewardAdLoaded", "()V");
+    call_entry("setRewardAdUndo", "(I)V", 3);
+    call_entry("setAchievement", "(I)V", 2);
+    EXPECT_EQ(ex_cRewardAdLoad, 0);
+    EXPECT_EQ(ex_nUndoItem, 3);
+    EXPECT_EQ(ex_cAchieve[2], 0);
+
+    run_main_thread_tasks();
+    EXPECT_EQ(ex_cRewardAdLoad, 1);
+    EXPECT_EQ(ex_nUndoItem, 6);
+    EXPECT_TRUE(ex_bRewardAdUndo);
+    EXPECT_EQ(ex_cAchieve[2], 1);
+    EXPECT_EQ(file_bytes(INFO_FILE_NAME), (Bytes {0, 1, 1, 0, 6, 0, 0, 0, 0}));
+    EXPECT_EQ(file_bytes(ACHIEVE_FILE_NAME), (Bytes {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(take_host_calls(), "doToastMessage 3 Reward\n");
+}
+
+TEST_F(JvmEntryTest, RewardOfNothingAndUnknownAchievementsChangeNothing)
+{
+    const Bytes info = file_bytes(INFO_FILE_NAME);
+    const Bytes achievements = file_bytes(ACHIEVE_FILE_NAME);
+    call_entry("setRewardAdUndo", "(I)V", 0);
+    call_entry("setAchievement", "(I)V", 13);
+    call_entry("setAchievement", "(I)V", -1);
+    run_main_thread_tasks();
+    EXPECT_EQ(ex_nUndoItem, 3);
+    EXPECT_EQ(file_bytes(INFO_FILE_NAME), info);
+    EXPECT_EQ(file_bytes(ACHIEVE_FILE_NAME), achievements);
+    EXPECT_EQ(take_host_calls(), "");
+}
+
+TEST_F(JvmEntryTest, RestoredProgressNeedsTheWholeBlock)
+{
+    JNIEnv* env = jvm_env();
+    const std::string block("\x04\x01\x01\x02\x00\x03\x0a\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x07", 20);
+    const Bytes statistics = file_bytes(GAME_INFO_FILE_NAME);
+
+    const jbyteArray shortBlock = java_bytes(block.substr(0, 19));
+    call_entry("setSavedData", "(IIIII[B)V", 8, 6, 2, 30, 9, shortBlock);
+    env->DeleteLocalRef(shortBlock);
+    run_main_thread_tasks();
+    EXPECT_EQ(ex_nPlayer1Win, 0);
+    EXPECT_EQ(file_bytes(GAME_INFO_FILE_NAME), statistics);
+
+    const jbyteArray wholeBlock = java_bytes(block);
+    call_entry("setSavedData", "(IIIII[B)V", 8, 6, 2, 30, 9, wholeBlock);
+    env->DeleteLocalRef(wholeBlock);
+    run_main_thread_tasks();
+    EXPECT_EQ(ex_nPlayer1Win, 8);
+    EXPECT_EQ(ex_nUndoItem, 9);
+    EXPECT_EQ(file_bytes(INFO_FILE_NAME), (Bytes {0, 1, 1, 10, 9, 0, 0, 0, 0}));
+    EXPECT_EQ(file_bytes(GAME_INFO_FILE_NAME),
+              (Bytes {8, 0, 0, 0, 2, 0, 0, 0, 6, 0, 0, 0, 4, 1, 1, 2, 0, 3, 30, 0, 0, 0}));
+    EXPECT_EQ(file_bytes(ACHIEVE_FILE_NAME), (Bytes {1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7}));
+}
+
+}  // namespace

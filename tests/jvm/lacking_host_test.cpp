@@ -1,0 +1,35 @@
+#include "jvm_host.h"
+
+#include "bridge/host_calls.h"
+#include "bridge/host_setters.h"
+#include "state/save_files.h"
+#include "state/shared_state.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// This host class has no doToastMessage.
+using LackingHostTest = JvmHostTest;
+
+TEST_F(LackingHostTest, MissingMethodLeavesItsCallWithoutEffect)
+{
+    doExit();
+    EXPECT_EQ(take_host_calls(), "doExit\n");
+    doToastMessage("hello");
+    doExit();
+    EXPECT_EQ(take_host_calls(), "doExit\n") << "a failed lookup upset the calls after it";
+}
+
+TEST_F(LackingHostTest, RewardIsGrantedWithoutItsToast)
+{
+    call_entry("setRewardAdUndo", "(I)V", 2);
+    run_main_thread_tasks();
+    EXPECT_EQ(ex_nUndoItem, 5);
+    EXPECT_TRUE(ex_bRewardAdUndo);
+    EXPECT_EQ(file_bytes(INFO_FILE_NAME), (Bytes {0, 1, 1, 0, 5, 0, 0, 0, 0}));
+    doHelp();
+    EXPECT_EQ(take_host_calls(), "doHelp\n");
+}
+
+}  // namespace
