@@ -1,7 +1,5 @@
 #include "uci_game.h"
 
-#include <cctype>
-
 namespace uci {
 
 namespace {
@@ -18,7 +16,7 @@ int kind_of(int type) { return type % chess::kBlack; }
 
 int promotion_kind(char letter)
 {
-    const auto index = kPromotionLetters.find(static_cast<char>(std::tolower(static_cast<unsigned char>(letter))));
+    const auto index = kPromotionLetters.find(letter);
     return index == std::string_view::npos ? kNoPromotion : chess::kQueen + static_cast<int>(index);
 }
 

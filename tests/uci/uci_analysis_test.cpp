@@ -1,0 +1,260 @@
+#include <algorithm>
+#include <cstdint>
+#include <regex>
+
+#include "uci_session_fixture.h"
+
+namespace {
+
+constexpr std::string_view kBottoms[] = {"auto", "white", "black"};
+constexpr std::string_view kRootPrefix = "info string root ";
+constexpr std::string_view kBestPrefix = "bestmove ";
+constexpr std::string_view kNodesPrefix = "Nodes searched: ";
+
+// What go perft printed: the lines per root move and the total.
+struct Perft {
+    std::vector<std::string> m_moves;
+    std::vector<std::uint64_t> m_counts;
+    std::uint64_t m_nTotal = 0;
+};
+
+// What go printed: the root moves with their scores and the move chosen.
+struct Search {
+    std::vector<std::string> m_roots;
+    std::vector<int> m_scores;
+    std::string m_szBest;
+};
+
+class UciAnalysisTest : public UciSessionTest {
+protected:
+    Perft perft(int depth)
+    {
+        const std::vector<std::string> lines = send("go perft " + std::to_string(depth));
+        static const std::regex kMoveLine("([a-h][1-8][a-h][1-8][qrbn]?): ([0-9]+)");
+        Perft result;
+        // The move lines, an empty line, then the total.
+        EXPECT_GE(lines.size(), 2U);
+        if (lines.size() < 2)
+            return result;
+        for (std::size_t i = 0; i + 2 < lines.size(); ++i) {
+            std::smatch match;
+            EXPECT_TRUE(std::regex_match(lines[i], match, kMoveLine)) << lines[i];
+            if (match.empty())
+                continue;
+            result.m_moves.push_back(match[1]);
+            result.m_counts.push_back(std::stoull(match[2]));
+        }
+        EXPECT_EQ(lines[lines.size() - 2], "");
+        EXPECT_TRUE(lines.back().starts_with(kNodesPrefix)) << lines.back();
+        result.m_nTotal = std::stoull(lines.back().substr(kNodesPrefix.size()));
+        return result;
+    }
+
+    Search go()
+    {
+        const std::vector<std::string> lines = send("go");
+        Search result;
+        EXPECT_FALSE(lines.empty());
+        if (lines.empty())
+            return result;
+        for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+            const std::string& line = lines[i];
+            EXPECT_TRUE(line.starts_with(kRootPrefix)) << line;
+            const std::size_t space = line.rfind(' ');
+            result.m_roots.push_back(line.substr(kRootPrefix.size(), space - kRootPrefix.size()));
+            result.m_scores.push_back(std::stoi(line.substr(space + 1)));
+        }
+        EXPECT_TRUE(lines.back().starts_with(kBestPrefix)) << lines.back();
+        result.m_szBest = lines.back().substr(kBestPrefix.size());
+        return result;
+    }
+
+    // The legal moves of the side to move, as perft names them.
+    std::vector<std::string> legal_moves() { return perft(1).m_moves; }
+
+    static bool contains(const std::vector<std::string>& moves, std::string_view move)
+    {
+        return std::find(moves.begin(), moves.end(), move) != moves.end();
+    }
+
+    static int score_of(const Search& search, std::string_view move)
+    {
+        const auto root = std::find(search.m_roots.begin(), search.m_roots.end(), move);
+        EXPECT_NE(root, search.m_roots.end()) << move;
+        return root == search.m_roots.end() ? 0 : search.m_scores[static_cast<std::size_t>(root - search.m_roots.begin())];
+    }
+};
+
+TEST_F(UciAnalysisTest, PerftMatchesTheStandardCountsInEveryOrientation)
+{
+    struct Case {
+        std::string_view m_szFen;
+        int m_nDepth;
+        std::uint64_t m_nNodes;
+    };
+    const Case cases[] = {
+        {chess::kStartFen, 1, 20},
+        {chess::kStartFen, 3, 8902},
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 1, 48},
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 2, 2039},
+        {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 3, 2812},
+        {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", 3, 9467},
+        {"rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", 2, 1486},
+    };
+    for (const std::string_view bottom : kBottoms) {
+        send("setoption name Bottom value " + std::string(bottom));
+        for (const Case& test : cases) {
+            SCOPED_TRACE(std::string(bottom) + " at the bottom, depth " + std::to_string(test.m_nDepth) + ": " +
+                         std::string(test.m_szFen));
+            send("position fen " + std::string(test.m_szFen));
+            const Perft result = perft(test.m_nDepth);
+            EXPECT_EQ(result.m_nTotal, test.m_nNodes);
+            std::uint64_t sum = 0;
+            for (const std::uint64_t count : result.m_counts)
+                sum += count;
+            EXPECT_EQ(sum, result.m_nTotal);
+        }
+    }
+}
+
+TEST_F(UciAnalysisTest, PerftListsMovesInTheOrderOfTheSidesMoveList)
+{
+    // White at the bottom: row 6 (the pawns) is scanned before row 7, and
+    // every move of the initial position goes to an empty square.
+    send("setoption name Bottom value white");
+    send("position startpos");
+    const Perft start = perft(1);
+    ASSERT_EQ(start.m_moves.size(), 20U);
+    EXPECT_EQ(start.m_moves[0], "a2a3");
+    EXPECT_EQ(start.m_moves[1], "a2a4");
+    EXPECT_EQ(start.m_moves[2], "b2b3");
+    EXPECT_EQ(start.m_moves[19], "g1h3");
+
+    // Captures come first in the list, whatever the board order.
+    send("position startpos moves e2e4 d7d5 b1c3 g8f6");
+    const Perft captures = perft(1);
+    ASSERT_GE(captures.m_moves.size(), 3U);
+    EXPECT_EQ(captures.m_moves[0], "e4d5");
+    EXPECT_EQ(captures.m_moves[1], "c3d5");
+    EXPECT_EQ(captures.m_moves[2], "e4e5");  // generated before both captures
+}
+
+TEST_F(UciAnalysisTest, PerftSplitsAPromotionIntoFourMoves)
+{
+    const std::vector<std::string> promotions{"a7a8q", "a7a8r", "a7a8b", "a7a8n"};
+    send("position fen 8/P6k/8/8/8/8/8/K7 w - - 0 1");
+    const Perft one = perft(1);
+    EXPECT_EQ(one.m_nTotal, 7U);  // four promotions and three king moves
+    EXPECT_FALSE(contains(one.m_moves, "a7a8"));
+
+    // Each promotion piece leaves the black king a different number of
+    // replies: a queen or rook on a8 takes g8 and h8 from it.
+    const Perft two = perft(2);
+    const auto first = std::find(two.m_moves.begin(), two.m_moves.end(), promotions.front());
+    ASSERT_GE(std::distance(first, two.m_moves.end()), 4);
+    const auto index = first - two.m_moves.begin();
+    EXPECT_EQ(std::vector<std::string>(first, first + 4), promotions);
+    EXPECT_EQ(std::vector<std::uint64_t>(two.m_counts.begin() + index, two.m_counts.begin() + index + 4),
+              (std::vector<std::uint64_t>{3, 3, 5, 5}));
+}
+
+TEST_F(UciAnalysisTest, PerftLeavesThePositionAsItWas)
+{
+    send("position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    const std::string before = fen();
+    perft(3);
+    EXPECT_EQ(fen(), before);
+    EXPECT_TRUE(send("position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1 moves e1g1").empty());
+}
+
+TEST_F(UciAnalysisTest, PerftRefusesDepthsOutsideItsRange)
+{
+    for (const std::string_view line : {"go perft", "go perft 0", "go perft 9", "go perft two", "go perft 2 3"}) {
+        SCOPED_TRACE(line);
+        EXPECT_TRUE(is_error(send(line)));
+    }
+}
+
+TEST_F(UciAnalysisTest, GoScoresTheRootMovesThenPlaysALegalOne)
+{
+    // Root moves are printed in the order the search scored them, which is the
+    // order of the move list: the same order perft prints in this orientation.
+    send("position startpos moves e2e4");
+    const std::string before = fen();
+    const std::vector<std::string> legal = legal_moves();
+    const Search search = go();
+    EXPECT_EQ(search.m_roots, legal);
+    EXPECT_TRUE(contains(legal, search.m_szBest)) << search.m_szBest;
+    EXPECT_EQ(fen(), before);
+    EXPECT_TRUE(send("position startpos moves e2e4 " + search.m_szBest).empty());
+}
+
+TEST_F(UciAnalysisTest, GoSearchesForTheSideToMoveWhateverTheBottom)
+{
+    // The computer plays the top side: with the side to move fixed at the
+    // bottom the search runs on a turned copy and gives the same answer.
+    send("position startpos moves e2e4 e7e5");
+    const Search automatic = go();
+    for (const std::string_view bottom : {"white", "black"}) {
+        SCOPED_TRACE(bottom);
+        send("setoption name Bottom value " + std::string(bottom));
+        const std::string before = fen();
+        const Search fixed = go();
+        EXPECT_EQ(fixed.m_roots, automatic.m_roots);
+        EXPECT_EQ(fixed.m_scores, automatic.m_scores);
+        EXPECT_TRUE(contains(legal_moves(), fixed.m_szBest)) << fixed.m_szBest;
+        EXPECT_EQ(fen(), before);
+    }
+}
+
+TEST_F(UciAnalysisTest, GoAnswersNullMoveWhenNoMoveIsLeft)
+{
+    const std::string_view positions[] = {
+        "position startpos moves f2f3 e7e5 g2g4 d8h4",   // white is mated
+        "position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1",  // black is stalemated
+    };
+    for (const std::string_view line : positions) {
+        SCOPED_TRACE(line);
+        send(line);
+        const Search search = go();
+        EXPECT_TRUE(search.m_roots.empty());
+        EXPECT_EQ(search.m_szBest, "0000");
+    }
+}
+
+TEST_F(UciAnalysisTest, GoPromotesToAQueen)
+{
+    send("position fen 8/P6k/8/8/8/8/8/K7 w - - 0 1");
+    const Search search = go();
+    EXPECT_TRUE(contains(search.m_roots, "a7a8q"));
+    EXPECT_FALSE(contains(search.m_roots, "a7a8"));
+    EXPECT_TRUE(contains(legal_moves(), search.m_szBest)) << search.m_szBest;
+}
+
+TEST_F(UciAnalysisTest, LevelOneLooksTwoPliesAheadAndLevelTwoThree)
+{
+    // After 1. f3 e5 2. g4, Qh4 mates. Level 1 (two plies) scores the queen
+    // move like any other; level 2 sees the king taken on the third ply.
+    constexpr int kMateForBlack = 99992 + 5;
+    send("position startpos moves f2f3 e7e5 g2g4");
+    send("setoption name Level value 1");
+    EXPECT_NE(score_of(go(), "d8h4"), kMateForBlack);
+    send("setoption name Level value 2");
+    const Search search = go();
+    EXPECT_EQ(score_of(search, "d8h4"), kMateForBlack);
+    EXPECT_EQ(search.m_szBest, "d8h4");
+}
+
+TEST_F(UciAnalysisTest, GoNeverAnswersAMoveThatLeavesItsKingAttacked)
+{
+    // White has taken 14 pieces, so the search skips every root move that
+    // stalemates black; here that is every legal move, and only the king's
+    // illegal steps next to the black king are scored.
+    send("position fen k1KN4/p2P4/P7/8/8/8/8/8 w - - 0 1");
+    const std::vector<std::string> legal = legal_moves();
+    const Search search = go();
+    EXPECT_EQ(search.m_roots, (std::vector<std::string>{"c8b8", "c8b7"}));
+    EXPECT_TRUE(contains(legal, search.m_szBest)) << search.m_szBest;
+}
+
+}  // namespace
