@@ -1,0 +1,156 @@
+#include "desktop_program.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "bridge/host_setters.h"
+#include "desktop_host.h"
+#include "engine/core/director.h"
+#include "engine/host/host_bridge.h"
+#include "engine/services/audio.h"
+#include "engine/services/event_log.h"
+#include "engine/services/files.h"
+#include "engine/services/http.h"
+#include "engine/services/settings.h"
+#include "screens/app_delegate.h"
+#include "screens/remote_hosts.h"
+#include "script.h"
+#include "script_runner.h"
+#include "toast_presenter.h"
+
+namespace tidemark {
+namespace {
+
+constexpr const char* kSilentAudioDriver = "dummy";
+
+void report(const std::string& problem)
+{
+    std::cerr << "tidemark: " << problem << "\n";
+}
+
+// The script's commands, or nullopt after reporting why it cannot be run.
+std::optional<std::vector<ScriptCommand>> load_script(const std::string& file)
+{
+    const std::optional<std::string> text = engine::read_file(file);
+    if (!text) {
+        report("cannot read script " + file);
+        return std::nullopt;
+    }
+    ParsedScript script = parse_script(*text);
+    if (!script.error.empty()) {
+        report(file + ":" + script.error);
+        return std::nullopt;
+    }
+    return std::move(script.commands);
+}
+
+bool prepare_files(const ProgramOptions& options)
+{
+    if (!engine::set_writable_directory(options.dataDirectory)) {
+        report("cannot use data directory " + options.dataDirectory);
+        return false;
+    }
+    engine::set_asset_search_path({options.assetsDirectory});
+    return true;
+}
+
+// Settings, sound, network and the remote hosts for the run.
+void install_services(const ProgramOptions& options)
+{
+    // An offscreen run needs no sound device either (unless one is asked for).
+    if (options.offscreen)
+        setenv("SDL_AUDIODRIVER", kSilentAudioDriver, 0);
+    if (options.log) {
+        engine::set_event_sink([](std::string_view line) { std::cout << line << std::endl; });
+    }
+    engine::set_settings(
+        std::make_unique<engine::Settings>(engine::writable_directory() + std::string(engine::kSettingsFileName)));
+    engine::set_audio(engine::make_mixer_audio());
+    engine::set_http(engine::make_curl_http());
+    setRemoteHosts({options.cdnHost, options.policyHost, options.gdprHost});
+}
+
+// Puts the services back to their idle stand-ins while everything they
+// might call back into still exists; the HTTP worker stops here.
+void remove_services()
+{
+    engine::set_http(nullptr);
+    engine::set_audio(nullptr);
+    engine::set_settings(nullptr);
+    engine::set_event_sink({});
+}
+
+std::unique_ptr<engine::View> make_view(bool bOffscreen)
+{
+    if (bOffscreen)
+        return engine::View::create_offscreen();
+    return engine::View::create_window(AppDelegate::VIEW_TITLE);
+}
+
+// The desktop host for as long as it lives; its toasts go to `toasts`,
+// which must outlive it.
+class InstalledHost {
+public:
+    InstalledHost(const ProgramOptions& options, ToastPresenter& toasts)
+    {
+        engine::set_host_bridge(make_desktop_host({
+            options.language,
+            options.country,
+            [&toasts](const std::string& text) { toasts.show(text); },
+            [](const std::string& link) { std::cerr << "tidemark: open " << link << "\n"; },
+        }));
+        // What the phone's activity reports as it starts.
+        const auto bytes = [](const std::string& text) { return std::span<const char>(text.data(), text.size()); };
+        setCountryLangVername(bytes(options.country), bytes(options.language), bytes(TIDEMARK_VERSION));
+    }
+    ~InstalledHost() { engine::set_host_bridge(nullptr); }
+    InstalledHost(const InstalledHost&) = delete;
+    InstalledHost& operator=(const InstalledHost&) = delete;
+};
+
+int play(const ProgramOptions& options, const std::optional<std::vector<ScriptCommand>>& script)
+{
+    std::unique_ptr<engine::View> view = make_view(options.offscreen);
+    if (!view) {
+        report(options.offscreen ? "cannot make an offscreen surface" : "cannot open a window (try --offscreen)");
+        return kExitFailure;
+    }
+    engine::Director director(std::move(view));
+    ToastPresenter toasts(director);
+    const InstalledHost host(options, toasts);
+    AppDelegate application;
+    director.set_application(&application);
+    if (!director.launch())
+        return kExitFailure;
+    if (!script)
+        return director.run();
+    const std::string error = run_script(*script, director);
+    if (error.empty())
+        return kExitOk;
+    report(options.scriptFile + ":" + error);
+    return kExitFailure;
+}
+
+}  // namespace
+
+int run_desktop_program(const ProgramOptions& options)
+{
+    std::optional<std::vector<ScriptCommand>> script;
+    if (!options.scriptFile.empty()) {
+        script = load_script(options.scriptFile);
+        if (!script)
+            return kExitUsage;
+    }
+    if (!prepare_files(options))
+        return kExitFailure;
+    install_services(options);
+    const int exitCode = play(options, script);
+    remove_services();
+    return exitCode;
+}
+
+}  // namespace tidemark

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+// The desktop program's command line.
+namespace tidemark {
+
+struct ProgramOptions {
+    std::string dataDirectory;    // the writable directory: saves, settings, cached images
+    std::string assetsDirectory;  // where images, sounds, fonts and animations are found
+    std::string language;         // as a phone's host reports it, e.g. "ko_KR"
+    std::string country;          // e.g. "KR"
+    std::string roomsAddress;     // HOST:PORT of tidemark-rooms; empty: none given
+    std::string cdnHost;          // remote hosts; empty makes their fetches fail
+    std::string policyHost;
+    std::string gdprHost;
+    std::string scriptFile;       // run these commands instead of waiting for a player
+    bool offscreen = false;
+    bool log = false;
+    bool help = false;
+    bool version = false;
+};
+
+// Reads one environment variable; nullopt when it is not set.
+using EnvironmentLookup = std::function<std::optional<std::string>(std::string_view name)>;
+
+// The options, or the reason the command line cannot be used.
+struct ParsedOptions {
+    std::optional<ProgramOptions> options;
+    std::string error;
+};
+
+// Parses the arguments after the program name. Flags take their value as the
+// next argument or after '=' ("--lang ko_KR", "--lang=ko_KR"). Unset values
+// come from the environment: the data directory from $XDG_DATA_HOME (else
+// $HOME/.local/share) plus "/tidemark", language and country from the first
+// of $LC_ALL, $LC_MESSAGES and $LANG; the assets from `defaultAssets`.
+ParsedOptions parse_program_options(std::span<const std::string_view> args, const EnvironmentLookup& environment,
+                                    const std::string& defaultAssets);
+
+struct LocaleCodes {
+    std::string language;
+    std::string country;
+};
+
+// "ko_KR.UTF-8" gives language "ko_KR" and country "KR"; "de" gives "de" and
+// no country; "", "C" and "POSIX" give "en_US" and "US".
+LocaleCodes locale_codes(std::string_view locale);
+
+// The --help text.
+std::string usage_text();
+
+}  // namespace tidemark

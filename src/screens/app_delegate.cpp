@@ -1,0 +1,70 @@
+#include "screens/app_delegate.h"
+
+#include "bridge/online_session.h"
+#include "engine/services/audio.h"
+#include "engine/services/files.h"
+#include "screens/logo_layer.h"
+#include "state/save_files.h"
+#include "state/shared_state.h"
+
+AppDelegate::~AppDelegate()
+{
+    engine::Audio& audio = engine::audio();
+    audio.stop_all_effects();
+    audio.stop_music();
+}
+
+bool AppDelegate::on_launched()
+{
+    engine::Director& director = engine::director();
+    prepareView(director);
+    preloadEffects();
+    loadSavedGameState();
+    // The consent screens (agreement, then GDPR) come first when due, once
+    // their managers exist; until then the logo is always the first screen.
+    director.run_with_scene(LogoLayer::createScene());
+    return true;
+}
+
+void AppDelegate::on_background()
+{
+    if (ex_cPlayType == PLAY_TYPE_ONLINE)
+        doMultiPlayDelayEnd();
+    engine::director().stop_animation();
+    engine::Audio& audio = engine::audio();
+    audio.pause_music();
+    audio.pause_all_effects();
+}
+
+void AppDelegate::on_foreground()
+{
+    ex_bCall = true;
+    engine::director().start_animation();
+    engine::Audio& audio = engine::audio();
+    audio.resume_music();
+    audio.resume_all_effects();
+}
+
+void AppDelegate::prepareView(engine::Director& director)
+{
+    if (!director.view())
+        director.set_view(engine::View::create_window(VIEW_TITLE));
+    // Without a display there is no view: the game still runs, unseen.
+    if (engine::View* view = director.view())
+        view->set_design_resolution(DESIGN_SIZE, engine::ResolutionPolicy::Stretch);
+    ex_fScreenScaleX = 1.0f;
+    ex_fScreenScaleY = 1.0f;
+}
+
+void AppDelegate::preloadEffects()
+{
+    engine::Audio& audio = engine::audio();
+    for (const char* effect : EFFECT_FILES)
+        audio.preload_effect(effect);
+}
+
+void AppDelegate::loadSavedGameState()
+{
+    setSaveDirectory(engine::writable_directory());
+    loadSavedState();
+}

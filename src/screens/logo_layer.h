@@ -1,0 +1,28 @@
+#pragma once
+
+#include <memory>
+
+#include "engine/core/geometry.h"
+#include "engine/core/scene.h"
+#include "engine/render/color_layer.h"
+
+// The maker's logo on a light background, the first screen when no consent
+// screen is due.
+class LogoLayer : public engine::ColorLayer {
+public:
+    static constexpr const char* SCENE_NAME = "LogoLayer";
+    static constexpr const char* LOGO_IMAGE = "etc/CI_quenlab.png";
+
+    // A new screen whose only content is a LogoLayer.
+    static std::unique_ptr<engine::Scene> createScene();
+    static std::unique_ptr<LogoLayer> create();
+
+    std::string_view kind() const override { return "LogoLayer"; }
+
+private:
+    LogoLayer() = default;
+    void init();
+
+    engine::Size m_VisibleSize;
+    engine::Vec2 m_VisibleOrigin;
+};
