@@ -1,29 +1,18 @@
 #include "chess/mchess.h"
 
 #include <algorithm>
-#include <array>
 #include <cassert>
 #include <cstdint>
 #include <cstdlib>
-#include <utility>
+
+#include "chess/movegen.h"
 
 using namespace chess;
+using namespace chess::movegen;
 
 MStone g_pan[kBoardSize][kBoardSize];
 
 namespace {
-
-constexpr int kSquareCount = kBoardSize * kBoardSize;
-constexpr int kLastRow = kBoardSize - 1;
-constexpr int kLastCol = kBoardSize - 1;
-constexpr int kKindCount = 6;
-
-// Castling flags of one side: its king, its column-0 rook, its column-7 rook.
-constexpr int kWhiteFlags = 0;
-constexpr int kBlackFlags = 3;
-constexpr int kKingFlag = 0;
-constexpr int kRookCol0Flag = 1;
-constexpr int kRookCol7Flag = 2;
 
 // Save slots and move lists of the rules and of the search.
 constexpr int kMoveTestSlot = 0;
@@ -61,263 +50,10 @@ constexpr int kDoubleStepBonus[kBoardSize] = {3, 3, 5, 10, 10, 5, 3, 3};
 constexpr int kMaterialPoints[kKindCount] = {0, 3, 3, 2, 1, 3};
 constexpr int kMaxDrawPoints = 2;
 
-struct Step {
-    int m_nRow;
-    int m_nCol;
-};
-
-// W, E, N, S, NW, SW, NE, SE: the queen's order; the rook takes the first
-// four directions, the bishop the last four.
-constexpr Step kDirections[8] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
-constexpr int kRookDirections[2] = {0, 4};
-constexpr int kBishopDirections[2] = {4, 8};
-constexpr int kQueenDirections[2] = {0, 8};
-constexpr Step kKnightSteps[8] = {{-2, -1}, {-2, 1}, {2, -1}, {2, 1}, {-1, -2}, {1, -2}, {-1, 2}, {1, 2}};
-// N, S, E, W, SE, NW, SW, NE.
-constexpr Step kKingSteps[8] = {{-1, 0}, {1, 0}, {0, 1}, {0, -1}, {1, 1}, {-1, -1}, {1, -1}, {-1, 1}};
-
-struct SquareList {
-    std::int8_t m_nCount = 0;
-    std::int8_t m_nSquare[kBoardSize] = {};
-};
-
-constexpr bool on_board(int row, int col)
-{
-    return static_cast<unsigned>(row) < kBoardSize && static_cast<unsigned>(col) < kBoardSize;
-}
-
-constexpr bool is_square(int square) { return static_cast<unsigned>(square) < kSquareCount; }
-
-constexpr int square_at(int row, int col) { return row * kBoardSize + col; }
-constexpr int row_of(int square) { return square / kBoardSize; }
-constexpr int col_of(int square) { return square % kBoardSize; }
-
-constexpr std::array<SquareList, kSquareCount> make_step_table(const Step (&steps)[8])
-{
-    std::array<SquareList, kSquareCount> table{};
-    for (int square = 0; square < kSquareCount; ++square) {
-        for (const Step& step : steps) {
-            const int row = row_of(square) + step.m_nRow;
-            const int col = col_of(square) + step.m_nCol;
-            if (on_board(row, col))
-                table[square].m_nSquare[table[square].m_nCount++] = static_cast<std::int8_t>(square_at(row, col));
-        }
-    }
-    return table;
-}
-
-constexpr std::array<std::array<SquareList, 8>, kSquareCount> make_ray_table()
-{
-    std::array<std::array<SquareList, 8>, kSquareCount> table{};
-    for (int square = 0; square < kSquareCount; ++square) {
-        for (int direction = 0; direction < 8; ++direction) {
-            SquareList& ray = table[square][direction];
-            int row = row_of(square) + kDirections[direction].m_nRow;
-            int col = col_of(square) + kDirections[direction].m_nCol;
-            for (; on_board(row, col); row += kDirections[direction].m_nRow, col += kDirections[direction].m_nCol)
-                ray.m_nSquare[ray.m_nCount++] = static_cast<std::int8_t>(square_at(row, col));
-        }
-    }
-    return table;
-}
-
-constexpr auto kKnightTargets = make_step_table(kKnightSteps);
-constexpr auto kKingTargets = make_step_table(kKingSteps);
-constexpr auto kRays = make_ray_table();
-
-constexpr int other_color(int color) { return color == kWhite ? kBlack : kWhite; }
-constexpr bool is_side(int color) { return color == kWhite || color == kBlack; }
-constexpr bool is_piece(int type) { return static_cast<unsigned>(type) < kEmpty; }
-constexpr int color_of_type(int type) { return type == kEmpty ? kNoColor : (type < kBlack ? kWhite : kBlack); }
-constexpr int kind_of(int type) { return type % kKindCount; }
-constexpr int flags_of(int color) { return color == kWhite ? kWhiteFlags : kBlackFlags; }
-constexpr bool is_back_row(int row) { return row == 0 || row == kLastRow; }
-constexpr bool is_slot(int slot) { return static_cast<unsigned>(slot) < kSaveSlotCount; }
-
-constexpr bool is_valid(const MMove& move)
-{
-    return on_board(move.m_nFromRow, move.m_nFromCol) && on_board(move.m_nToRow, move.m_nToCol)
-        && static_cast<unsigned>(move.m_nTake) < kTakeCodeCount;
-}
-
-constexpr bool is_capture(int take) { return take < kTakeNone || take == kTakeEnPassant; }
-
 // A change of a row or column from a to b that heads for the middle of the board.
 constexpr bool toward_centre(int from, int to) { return (from <= 2 && to > from) || to == 3 || to == 4 || (from >= 5 && to < from); }
 
 constexpr bool in_range(int value, int low, int high) { return value >= low && value <= high; }
-
-MStone* squares_of(MStone pan[kBoardSize][kBoardSize]) { return &pan[0][0]; }
-
-void clear_square(MStone& stone) { stone.set(kEmpty, kNoColor); }
-
-void move_stone(MStone& to, MStone& from)
-{
-    to.set(from.m_nType, from.m_nColor);
-    clear_square(from);
-}
-
-// Whether side `by` attacks square; bottomColor tells which way its pawns capture.
-bool square_attacked(const MStone* board, int square, int by, int bottomColor)
-{
-    const int row = row_of(square);
-    const int col = col_of(square);
-    const int pawnRow = by == bottomColor ? row + 1 : row - 1;
-    if (static_cast<unsigned>(pawnRow) < kBoardSize) {
-        const int pawn = by + kPawn;
-        if (col > 0 && board[square_at(pawnRow, col - 1)].m_nType == pawn)
-            return true;
-        if (col < kLastCol && board[square_at(pawnRow, col + 1)].m_nType == pawn)
-            return true;
-    }
-    const SquareList& knights = kKnightTargets[square];
-    for (int i = 0; i < knights.m_nCount; ++i)
-        if (board[knights.m_nSquare[i]].m_nType == by + kKnight)
-            return true;
-    const SquareList& kings = kKingTargets[square];
-    for (int i = 0; i < kings.m_nCount; ++i)
-        if (board[kings.m_nSquare[i]].m_nType == by + kKing)
-            return true;
-    for (int direction = 0; direction < 8; ++direction) {
-        const int slider = direction < kBishopDirections[0] ? by + kRook : by + kBishop;
-        const SquareList& ray = kRays[square][direction];
-        for (int i = 0; i < ray.m_nCount; ++i) {
-            const int type = board[ray.m_nSquare[i]].m_nType;
-            if (type == kEmpty)
-                continue;
-            if (type == slider || type == by + kQueen)
-                return true;
-            break;
-        }
-    }
-    return false;
-}
-
-// The candidate generator behind every move list. Calls visit(toSquare, take)
-// for each candidate of the piece on square in the fixed candidate order and
-// stops early when visit returns true; returns whether it stopped.
-template <class Visit>
-bool visit_slides(const MStone* board, int square, int color, const int (&directions)[2], Visit& visit)
-{
-    for (int direction = directions[0]; direction < directions[1]; ++direction) {
-        const SquareList& ray = kRays[square][direction];
-        for (int i = 0; i < ray.m_nCount; ++i) {
-            const MStone& target = board[ray.m_nSquare[i]];
-            if (target.m_nColor == kNoColor) {
-                if (visit(ray.m_nSquare[i], kTakeNone))
-                    return true;
-                continue;
-            }
-            if (target.m_nColor != color && visit(ray.m_nSquare[i], target.m_nType))
-                return true;
-            break;
-        }
-    }
-    return false;
-}
-
-template <class Visit>
-bool visit_steps(const MStone* board, const SquareList& targets, int color, Visit& visit)
-{
-    for (int i = 0; i < targets.m_nCount; ++i) {
-        const MStone& target = board[targets.m_nSquare[i]];
-        if (target.m_nColor != color && visit(targets.m_nSquare[i], target.m_nType))
-            return true;
-    }
-    return false;
-}
-
-bool row_empty(const MStone* board, int row, int firstCol, int lastCol)
-{
-    for (int col = firstCol; col <= lastCol; ++col)
-        if (board[square_at(row, col)].m_nColor != kNoColor)
-            return false;
-    return true;
-}
-
-// Castling is judged by the flags, not by looking for the rook: a flag is set
-// as soon as its king or rook moves or the rook is captured on its corner.
-template <class Visit>
-bool visit_castling(const MChess& chess, const MStone* board, int square, int color, Visit& visit)
-{
-    const int flags = flags_of(color);
-    if (chess.m_cRcast[flags + kKingFlag])
-        return false;
-    const int enemy = other_color(color);
-    const int bottom = chess.m_nBottomColor;
-    if (square_attacked(board, square, enemy, bottom))
-        return false;
-    const int row = row_of(square);
-    const int king = col_of(square);
-    const auto safe = [&](int col) { return !square_attacked(board, square_at(row, col), enemy, bottom); };
-    if (!chess.m_cRcast[flags + kRookCol0Flag] && king - 2 >= 0 && row_empty(board, row, 1, king - 1) && safe(king - 1)
-        && safe(king - 2) && visit(square - 2, kTakeCastle))
-        return true;
-    return !chess.m_cRcast[flags + kRookCol7Flag] && king + 2 <= kLastCol && row_empty(board, row, king + 1, kLastCol - 1)
-        && safe(king + 1) && safe(king + 2) && visit(square + 2, kTakeCastle);
-}
-
-template <class Visit>
-bool visit_pawn(const MChess& chess, const MStone* board, int square, int color, Visit& visit)
-{
-    const bool bottom = color == chess.m_nBottomColor;
-    const int forward = bottom ? -1 : 1;
-    const int startRow = bottom ? kLastRow - 1 : 1;
-    const int row = row_of(square);
-    const int col = col_of(square);
-    const int toRow = row + forward;
-    // A pawn that reached the far row in the search stays a pawn with nowhere to go.
-    if (static_cast<unsigned>(toRow) >= kBoardSize)
-        return false;
-    const int ahead = square_at(toRow, col);
-    if (board[ahead].m_nColor == kNoColor) {
-        if (visit(ahead, kTakeNone))
-            return true;
-        const int twoAhead = ahead + forward * kBoardSize;
-        if (row == startRow && board[twoAhead].m_nColor == kNoColor && visit(twoAhead, kTakeNone))
-            return true;
-    }
-    for (const int side : {1, -1}) {
-        const int toCol = col + side;
-        if (static_cast<unsigned>(toCol) >= kBoardSize)
-            continue;
-        const int target = square_at(toRow, toCol);
-        const MStone& stone = board[target];
-        if (stone.m_nColor == kNoColor) {
-            if (toRow == chess.m_nPassRow && toCol == chess.m_nPassCol && visit(target, kTakeEnPassant))
-                return true;
-            continue;
-        }
-        if (stone.m_nColor != color && visit(target, stone.m_nType))
-            return true;
-    }
-    return false;
-}
-
-template <class Visit>
-bool visit_candidates(const MChess& chess, const MStone* board, int square, Visit& visit)
-{
-    const int type = board[square].m_nType;
-    if (!is_piece(type))
-        return false;
-    const int color = board[square].m_nColor;
-    switch (kind_of(type)) {
-    case kQueen:
-        return visit_slides(board, square, color, kQueenDirections, visit);
-    case kRook:
-        return visit_slides(board, square, color, kRookDirections, visit);
-    case kBishop:
-        return visit_slides(board, square, color, kBishopDirections, visit);
-    case kKnight:
-        return visit_steps(board, kKnightTargets[square], color, visit);
-    case kKing:
-        return visit_steps(board, kKingTargets[square], color, visit) || visit_castling(chess, board, square, color, visit);
-    case kPawn:
-        return visit_pawn(chess, board, square, color, visit);
-    }
-    assert(false && "piece kinds are 0-5");
-    return false;
-}
 
 // Positional score of the piece of type moving from (fromRow, fromCol) to
 // (toRow, toCol) with take code take, from black's side.
@@ -379,16 +115,32 @@ int leaf_capture_bonus(int type, int take)
     return kPieceValue[type] < kPieceValue[take] ? kLeafWinningCaptureBonus : kLeafEvenCaptureBonus;
 }
 
+// A stable counting sort by take code: the order of a stable insertion sort
+// at a fraction of its moves. Codes outside 0-14 sort as castling.
 void sort_by_take(MMove* list, int count)
 {
-    for (int j = 1; j < count; ++j) {
-        if (list[j - 1].m_nTake <= list[j].m_nTake)
-            continue;
-        const MMove moving = list[j];
-        int i = j;
-        for (; i > 0 && list[i - 1].m_nTake > moving.m_nTake; --i)
-            list[i].set(list[i - 1]);
-        list[i].set(moving);
+    struct Packed {
+        std::int32_t m_nFromRow, m_nFromCol, m_nToRow, m_nToCol, m_nTake;
+    };
+    const auto bucket = [](int take) { return static_cast<unsigned>(take) < kTakeCodeCount ? take : kTakeCastle; };
+    int starts[kTakeCodeCount + 1] = {};
+    bool sorted = true;
+    for (int i = 0; i < count; ++i) {
+        ++starts[bucket(list[i].m_nTake) + 1];
+        sorted = sorted && (i == 0 || bucket(list[i - 1].m_nTake) <= bucket(list[i].m_nTake));
+    }
+    if (sorted)
+        return;
+    for (int code = 1; code <= kTakeCodeCount; ++code)
+        starts[code] += starts[code - 1];
+    Packed scratch[kMaxListMoves];
+    for (int i = 0; i < count; ++i) {
+        const MMove& move = list[i];
+        scratch[i] = {move.m_nFromRow, move.m_nFromCol, move.m_nToRow, move.m_nToCol, move.m_nTake};
+    }
+    for (int i = 0; i < count; ++i) {
+        const Packed& move = scratch[i];
+        list[starts[bucket(move.m_nTake)]++].set(move.m_nFromRow, move.m_nFromCol, move.m_nToRow, move.m_nToCol, move.m_nTake);
     }
 }
 
@@ -468,6 +220,7 @@ void MChess::do_move(MStone pan[kBoardSize][kBoardSize], const MMove& move, bool
     const int fromRow = move.m_nFromRow;
     const int toCol = move.m_nToCol;
     move_stone(pan[move.m_nToRow][toCol], pan[fromRow][move.m_nFromCol]);
+    note_king_square(pan, move.m_nToRow, toCol);
     if (move.m_nTake == kTakeCastle) {
         // Whatever stands on the corner goes with the king: the flags vouch for the rook.
         if (toCol > move.m_nFromCol)
@@ -510,6 +263,7 @@ void MChess::undo_move(MStone pan[kBoardSize][kBoardSize], const MMove& move, in
         to.set(move.m_nTake, color_of_type(move.m_nTake));
         break;
     }
+    note_king_square(pan, fromRow, move.m_nFromCol);
     assert(board_consistent(pan));
     o_passrcast(slot);
 }
@@ -523,12 +277,6 @@ void MChess::update_passrcast(MStone pan[kBoardSize][kBoardSize], const MMove& m
     const int fromRow = move.m_nFromRow;
     const int toRow = move.m_nToRow;
     const int moved = pan[toRow][move.m_nToCol].m_nType;
-    if (moved == kWhite + kPawn || moved == kBlack + kPawn) {
-        if (fromRow - toRow == -2 || fromRow - toRow == 2) {
-            m_nPassRow = (fromRow + toRow) / 2;
-            m_nPassCol = move.m_nFromCol;
-        }
-    }
     // The rook flags look only at corner squares, on either side's back row.
     const auto corner_left = [this](int flags, int row, int col) {
         if (m_cRcast[flags + kKingFlag] || !is_back_row(row))
@@ -538,17 +286,29 @@ void MChess::update_passrcast(MStone pan[kBoardSize][kBoardSize], const MMove& m
         else if (col == kLastCol)
             m_cRcast[flags + kRookCol7Flag] = 1;
     };
-    for (const int color : {kWhite, kBlack}) {
-        const int flags = flags_of(color);
-        if (moved == color + kKing && !m_cRcast[flags + kKingFlag])
-            m_cRcast[flags + kKingFlag] = m_cRcast[flags + kRookCol0Flag] = m_cRcast[flags + kRookCol7Flag] = 1;
-        if (moved == color + kRook)
-            corner_left(flags, fromRow, move.m_nFromCol);
-        if (move.m_nTake == color + kRook)
-            corner_left(flags, toRow, move.m_nToCol);
+    const int moverFlags = flags_of(color_of_type(moved));
+    switch (is_piece(moved) ? kind_of(moved) : kEmpty) {
+    case kPawn:
+        if (fromRow - toRow == -2 || fromRow - toRow == 2) {
+            m_nPassRow = (fromRow + toRow) / 2;
+            m_nPassCol = move.m_nFromCol;
+        }
+        break;
+    case kKing:
+        if (!m_cRcast[moverFlags + kKingFlag])
+            m_cRcast[moverFlags + kKingFlag] = m_cRcast[moverFlags + kRookCol0Flag] = m_cRcast[moverFlags + kRookCol7Flag] = 1;
+        break;
+    case kRook:
+        corner_left(moverFlags, fromRow, move.m_nFromCol);
+        break;
+    default:
+        break;
+    }
+    if (move.m_nTake == kWhite + kRook || move.m_nTake == kBlack + kRook)
+        corner_left(flags_of(color_of_type(move.m_nTake)), toRow, move.m_nToCol);
+    for (const int flags : {kWhiteFlags, kBlackFlags})
         if (m_cRcast[flags + kRookCol0Flag] && m_cRcast[flags + kRookCol7Flag])
             m_cRcast[flags + kKingFlag] = 1;
-    }
 }
 
 void MChess::s_passrcast(int slot)
@@ -693,6 +453,13 @@ bool MChess::is_move(int fromRow, int fromCol, int toRow, int toCol)
         return false;
     }
     return true;
+}
+
+void MChess::note_king_square(MStone pan[kBoardSize][kBoardSize], int row, int col)
+{
+    const int type = pan[row][col].m_nType;
+    if (pan == g_pan && (type == kWhite + kKing || type == kBlack + kKing))
+        m_nKingSquare[type == kWhite + kKing ? 0 : 1] = square_at(row, col);
 }
 
 int MChess::find_king(int color)

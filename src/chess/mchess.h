@@ -241,6 +241,8 @@ public:
 private:
     // Square index (row * 8 + column) of color's king on g_pan, or -1.
     int find_king(int color);
+    // Remembers where a king moved to on g_pan, so find_king seldom scans.
+    void note_king_square(MStone pan[chess::kBoardSize][chess::kBoardSize], int row, int col);
     // One level of the search for black (kBlack) or white to move.
     template <bool kBlackToMove>
     int search_ply(int ply, int alpha, int beta, int score);
