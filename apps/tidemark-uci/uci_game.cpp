@@ -80,9 +80,8 @@ bool UciGame::play(std::string_view text, std::string& error)
         error = "malformed move " + std::string(text);
         return false;
     }
-    error = "illegal move " + std::string(text);
     if (const std::string reason = refusal(move); !reason.empty()) {
-        error += " (" + reason + ")";
+        error = "illegal move " + std::string(text) + " (" + reason + ")";
         return false;
     }
 
@@ -95,13 +94,14 @@ bool UciGame::play(std::string_view text, std::string& error)
     int cols[chess::kMaxPieceMoves];
     int special[kScreenSpecialCount] = {-1, -1};
     m_pChess->find_all_move(rows, cols, fromRow, fromCol, special, kScreenSpecialCount);
-    if (!m_pChess->is_move(fromRow, fromCol, toRow, toCol))
+    if (!m_pChess->is_move(fromRow, fromCol, toRow, toCol)) {
+        error = "illegal move " + std::string(text);
         return false;
+    }
     m_pChess->set_move(fromRow, fromCol, toRow, toCol);
     if (m_pChess->m_bPromote)
         m_pChess->after_promotion(move.m_nPromoteKind);
     advance_clocks(bPawnMoved);
-    error.clear();
     return true;
 }
 
@@ -137,12 +137,12 @@ std::string UciGame::fen() const
 
 void UciGame::restore_board() const
 {
-    for (int row = 0; row < chess::kBoardSize; ++row)
-        for (int col = 0; col < chess::kBoardSize; ++col)
-        {
+    for (int row = 0; row < chess::kBoardSize; ++row) {
+        for (int col = 0; col < chess::kBoardSize; ++col) {
             const MStone& stone = m_pChess->m_pan[row][col];
             g_pan[row][col].set(stone.m_nType, stone.m_nColor);
         }
+    }
 }
 
 }  // namespace uci

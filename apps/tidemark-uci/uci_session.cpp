@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdint>
+#include <iterator>
 
 #include "chess/perft.h"
 #include "uci_analysis.h"
@@ -14,6 +15,7 @@ namespace {
 
 constexpr int kMinLevel = 1;
 constexpr int kMaxLevel = chess::kAiLevelCount;
+constexpr int kMinPerftDepth = 1;
 constexpr std::string_view kNullMove = "0000";
 constexpr std::string_view kWhitespace = " \t\r\n";
 // Piece letters of FEN by piece type; an empty square is a dot.
@@ -218,7 +220,7 @@ bool UciSession::parse_position(const Words& words, PositionCommand& command)
     return true;
 }
 
-bool UciSession::set_position(const PositionCommand& command)
+void UciSession::set_position(const PositionCommand& command)
 {
     UciGame game;
     std::string problem;
@@ -226,15 +228,15 @@ bool UciSession::set_position(const PositionCommand& command)
         // A failed set-up has used g_pan, which holds the current position.
         m_game.restore_board();
         error(problem);
-        return false;
+        return;
     }
     m_game = std::move(game);
     m_position = command;
-    return true;
 }
 
 bool UciSession::build_game(const PositionCommand& command, UciGame& game, std::string& problem) const
 {
+    // Only the FEN tells the side to move, which the automatic bottom needs.
     if (!game.set_fen(command.m_szFen, chess::kWhite, problem))
         return false;
     const int bottomColor = bottom_for(command, game.side_to_move());
@@ -270,8 +272,9 @@ void UciSession::on_go(const Words& words)
 void UciSession::go_perft(const Words& words)
 {
     int depth = 0;
-    if (words.size() != 3 || !parse_number(words[2], 1, chess::kMaxPerftDepth, depth)) {
-        error("go perft needs a depth of 1 to " + std::to_string(chess::kMaxPerftDepth));
+    if (words.size() != 3 || !parse_number(words[2], kMinPerftDepth, chess::kMaxPerftDepth, depth)) {
+        error("go perft needs a depth of " + std::to_string(kMinPerftDepth) + " to " +
+              std::to_string(chess::kMaxPerftDepth));
         return;
     }
     std::uint64_t total = 0;

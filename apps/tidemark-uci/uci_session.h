@@ -50,8 +50,8 @@ private:
 
     // Positions
     bool parse_position(const Words& words, PositionCommand& command);
-    // Sets up command into m_game; on false the previous position stays.
-    bool set_position(const PositionCommand& command);
+    // Sets up command into m_game, or reports why not and keeps the position.
+    void set_position(const PositionCommand& command);
     bool build_game(const PositionCommand& command, UciGame& game, std::string& problem) const;
     int bottom_for(const PositionCommand& command, int startSideToMove) const;
 
