@@ -1,0 +1,88 @@
+#include "bridge/sound_helpers.h"
+
+#include "engine/render/sprite.h"
+#include "engine/services/audio.h"
+#include "engine/services/files.h"
+#include "state/shared_state.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr float SOUND_VOLUME = 0.5f;
+constexpr float NORMAL_PITCH = 1.0f;
+constexpr float CENTRE_PAN = 0.0f;
+constexpr float FULL_GAIN = 1.0f;
+constexpr const char* NO_FLAG_IMAGE = "flag/none.webp";
+
+// There is no effect number 11.
+constexpr const char* EFFECTS[] = {
+    "snd/01_click.ogg",     "snd/02_popUp.ogg",       "snd/03_check.ogg",     "snd/04_checkmate.ogg",
+    "snd/05_stalemate.ogg", "snd/06_castling.ogg",    "snd/07_enpassant.ogg", "snd/08_promotion.ogg",
+    "snd/09_overTime.ogg",  "snd/10_select.ogg",      "snd/12_moved.ogg",     "snd/13_addPiece.ogg",
+    "snd/14_resultPopUp.ogg", "snd/15_upGrade.ogg",   "snd/16_downGrade.ogg", "snd/17_timer.ogg",
+};
+
+// Country codes come from the host and from the opponent's messages; only
+// letters may become part of an asset path.
+bool is_country_code(std::string_view code)
+{
+    return !code.empty() && std::ranges::all_of(code, [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+}
+
+}  // namespace
+
+void playBackgroundMusic(const char* path)
+{
+    engine::Audio& audio = engine::audio();
+    if (!path || !isMusicOn() || audio.is_music_playing())
+        return;
+    audio.set_music_volume(SOUND_VOLUME);
+    audio.play_music(path);
+}
+
+void stopBackgroundMusic()
+{
+    engine::Audio& audio = engine::audio();
+    if (audio.is_music_playing())
+        audio.stop_music();
+}
+
+void playEffect(const char* path)
+{
+    if (!path || !isEffectOn())
+        return;
+    engine::Audio& audio = engine::audio();
+    audio.set_effects_volume(SOUND_VOLUME);
+    audio.play_effect(path, NORMAL_PITCH, CENTRE_PAN, FULL_GAIN);
+}
+
+void stopEffect()
+{
+    engine::audio().stop_all_effects();
+}
+
+void preloadAllEffect()
+{
+    for (const char* effect : EFFECTS)
+        engine::audio().preload_effect(effect);
+}
+
+void releaseAllEffect()
+{
+    for (const char* effect : EFFECTS)
+        engine::audio().unload_effect(effect);
+}
+
+std::unique_ptr<engine::Sprite> getNationSprite(const char* code)
+{
+    const std::string_view country = code ? std::string_view(code) : std::string_view();
+    if (!is_country_code(country))
+        return engine::Sprite::create(NO_FLAG_IMAGE);
+    const std::string image = "flag/" + std::string(country) + ".webp";
+    const bool found = engine::full_path_for(image).size() > image.size();
+    return engine::Sprite::create(found ? image : NO_FLAG_IMAGE);
+}
