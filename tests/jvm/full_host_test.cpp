@@ -3,6 +3,7 @@
 #include "bridge/application_hook.h"
 #include "bridge/host_calls.h"
 #include "bridge/message_queue.h"
+#include "engine/host/host_bridge.h"
 #include "state/save_files.h"
 #include "state/shared_state.h"
 
@@ -89,6 +90,36 @@ TEST_F(JvmEntryTest, TextCrossesIntactIncludingCharactersBeyondTheBasicPlane)
     doToastMessage("네트워크 ≠ réseau 🎉");
     doToastMessage("broken \xC3( text");
     EXPECT_EQ(take_host_calls(), "doToastMessage 네트워크 ≠ réseau 🎉\ndoToastMessage broken \xEF\xBF\xBD( text\n");
+}
+
+TEST_F(JvmEntryTest, MalformedHostCallsAreRefusedWithoutCallingJava)
+{
+    using engine::HostValue;
+    const std::vector<HostValue> text = {std::string("x")};
+    const std::vector<HostValue> number = {std::int32_t {3}};
+    const std::vector<HostValue> none;
+    struct Case {
+        const char* what;
+        const char* className;
+        const char* method;
+        const char* signature;
+        const std::vector<HostValue>& args;
+    };
+    const Case cases[] = {
+        {"unknown class", "com/quenlab/tidemark/Missing", "doWikipedia", "(I)V", number},
+        {"unknown method", HOST_ACTIVITY_CLASS, "doNothing", "(I)V", number},
+        {"wrong signature", HOST_ACTIVITY_CLASS, "doWikipedia", "(Ljava/lang/String;)V", text},
+        {"argument of the wrong type", HOST_ACTIVITY_CLASS, "doWikipedia", "(I)V", text},
+        {"missing argument", HOST_ACTIVITY_CLASS, "doWikipedia", "(I)V", none},
+        {"unsupported type", HOST_ACTIVITY_CLASS, "doWikipedia", "(J)V", number},
+        {"damaged signature", HOST_ACTIVITY_CLASS, "doWikipedia", "(I", number},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(engine::host_bridge().call_static(c.className, c.method, c.signature, c.args), std::nullopt);
+    }
+    doWikipedia();
+    EXPECT_EQ(take_host_calls(), "doWikipedia 1\n") << "a refused call left the JVM upset";
 }
 
 TEST_F(JvmEntryTest, AThreadTheJvmDoesNotKnowIsAttachedForTheCall)
