@@ -128,7 +128,8 @@ Transform Node::node_to_world() const
 
 bool Node::hit_test(Vec2 world) const
 {
-    if (!Rect{{}, m_ContentSize}.contains(convert_to_node_space(world)))
+    const Rect box{{}, m_ContentSize};
+    if (box.is_empty() || !box.contains(convert_to_node_space(world)))
         return false;
     for (const Node* pNode = this; pNode; pNode = pNode->m_pParent) {
         const auto clip = pNode->clip_rect();

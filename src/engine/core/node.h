@@ -64,8 +64,9 @@ public:
     Vec2 convert_to_world_space(Vec2 local) const { return node_to_world().apply(local); }
     // The content box in the parent's space.
     Rect bounding_box() const { return node_to_parent().apply(Rect{{}, m_ContentSize}); }
-    // Whether `world` falls on the content box (edges included) and inside
-    // every clipping ancestor, i.e. whether a finger there touches the node.
+    // Whether `world` falls on the content box (edges included; an empty box
+    // is never hit) and inside every clipping ancestor, i.e. whether a finger
+    // there touches the node.
     bool hit_test(Vec2 world) const;
 
     // Appearance
