@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "program_options.h"
+
+namespace {
+
+using tidemark::ParsedOptions;
+using tidemark::ProgramOptions;
+
+constexpr const char* kAssets = "/opt/tidemark/assets";
+
+class ProgramOptionsTest : public testing::Test {
+protected:
+    ParsedOptions parse(std::vector<std::string_view> args) const
+    {
+        const auto lookup = [this](std::string_view name) -> std::optional<std::string> {
+            const auto found = environment.find(std::string(name));
+            return found == environment.end() ? std::nullopt : std::optional<std::string>(found->second);
+        };
+        return tidemark::parse_program_options(args, lookup, kAssets);
+    }
+
+    std::map<std::string, std::string> environment = {{"HOME", "/home/player"}, {"LANG", "ko_KR.UTF-8"}};
+};
+
+TEST_F(ProgramOptionsTest, DefaultsComeFromTheEnvironment)
+{
+    const ParsedOptions parsed = parse({});
+    ASSERT_TRUE(parsed.options) << parsed.error;
+    const ProgramOptions& options = *parsed.options;
+    EXPECT_EQ(options.dataDirectory, "/home/player/.local/share/tidemark");
+    EXPECT_EQ(options.assetsDirectory, kAssets);
+    EXPECT_EQ(options.language, "ko_KR");
+    EXPECT_EQ(options.country, "KR");
+    EXPECT_EQ(options.roomsAddress, "");
+    EXPECT_EQ(options.cdnHost, "");
+    EXPECT_FALSE(options.offscreen);
+    EXPECT_FALSE(options.log);
+    EXPECT_FALSE(options.help);
+
+    environment["XDG_DATA_HOME"] = "/data";
+    EXPECT_EQ(parse({}).options->dataDirectory, "/data/tidemark");
+}
+
+TEST_F(ProgramOptionsTest, TheFirstLocaleVariableSetWins)
+{
+    environment["LC_MESSAGES"] = "ja_JP.UTF-8";
+    EXPECT_EQ(parse({}).options->language, "ja_JP");
+    environment["LC_ALL"] = "de_DE@euro";
+    EXPECT_EQ(parse({}).options->country, "DE");
+    environment["LC_ALL"] = "";
+    EXPECT_EQ(parse({}).options->country, "JP");
+}
+
+TEST_F(ProgramOptionsTest, ReadsEveryFlagInBothForms)
+{
+    const ParsedOptions parsed =
+        parse({"--data-dir", "/tmp/d", "--assets=/tmp/a", "--lang", "zh_TW", "--country=TW", "--rooms",
+               "127.0.0.1:5055", "--cdn-host", "cdn.test", "--policy-host=policy.test", "--gdpr-host", "gdpr.test",
+               "--offscreen", "--script", "run.txt", "--log", "--help", "--version"});
+    ASSERT_TRUE(parsed.options) << parsed.error;
+    const ProgramOptions& options = *parsed.options;
+    EXPECT_EQ(options.dataDirectory, "/tmp/d");
+    EXPECT_EQ(options.assetsDirectory, "/tmp/a");
+    EXPECT_EQ(options.language, "zh_TW");
+    EXPECT_EQ(options.country, "TW");
+    EXPECT_EQ(options.roomsAddress, "127.0.0.1:5055");
+    EXPECT_EQ(options.cdnHost, "cdn.test");
+    EXPECT_EQ(options.policyHost, "policy.test");
+    EXPECT_EQ(options.gdprHost, "gdpr.test");
+    EXPECT_EQ(options.scriptFile, "run.txt");
+    EXPECT_TRUE(options.offscreen);
+    EXPECT_TRUE(options.log);
+    EXPECT_TRUE(options.help);
+    EXPECT_TRUE(options.version);
+}
+
+TEST_F(ProgramOptionsTest, AnEmptyValueKeepsTheDefault)
+{
+    // "--cdn-host=" leaves the host empty on purpose: its fetches then fail.
+    const ParsedOptions parsed = parse({"--cdn-host=", "--lang="});
+    ASSERT_TRUE(parsed.options) << parsed.error;
+    EXPECT_EQ(parsed.options->cdnHost, "");
+    EXPECT_EQ(parsed.options->language, "ko_KR");
+}
+
+TEST_F(ProgramOptionsTest, RefusesCommandLinesItCannotUse)
+{
+    struct Case {
+        std::vector<std::string_view> args;
+        std::string_view errorMentions;
+    };
+    const Case cases[] = {
+        {{"--frobnicate"}, "--frobnicate"},
+        {{"game.txt"}, "game.txt"},
+        {{"--script"}, "--script needs a value"},
+        {{"--log=yes"}, "--log takes no value"},
+        {{"--rooms", "localhost"}, "HOST:PORT"},
+        {{"--rooms", ":5055"}, "HOST:PORT"},
+        {{"--rooms", "localhost:0"}, "HOST:PORT"},
+        {{"--rooms", "localhost:65536"}, "HOST:PORT"},
+        {{"--rooms", "localhost:50x"}, "HOST:PORT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const ParsedOptions parsed = parse(c.args);
+        EXPECT_FALSE(parsed.options);
+        EXPECT_NE(parsed.error.find(c.errorMentions), std::string::npos) << parsed.error;
+    }
+}
+
+TEST_F(ProgramOptionsTest, NeedsSomewhereToKeepTheSaves)
+{
+    environment.erase("HOME");
+    EXPECT_FALSE(parse({}).options);
+    EXPECT_TRUE(parse({"--data-dir", "/tmp/d"}).options);
+}
+
+TEST(LocaleCodes, SplitLanguageAndCountry)
+{
+    struct Case {
+        std::string_view locale;
+        std::string_view language;
+        std::string_view country;
+    };
+    const Case cases[] = {
+        {"ko_KR.UTF-8", "ko_KR", "KR"}, {"pt_BR", "pt_BR", "BR"}, {"sr_RS@latin", "sr_RS", "RS"},
+        {"de", "de", ""},               {"C", "en_US", "US"},     {"POSIX", "en_US", "US"},
+        {"C.UTF-8", "en_US", "US"},     {"", "en_US", "US"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        const tidemark::LocaleCodes codes = tidemark::locale_codes(c.locale);
+        EXPECT_EQ(codes.language, c.language);
+        EXPECT_EQ(codes.country, c.country);
+    }
+}
+
+TEST(Usage, ListsEveryFlag)
+{
+    const std::string usage = tidemark::usage_text();
+    for (const char* flag : {"--data-dir", "--assets", "--lang", "--country", "--rooms", "--cdn-host", "--policy-host",
+                             "--gdpr-host", "--offscreen", "--script", "--log", "--help", "--version"}) {
+        SCOPED_TRACE(flag);
+        EXPECT_NE(usage.find(std::string("  ") + flag + " "), std::string::npos);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/render/image.h"
+#include "engine/services/files.h"
+#include "service_test_support.h"
+
+namespace {
+
+constexpr engine::Color4 kLogoBackground{250, 250, 250, 255};
+constexpr int kWindowWidth = 405;
+constexpr int kWindowHeight = 720;
+constexpr float kDesignToPixels = 405.0f / 720.0f;  // the same on both axes of the default window
+constexpr int kColourTolerance = 24;
+constexpr int kEdgeTolerance = 3;  // pixels, for scaling and filtering at the logo's edges
+
+struct Outcome {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+struct PixelBox {
+    int left = 0;
+    int top = 0;
+    int right = -1;
+    int bottom = -1;
+
+    bool empty() const { return right < left; }
+};
+
+bool differs_from_background(engine::Color4 pixel)
+{
+    // Composited over the background, as the logo is drawn.
+    const auto over = [&pixel](int channel, int background) {
+        return (channel * pixel.a + background * (255 - pixel.a)) / 255;
+    };
+    return std::abs(over(pixel.r, kLogoBackground.r) - kLogoBackground.r) > kColourTolerance ||
+           std::abs(over(pixel.g, kLogoBackground.g) - kLogoBackground.g) > kColourTolerance ||
+           std::abs(over(pixel.b, kLogoBackground.b) - kLogoBackground.b) > kColourTolerance;
+}
+
+// The smallest box around every pixel that stands out from the background.
+PixelBox content_box(const engine::Image& image)
+{
+    PixelBox box{image.width(), image.height(), -1, -1};
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (!differs_from_background(image.pixel(x, y)))
+                continue;
+            box.left = std::min(box.left, x);
+            box.top = std::min(box.top, y);
+            box.right = std::max(box.right, x);
+            box.bottom = std::max(box.bottom, y);
+        }
+    }
+    return box;
+}
+
+// Runs the built program; its output is read back from files.
+class ProgramRun : public testing::Test {
+protected:
+    Outcome run(const std::string& args) const
+    {
+        const std::string out = scratch.file("out.txt");
+        const std::string err = scratch.file("err.txt");
+        const std::string command =
+            std::string("'") + TIDEMARK_PROGRAM + "' " + args + " >'" + out + "' 2>'" + err + "'";
+        const int status = std::system(command.c_str());
+        Outcome result;
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.out = engine::read_file(out).value_or("");
+        result.err = engine::read_file(err).value_or("");
+        return result;
+    }
+
+    Outcome run_script(const std::string& script) const
+    {
+        const std::string file = scratch.file("script.txt");
+        EXPECT_TRUE(engine::write_file_atomically(file, script));
+        return run("--offscreen --log --data-dir '" + scratch.file("data") + "' --script '" + file + "'");
+    }
+
+    engine_test::ScratchDirectory scratch;
+};
+
+TEST_F(ProgramRun, ScreenshotShowsTheLogoCentredOnTheLogoScreen)
+{
+    const std::string shot = scratch.file("logo.png");
+    const Outcome result = run_script("wait 0.5\nscreenshot " + shot + "\nquit\n");
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(result.out.starts_with("screen LogoLayer\n")) << result.out;
+
+    const std::optional<engine::Image> image = engine::Image::load(shot);
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->width(), kWindowWidth);
+    ASSERT_EQ(image->height(), kWindowHeight);
+    EXPECT_EQ(image->pixel(0, 0), kLogoBackground);
+    EXPECT_EQ(image->pixel(kWindowWidth - 1, kWindowHeight - 1), kLogoBackground);
+
+    const std::optional<engine::Image> logo = engine::Image::load(TIDEMARK_SOURCE_ASSETS "/etc/CI_quenlab.png");
+    ASSERT_TRUE(logo) << "the logo asset is missing";
+    const PixelBox logoContent = content_box(*logo);
+    ASSERT_FALSE(logoContent.empty());
+    // The logo's content, scaled to the window, around the window's centre.
+    const float left = kWindowWidth / 2.0f + (logoContent.left - logo->width() / 2.0f) * kDesignToPixels;
+    const float top = kWindowHeight / 2.0f + (logoContent.top - logo->height() / 2.0f) * kDesignToPixels;
+    const float right = kWindowWidth / 2.0f + (logoContent.right + 1 - logo->width() / 2.0f) * kDesignToPixels;
+    const float bottom = kWindowHeight / 2.0f + (logoContent.bottom + 1 - logo->height() / 2.0f) * kDesignToPixels;
+
+    const PixelBox shown = content_box(*image);
+    ASSERT_FALSE(shown.empty()) << "nothing but background on the screen";
+    EXPECT_NEAR(shown.left, left, kEdgeTolerance);
+    EXPECT_NEAR(shown.top, top, kEdgeTolerance);
+    EXPECT_NEAR(shown.right + 1, right, kEdgeTolerance);
+    EXPECT_NEAR(shown.bottom + 1, bottom, kEdgeTolerance);
+}
+
+TEST_F(ProgramRun, HostEntryPointsFromTheScriptReachTheGame)
+{
+    const Outcome result = run_script("host setRewardAdUndo 3\nwait 0.1\nquit\n");
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "screen LogoLayer\nhost doToastMessage 3 Reward\ntoast 3 Reward\n");
+}
+
+TEST_F(ProgramRun, ScriptErrorsNameTheLine)
+{
+    struct Case {
+        std::string script;
+        int exitCode;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"wait 1\nfly away\n", 2, "script.txt:2: unknown command 'fly'"},
+        {"wait 0.1\n\nscreenshot " + scratch.file("no/such/dir/shot.png") + "\n", 1, "script.txt:3: cannot write"},
+        {"host setRewardAdUndo\n", 1, "script.txt:1: usage: host setRewardAdUndo COUNT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        const Outcome result = run_script(c.script);
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_NE(result.err.find(c.error), std::string::npos) << result.err;
+    }
+}
+
+TEST_F(ProgramRun, HelpVersionAndBadFlags)
+{
+    const Outcome help = run("--help");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("--script FILE"), std::string::npos);
+
+    const Outcome version = run("--version");
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "tidemark 1.0.0\n");
+
+    const Outcome bad = run("--offscreen --frobnicate");
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_NE(bad.err.find("--frobnicate"), std::string::npos);
+}
+
+TEST_F(ProgramRun, AnUnusableDataDirectoryIsReported)
+{
+    ASSERT_TRUE(engine::write_file_atomically(scratch.file("plain"), "x"));
+    const Outcome result = run("--offscreen --data-dir '" + scratch.file("plain/data") + "'");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("cannot use data directory"), std::string::npos);
+}
+
+}  // namespace
