@@ -3,6 +3,7 @@
 #include "bridge/online_session.h"
 #include "engine/services/audio.h"
 #include "engine/services/files.h"
+#include "screens/framework/screen_flow.h"
 #include "screens/logo_layer.h"
 #include "state/save_files.h"
 #include "state/shared_state.h"
@@ -20,9 +21,10 @@ bool AppDelegate::on_launched()
     prepareView(director);
     preloadEffects();
     loadSavedGameState();
+    registerScreens();
     // The consent screens (agreement, then GDPR) come first when due, once
     // their managers exist; until then the logo is always the first screen.
-    director.run_with_scene(LogoLayer::createScene());
+    director.run_with_scene(makeScreen(ScreenId::Logo));
     return true;
 }
 
@@ -54,6 +56,11 @@ void AppDelegate::prepareView(engine::Director& director)
         view->set_design_resolution(DESIGN_SIZE, engine::ResolutionPolicy::Stretch);
     ex_fScreenScaleX = 1.0f;
     ex_fScreenScaleY = 1.0f;
+}
+
+void AppDelegate::registerScreens()
+{
+    registerScreen(ScreenId::Logo, &LogoLayer::createScene);
 }
 
 void AppDelegate::preloadEffects()

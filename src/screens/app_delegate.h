@@ -34,6 +34,8 @@ public:
 
 private:
     static void prepareView(engine::Director& director);
+    // How each screen of the game is made, for the screens that lead to it.
+    static void registerScreens();
     static void preloadEffects();
     static void loadSavedGameState();
 };

@@ -2,6 +2,7 @@
 
 #include "engine/core/director.h"
 #include "engine/render/sprite.h"
+#include "screens/framework/screen_flow.h"
 
 namespace {
 
@@ -37,6 +38,13 @@ void LogoLayer::init()
     std::unique_ptr<engine::Sprite> logo = engine::Sprite::create(LOGO_IMAGE);
     logo->set_position(m_VisibleOrigin.x + m_VisibleSize.width / 2, m_VisibleOrigin.y + m_VisibleSize.height / 2);
     add_child(std::move(logo));
-    // The 1.0 s timer to the next screen (cb_LogoTimer) joins once the main
-    // menu and the cross-promotion screen exist; until then the logo stays.
+    schedule_once([this](float dt) { cb_LogoTimer(dt); }, LOGO_SECONDS);
+}
+
+void LogoLayer::cb_LogoTimer(float)
+{
+    // The cross-promotion screen takes the menu's place here once its manager
+    // exists (asked every time, and never on the first run). A menu that is
+    // not registered yet leaves the logo showing.
+    replaceScreen(ScreenId::Menu);
 }

@@ -12,6 +12,7 @@ class LogoLayer : public engine::ColorLayer {
 public:
     static constexpr const char* SCENE_NAME = "LogoLayer";
     static constexpr const char* LOGO_IMAGE = "etc/CI_quenlab.png";
+    static constexpr float LOGO_SECONDS = 1.0f;
 
     // A new screen whose only content is a LogoLayer.
     static std::unique_ptr<engine::Scene> createScene();
@@ -22,6 +23,8 @@ public:
 private:
     LogoLayer() = default;
     void init();
+    // The logo has been shown long enough: on to the next screen.
+    void cb_LogoTimer(float dt);
 
     engine::Size m_VisibleSize;
     engine::Vec2 m_VisibleOrigin;

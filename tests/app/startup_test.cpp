@@ -13,6 +13,7 @@
 #include "engine/services/audio.h"
 #include "engine/services/files.h"
 #include "screens/app_delegate.h"
+#include "screens/framework/screen_flow.h"
 #include "service_test_support.h"
 #include "state/save_files.h"
 #include "state/shared_state.h"
@@ -108,6 +109,24 @@ TEST_F(StartUp, ShowsTheLogoCentredOnALightBackground)
     EXPECT_EQ(logo->image_path(), "etc/CI_quenlab.png");
     EXPECT_EQ(logo->position().x, 360.0f);
     EXPECT_EQ(logo->position().y, 640.0f);
+}
+
+TEST_F(StartUp, TheLogoLeadsToTheMenuAfterOneSecond)
+{
+    registerScreen(ScreenId::Menu, [] { return engine::Scene::create("MenuScene"); });
+    launch();
+    director->step_seconds(0.95f);
+    EXPECT_EQ(director->running_scene()->name(), "LogoLayer");
+    director->step_seconds(0.1f);
+    EXPECT_EQ(director->running_scene()->name(), "MenuScene");
+    registerScreen(ScreenId::Menu, {});
+}
+
+TEST_F(StartUp, TheLogoStaysWhileThereIsNoMenu)
+{
+    launch();
+    director->step_seconds(3.0f);
+    EXPECT_EQ(director->running_scene()->name(), "LogoLayer");
 }
 
 TEST_F(StartUp, CreatesTheSaveFilesOnTheFirstRunOnly)
