@@ -1,6 +1,6 @@
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
-#include <regex>
 
 #include "uci_session_fixture.h"
 
@@ -25,24 +25,35 @@ struct Search {
     std::string m_szBest;
 };
 
+// Reads "<move>: <count>", the move four or five characters long.
+bool split_perft_line(std::string_view line, std::string& move, std::uint64_t& count)
+{
+    constexpr std::string_view kSeparator = ": ";
+    const std::size_t separator = line.find(kSeparator);
+    if (separator != 4 && separator != 5)
+        return false;
+    move = line.substr(0, separator);
+    const std::string_view digits = line.substr(separator + kSeparator.size());
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
+    return error == std::errc() && end == digits.data() + digits.size();
+}
+
 class UciAnalysisTest : public UciSessionTest {
 protected:
     Perft perft(int depth)
     {
         const std::vector<std::string> lines = send("go perft " + std::to_string(depth));
-        static const std::regex kMoveLine("([a-h][1-8][a-h][1-8][qrbn]?): ([0-9]+)");
         Perft result;
         // The move lines, an empty line, then the total.
         EXPECT_GE(lines.size(), 2U);
         if (lines.size() < 2)
             return result;
         for (std::size_t i = 0; i + 2 < lines.size(); ++i) {
-            std::smatch match;
-            EXPECT_TRUE(std::regex_match(lines[i], match, kMoveLine)) << lines[i];
-            if (match.empty())
-                continue;
-            result.m_moves.push_back(match[1]);
-            result.m_counts.push_back(std::stoull(match[2]));
+            std::string move;
+            std::uint64_t count = 0;
+            EXPECT_TRUE(split_perft_line(lines[i], move, count)) << lines[i];
+            result.m_moves.push_back(move);
+            result.m_counts.push_back(count);
         }
         EXPECT_EQ(lines[lines.size() - 2], "");
         EXPECT_TRUE(lines.back().starts_with(kNodesPrefix)) << lines.back();
