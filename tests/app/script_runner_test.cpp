@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/director.h"
+#include "engine/core/scene.h"
+#include "engine/services/background_work.h"
+#include "engine/services/http.h"
+#include "script.h"
+#include "script_runner.h"
+
+namespace {
+
+// A screen that notes every tap and back key it hears, on the offscreen engine.
+class ScriptRunnerTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::unique_ptr<engine::Scene> scene = engine::Scene::create("Probe");
+        engine::TouchListener* touches = scene->add_touch_listener();
+        touches->set_began_handler([](engine::Vec2) { return true; });
+        touches->set_ended_handler([this](engine::Vec2 location) { taps.push_back(location); });
+        scene->add_back_key_listener([this] { ++backKeys; });
+        director.run_with_scene(std::move(scene));
+    }
+
+    std::string run(const std::string& text)
+    {
+        const tidemark::ParsedScript script = tidemark::parse_script(text);
+        EXPECT_EQ(script.error, "");
+        return tidemark::run_script(script.commands, director);
+    }
+
+    engine::Director director{engine::View::create_offscreen()};
+    std::vector<engine::Vec2> taps;
+    int backKeys = 0;
+};
+
+TEST_F(ScriptRunnerTest, TapsBackKeysAndWaitsReachTheGame)
+{
+    const std::uint64_t framesBefore = director.frame_count();
+    EXPECT_EQ(run("tap 100 200.5\nback\nwait 1\ntap 360 640\n"), "");
+
+    ASSERT_EQ(taps.size(), 2u);
+    EXPECT_EQ(taps[0].x, 100.0f);
+    EXPECT_EQ(taps[0].y, 200.5f);
+    EXPECT_EQ(taps[1].x, 360.0f);
+    EXPECT_EQ(backKeys, 1);
+    EXPECT_EQ(director.frame_count() - framesBefore, 60u);
+}
+
+TEST_F(ScriptRunnerTest, BackgroundStopsTheGameUntilForeground)
+{
+    EXPECT_EQ(run("background\n"), "");
+    EXPECT_TRUE(director.is_in_background());
+    EXPECT_FALSE(director.is_animating());
+    EXPECT_EQ(run("foreground\n"), "");
+    EXPECT_FALSE(director.is_in_background());
+    EXPECT_TRUE(director.is_animating());
+}
+
+TEST_F(ScriptRunnerTest, QuitEndsTheGameAndTheScript)
+{
+    EXPECT_EQ(run("quit\ntap 1 1\nhost noSuchEntry\n"), "");
+    EXPECT_TRUE(director.has_ended());
+    EXPECT_TRUE(taps.empty());
+}
+
+TEST_F(ScriptRunnerTest, StopsAtTheFirstFailingCommandWithItsLine)
+{
+    EXPECT_EQ(run("tap 1 1\n\nhost noSuchEntry 1\ntap 2 2\n"), "3: unknown host entry point 'noSuchEntry'");
+    EXPECT_EQ(taps.size(), 1u);
+}
+
+TEST_F(ScriptRunnerTest, WaitIdleWaitsForDownloadsToBeDelivered)
+{
+    auto fake = std::make_unique<engine::FakeHttp>();
+    fake->serve("https://cdn.test/moregame/main.json", 200, "{}");
+    std::unique_ptr<engine::Http> previous = engine::set_http(std::move(fake));
+    bool delivered = false;
+    engine::http().get("https://cdn.test/moregame/main.json", [&delivered](const engine::HttpResponse& response) {
+        delivered = response.succeeded;
+    });
+
+    EXPECT_EQ(run("wait-idle\n"), "");
+    EXPECT_TRUE(delivered);
+    EXPECT_EQ(engine::http().pending_requests(), 0);
+    engine::set_http(std::move(previous));
+}
+
+TEST_F(ScriptRunnerTest, WaitIdleGivesUpOnWorkThatNeverEnds)
+{
+    engine::begin_background_work();
+    EXPECT_EQ(run("wait 0\nwait-idle\n"), "2: still busy after 120 s");
+    engine::end_background_work();
+    EXPECT_EQ(run("wait-idle\n"), "");
+}
+
+}  // namespace
