@@ -34,9 +34,10 @@ struct ComputerMove {
     std::string m_szBest;            // empty when the side to move has no legal move
 };
 
-// The move play_ai chooses at level (0-4) for the side to move of game. The
-// computer always plays the top side, so the search runs on a copy with the
-// side to move on top; game's position is put back on g_pan afterwards.
+// The move play_ai chooses at level (0-4) for the side to move of game, made
+// legal where the search's choice is not. The computer always plays the top
+// side, so the search runs on a copy with the side to move on top; game's
+// position is put back on g_pan afterwards.
 ComputerMove computer_move(const UciGame& game, int level);
 
 }  // namespace uci
