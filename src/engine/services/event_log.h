@@ -11,6 +11,7 @@ namespace engine {
 using EventSink = std::function<void(std::string_view line)>;
 
 // Installs the listener (an empty one silences the log). Safe from any thread.
+// The listener runs under the log's lock: it must not log itself.
 void set_event_sink(EventSink sink);
 // Hands one line to the listener, if any. Safe from any thread; lines from
 // different threads never interleave.
