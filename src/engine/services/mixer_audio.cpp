@@ -22,6 +22,19 @@ constexpr int kAllChannels = -1;
 constexpr int kPlayOnce = 0;
 constexpr int kLoopForever = -1;
 constexpr Uint8 kFullPan = 255;
+constexpr int kKeepFileOpen = 0;
+
+// Mix_LoadWAV leaks the file handle when it cannot make sense of the file,
+// so the handle is kept here and closed either way.
+Mix_Chunk* load_chunk(const std::string& fullPath)
+{
+    SDL_RWops* file = SDL_RWFromFile(fullPath.c_str(), "rb");
+    if (!file)
+        return nullptr;
+    Mix_Chunk* chunk = Mix_LoadWAV_RW(file, kKeepFileOpen);
+    SDL_RWclose(file);
+    return chunk;
+}
 
 int mixer_volume(float volume)
 {
@@ -144,7 +157,7 @@ private:
         const auto found = m_Effects.find(path);
         if (found != m_Effects.end())
             return found->second;
-        Mix_Chunk* chunk = Mix_LoadWAV(full_path_for(path).c_str());
+        Mix_Chunk* chunk = load_chunk(full_path_for(path));
         if (chunk)
             m_Effects.emplace(path, chunk);
         return chunk;
