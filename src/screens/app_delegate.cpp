@@ -3,6 +3,7 @@
 #include "bridge/online_session.h"
 #include "engine/services/audio.h"
 #include "engine/services/files.h"
+#include "screens/framework/base_popup.h"
 #include "screens/framework/screen_flow.h"
 #include "screens/logo_layer.h"
 #include "state/save_files.h"
@@ -21,6 +22,7 @@ bool AppDelegate::on_launched()
     prepareView(director);
     preloadEffects();
     loadSavedGameState();
+    BasePopup::clearPopupList();
     registerScreens();
     // The consent screens (agreement, then GDPR) come first when due, once
     // their managers exist; until then the logo is always the first screen.
