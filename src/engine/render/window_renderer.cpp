@@ -1,6 +1,6 @@
-// The two SDL backends of the renderer: a window and an offscreen software
-// surface. Both draw through an SDL_Renderer, so they share everything but
-// how the output is made, resized and read back.
+// The window backend: a resizable SDL window drawn through an SDL_Renderer
+// (accelerated where the machine has it), which also reports the window's
+// events.
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -15,10 +15,9 @@
 namespace engine {
 namespace {
 
-// Every texture is uploaded in the output's format so that blits need no
+// Textures are uploaded in the usual output format so that blits need no
 // conversion.
 constexpr Uint32 kTextureFormat = SDL_PIXELFORMAT_ARGB8888;
-constexpr Uint32 kOffscreenFormat = SDL_PIXELFORMAT_ARGB8888;
 
 SDL_Rect outer_pixels(const PixelRect& r)
 {
@@ -49,9 +48,44 @@ struct SurfaceDeleter {
 };
 using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
 
-class SdlRenderer : public Renderer {
+class WindowRenderer : public Renderer {
 public:
-    ~SdlRenderer() override { destroy_renderer(); }
+    bool open(std::string_view title, int width, int height)
+    {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            return false;
+        m_bVideoStarted = true;
+        m_pWindow = SDL_CreateWindow(std::string(title).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                     height, SDL_WINDOW_RESIZABLE);
+        if (!m_pWindow)
+            return false;
+        m_pRenderer = SDL_CreateRenderer(m_pWindow, -1, 0);
+        return m_pRenderer != nullptr;
+    }
+
+    ~WindowRenderer() override
+    {
+        // Textures belong to the SDL_Renderer and go before it.
+        for (auto& [id, entry] : m_mapTextures)
+            SDL_DestroyTexture(entry.pTexture);
+        if (m_pRenderer)
+            SDL_DestroyRenderer(m_pRenderer);
+        if (m_pWindow)
+            SDL_DestroyWindow(m_pWindow);
+        if (m_bVideoStarted)
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    bool resize(int width, int height) override
+    {
+        if (width <= 0 || height <= 0)
+            return false;
+        if (width != output_width() || height != output_height())
+            SDL_SetWindowSize(m_pWindow, width, height);
+        return true;
+    }
+    int output_width() const override { return output_size().x; }
+    int output_height() const override { return output_size().y; }
 
     void begin_frame(Color4 clearColor) override
     {
@@ -112,32 +146,22 @@ public:
         drop_unused_textures();
     }
 
-protected:
-    void adopt_renderer(SDL_Renderer* pRenderer) { m_pRenderer = pRenderer; }
-    SDL_Renderer* sdl_renderer() const { return m_pRenderer; }
-
-    // Textures belong to one SDL_Renderer: they go with it.
-    void destroy_renderer()
+    // Reads the frame drawn since begin_frame (the back buffer).
+    bool save_screenshot(const std::string& fullPath) override
     {
-        for (auto& [id, entry] : m_mapTextures)
-            SDL_DestroyTexture(entry.pTexture);
-        m_mapTextures.clear();
-        if (m_pRenderer)
-            SDL_DestroyRenderer(m_pRenderer);
-        m_pRenderer = nullptr;
+        const SDL_Point size = output_size();
+        SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, size.x, size.y, 32, SDL_PIXELFORMAT_ARGB8888));
+        return surface &&
+               SDL_RenderReadPixels(m_pRenderer, nullptr, SDL_PIXELFORMAT_ARGB8888, surface->pixels,
+                                    surface->pitch) == 0 &&
+               IMG_SavePNG(surface.get(), fullPath.c_str()) == 0;
     }
 
-    // Reads the frame drawn so far into a surface (for the window).
-    SurfacePtr read_pixels() const
+    void poll_events(InputSink& sink) override
     {
-        int width = 0;
-        int height = 0;
-        SDL_GetRendererOutputSize(m_pRenderer, &width, &height);
-        SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888));
-        if (!surface || SDL_RenderReadPixels(m_pRenderer, nullptr, SDL_PIXELFORMAT_ARGB8888, surface->pixels,
-                                             surface->pitch) != 0)
-            return nullptr;
-        return surface;
+        SDL_Event event;
+        while (SDL_PollEvent(&event))
+            dispatch(event, sink);
     }
 
 private:
@@ -145,6 +169,13 @@ private:
         std::weak_ptr<const Texture> owner;
         SDL_Texture* pTexture = nullptr;
     };
+
+    SDL_Point output_size() const
+    {
+        SDL_Point size{};
+        SDL_GetRendererOutputSize(m_pRenderer, &size.x, &size.y);
+        return size;
+    }
 
     SDL_Texture* texture_for(const Texture& texture)
     {
@@ -178,98 +209,6 @@ private:
             SDL_DestroyTexture(item.second.pTexture);
             return true;
         });
-    }
-
-    SDL_Renderer* m_pRenderer = nullptr;
-    std::unordered_map<std::uint64_t, Entry> m_mapTextures;
-};
-
-class OffscreenRenderer : public SdlRenderer {
-public:
-    bool resize(int width, int height) override
-    {
-        if (width <= 0 || height <= 0)
-            return false;
-        SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, kOffscreenFormat));
-        if (!surface)
-            return false;
-        SDL_Renderer* pRenderer = SDL_CreateSoftwareRenderer(surface.get());
-        if (!pRenderer)
-            return false;
-        destroy_renderer();
-        adopt_renderer(pRenderer);
-        m_pSurface = std::move(surface);
-        return true;
-    }
-    int output_width() const override { return m_pSurface ? m_pSurface->w : 0; }
-    int output_height() const override { return m_pSurface ? m_pSurface->h : 0; }
-    bool save_screenshot(const std::string& fullPath) override
-    {
-        return m_pSurface && IMG_SavePNG(m_pSurface.get(), fullPath.c_str()) == 0;
-    }
-
-    ~OffscreenRenderer() override { destroy_renderer(); }
-
-private:
-    SurfacePtr m_pSurface;
-};
-
-class WindowRenderer : public SdlRenderer {
-public:
-    bool open(std::string_view title, int width, int height)
-    {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-            return false;
-        m_bVideoStarted = true;
-        m_pWindow = SDL_CreateWindow(std::string(title).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                     height, SDL_WINDOW_RESIZABLE);
-        if (!m_pWindow)
-            return false;
-        SDL_Renderer* pRenderer = SDL_CreateRenderer(m_pWindow, -1, 0);
-        if (!pRenderer)
-            return false;
-        adopt_renderer(pRenderer);
-        return true;
-    }
-
-    ~WindowRenderer() override
-    {
-        destroy_renderer();
-        if (m_pWindow)
-            SDL_DestroyWindow(m_pWindow);
-        if (m_bVideoStarted)
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
-
-    bool resize(int width, int height) override
-    {
-        if (width <= 0 || height <= 0)
-            return false;
-        if (width != output_width() || height != output_height())
-            SDL_SetWindowSize(m_pWindow, width, height);
-        return true;
-    }
-    int output_width() const override { return output_size().x; }
-    int output_height() const override { return output_size().y; }
-    bool save_screenshot(const std::string& fullPath) override
-    {
-        SurfacePtr surface = read_pixels();
-        return surface && IMG_SavePNG(surface.get(), fullPath.c_str()) == 0;
-    }
-
-    void poll_events(InputSink& sink) override
-    {
-        SDL_Event event;
-        while (SDL_PollEvent(&event))
-            dispatch(event, sink);
-    }
-
-private:
-    SDL_Point output_size() const
-    {
-        SDL_Point size{};
-        SDL_GetRendererOutputSize(sdl_renderer(), &size.x, &size.y);
-        return size;
     }
 
     static bool is_back_key(SDL_Keycode key)
@@ -325,6 +264,8 @@ private:
     }
 
     SDL_Window* m_pWindow = nullptr;
+    SDL_Renderer* m_pRenderer = nullptr;
+    std::unordered_map<std::uint64_t, Entry> m_mapTextures;
     bool m_bVideoStarted = false;
 };
 
@@ -334,12 +275,6 @@ std::unique_ptr<Renderer> create_window_renderer(std::string_view title, int wid
 {
     auto renderer = std::make_unique<WindowRenderer>();
     return renderer->open(title, width, height) ? std::move(renderer) : nullptr;
-}
-
-std::unique_ptr<Renderer> create_offscreen_renderer(int width, int height)
-{
-    auto renderer = std::make_unique<OffscreenRenderer>();
-    return renderer->resize(width, height) ? std::move(renderer) : nullptr;
 }
 
 }  // namespace engine
