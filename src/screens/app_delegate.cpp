@@ -1,6 +1,7 @@
 #include "screens/app_delegate.h"
 
 #include "bridge/online_session.h"
+#include "bridge/sound_helpers.h"
 #include "engine/services/audio.h"
 #include "engine/services/files.h"
 #include "screens/framework/base_popup.h"
@@ -20,7 +21,7 @@ bool AppDelegate::on_launched()
 {
     engine::Director& director = engine::director();
     prepareView(director);
-    preloadEffects();
+    preloadAllEffect();
     loadSavedGameState();
     BasePopup::clearPopupList();
     registerScreens();
@@ -63,13 +64,6 @@ void AppDelegate::prepareView(engine::Director& director)
 void AppDelegate::registerScreens()
 {
     registerScreen(ScreenId::Logo, &LogoLayer::createScene);
-}
-
-void AppDelegate::preloadEffects()
-{
-    engine::Audio& audio = engine::audio();
-    for (const char* effect : EFFECT_FILES)
-        audio.preload_effect(effect);
 }
 
 void AppDelegate::loadSavedGameState()
