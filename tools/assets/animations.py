@@ -8,7 +8,7 @@ import re
 from PIL import Image, ImageChops
 
 import palette
-from draw import Art, font, mix, star_points, text_mask
+from draw import Art, font, mix, star_points, text_mask, trim
 
 ATLAS_IMAGE = "chess.png"
 ATLAS_WIDTH = 2048
@@ -27,6 +27,7 @@ BANNERS = {
 }
 
 PLATE_SIZE = (680, 120)  # the board is 720 wide
+HEADLINE_WIDTH = 400  # inside the stars at the ends of the result bar
 BANNER_TEXT_WIDTH = 480
 
 HEADLINES = {
@@ -59,7 +60,7 @@ def lettering(text, size, fill, lang=None, outline=palette.NAVY_DEEP, stroke=5.0
     art.paint(art.grow(placed, 1.2), mix(fill[1], (0, 0, 0), 0.35))
     top, bottom = bbox_rows(placed, art.ss)
     art.paint(placed, art.gradient([(0.0, fill[0]), (0.55, fill[0]), (1.0, fill[1])], top, bottom))
-    word = trim(art.result())
+    word = trim(art.result(), pad=2)
     if max_width and word.width > max_width:
         word = word.resize((max_width, round(word.height * max_width / word.width)), Image.Resampling.LANCZOS)
     return word
@@ -68,11 +69,6 @@ def lettering(text, size, fill, lang=None, outline=palette.NAVY_DEEP, stroke=5.0
 def bbox_rows(mask, ss):
     box = mask.getbbox()
     return box[1] / ss, box[3] / ss
-
-
-def trim(image):
-    box = image.getchannel("A").getbbox()
-    return image.crop((max(0, box[0] - 2), max(0, box[1] - 2), min(image.width, box[2] + 2), min(image.height, box[3] + 2)))
 
 
 def plate():
@@ -238,7 +234,7 @@ def headline_animation(region, tint, name):
                                                             "alpha": 0.6 + 0.25 * math.sin(p * 2 * math.pi)}), tint)]
     if name == "result_win":
         # Twelve rays repeat every 30 degrees, so the turn loops without a jump.
-        bones.insert(0, bone("rays", [key(0, scale=0.9, alpha=0.35), key(duration, scale=0.9, rotation=-30, alpha=0.35)],
+        bones.insert(0, bone("rays", [key(0, scale=0.7, alpha=0.35), key(duration, scale=0.7, rotation=-30, alpha=0.35)],
                              palette.GOLD_LIGHT))
     bones.append(bone(region, wave_keys(duration, 8, text_fn)))
     if name != "result_lose":
@@ -344,7 +340,7 @@ def build(out):
     animations["ingame_die"] = die_animation()
     for name, (words, fill, tint) in HEADLINES.items():
         region = name.replace("result_", "headline_")
-        regions[region] = lettering(words, 80, fill)
+        regions[region] = lettering(words, 80, fill, max_width=HEADLINE_WIDTH)
         animations[name] = headline_animation(region, tint, name)
     animations["result_upgrade1"] = upgrade1_animation()
     animations["result_upgrade2"] = upgrade2_animation()

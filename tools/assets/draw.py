@@ -233,11 +233,6 @@ def grow_mask(mask, width_px):
     return ImageChops.lighter(mask, soft.point(lambda v: 0 if v < 6 else min(255, (v - 6) * 12)))
 
 
-def shrink_mask(mask, width_px):
-    inverse = ImageChops.invert(mask)
-    return ImageChops.invert(grow_mask(inverse, width_px))
-
-
 @lru_cache(maxsize=None)
 def _line_mask(line, size, kind, bold):
     kind_used = kind if (bold or kind != "latin") else "latin_regular"
