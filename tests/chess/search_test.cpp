@@ -1,0 +1,384 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "chess/fen.h"
+#include "chess/mchess.h"
+#include "counting_new.h"
+#include "reference_search.h"
+#include "test_positions.h"
+
+namespace chess::test {
+namespace {
+
+constexpr int kWhiteKing = kWhite + kKing;
+constexpr int kWhiteQueen = kWhite + kQueen;
+constexpr int kWhiteKnight = kWhite + kKnight;
+constexpr int kWhitePawn = kWhite + kPawn;
+constexpr int kBlackKing = kBlack + kKing;
+constexpr int kBlackQueen = kBlack + kQueen;
+constexpr int kBlackRook = kBlack + kRook;
+constexpr int kBlackKnight = kBlack + kKnight;
+constexpr int kMateScore = 99992;
+
+std::time_t g_nClockSeconds = 0;
+std::time_t test_clock() { return g_nClockSeconds; }
+
+// The C library's first draw after seeding with seconds, as the engine draws.
+int draw_after(std::time_t seconds)
+{
+    std::srand(static_cast<unsigned>(seconds));
+    return std::rand();
+}
+
+// Seconds whose draw gives remainder `wanted` modulo `divisor`.
+std::time_t seconds_drawing(int wanted, int divisor)
+{
+    std::time_t seconds = 1;
+    while (draw_after(seconds) % divisor != wanted)
+        ++seconds;
+    return seconds;
+}
+
+bool same_move(const MMove& a, const MMove& b)
+{
+    return a.m_nFromRow == b.m_nFromRow && a.m_nFromCol == b.m_nFromCol && a.m_nToRow == b.m_nToRow
+        && a.m_nToCol == b.m_nToCol && a.m_nTake == b.m_nTake;
+}
+
+class SearchTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_nClockSeconds = 1000;
+        m_chess.m_pSeedClock = test_clock;
+    }
+
+    // Sets up fen with the side to move at the top, where the computer plays.
+    void set_computer_to_move(std::string_view fen)
+    {
+        const FenSetup probe = set_fen(m_chess, fen, kWhite);
+        ASSERT_TRUE(probe.m_bOk) << probe.m_szError;
+        set_fen_or_fail(m_chess, fen, probe.m_nSideToMove == kWhite ? kBlack : kWhite);
+    }
+
+    // The root score play_ai gave to move, or fails.
+    int scored(const MMove& move) const
+    {
+        for (int i = 0; i < m_chess.m_nScoredCount; ++i)
+            if (same_move(m_chess.m_scored[i].m_move, move))
+                return m_chess.m_scored[i].m_nScore;
+        ADD_FAILURE() << "move not scored";
+        return 0;
+    }
+
+    MChess m_chess;
+};
+
+TEST_F(SearchTest, HorizonFollowsLevelAndCaptures)
+{
+    struct Case {
+        int m_nLevel;
+        int m_nTopTakes;
+        int m_nBottomTakes;
+        int m_nHorizon;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 6}, {1, 0, 0, 5}, {2, 0, 0, 4}, {3, 0, 0, 3}, {4, 0, 0, 2},
+        // Eight captures in the game search one ply deeper, except at level 4.
+        {0, 4, 4, 5}, {3, 0, 8, 2}, {4, 4, 4, 2}, {2, 7, 0, 4},
+        // Twelve captures by the computer search 7 plies at every level.
+        {0, 12, 0, 1}, {4, 12, 0, 1}, {2, 11, 9, 3},
+        // Levels out of range are played as the nearest level.
+        {-3, 0, 0, 6}, {9, 0, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "level " << c.m_nLevel << " takes " << c.m_nTopTakes << "/" << c.m_nBottomTakes);
+        m_chess.m_nTopTakes = c.m_nTopTakes;
+        m_chess.m_nBottomTakes = c.m_nBottomTakes;
+        m_chess.set_horizon(c.m_nLevel);
+        EXPECT_EQ(m_chess.m_nLeafPly, c.m_nHorizon);
+    }
+}
+
+TEST_F(SearchTest, LevelZeroLooksOnlyAtTheRepliesToItsRootMoves)
+{
+    m_chess.init_ready(kWhite, kBlack);
+    ASSERT_TRUE(play(m_chess, "e2e4"));
+    m_chess.play_ai(0);
+    EXPECT_EQ(m_chess.m_nLeafPly, 6);
+    EXPECT_EQ(m_chess.m_nScoredCount, 20);
+    EXPECT_EQ(m_chess.m_nPlyCount[7], 20);
+    // Lists 0 and 1 belong to the game-end test that follows the move.
+    for (int ply = 2; ply < 6; ++ply)
+        EXPECT_EQ(m_chess.m_nPlyCount[ply], 0) << "no list below the first reply level: " << ply;
+    EXPECT_EQ(g_pan[m_chess.m_nLastToRow][m_chess.m_nLastToCol].m_nColor, kBlack);
+}
+
+TEST_F(SearchTest, LeafLevelScoresCapturesWithASmallBonusOnly)
+{
+    struct Case {
+        const char* m_szName;
+        std::vector<Piece> m_pieces;
+        MMove m_capture;
+        int m_nBonus;
+    };
+    // Black moves at a leaf level. The capture is the best of black's moves,
+    // so the level's value is the capture's positional score plus its bonus.
+    const Case cases[] = {
+        {"knight takes queen", {{2, 2, kBlackKnight}, {4, 3, kWhiteQueen}}, {2, 2, 4, 3, kWhiteQueen}, 200},
+        {"queen takes knight", {{2, 2, kBlackQueen}, {4, 4, kWhiteKnight}}, {2, 2, 4, 4, kWhiteKnight}, 10},
+        {"knight takes pawn", {{2, 2, kBlackKnight}, {4, 3, kWhitePawn}}, {2, 2, 4, 3, kWhitePawn}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_szName);
+        std::vector<Piece> pieces = c.m_pieces;
+        pieces.push_back({0, 7, kBlackKing});
+        pieces.push_back({7, 0, kWhiteKing});
+        set_pieces(m_chess, kWhite, pieces);
+        m_chess.s_passrcast(0);
+        m_chess.do_move(g_pan, c.m_capture, true);
+        const int positional = m_chess.evaluate(c.m_capture);
+        m_chess.undo_move(g_pan, c.m_capture, 0);
+        const Snapshot before = Snapshot::of(m_chess);
+
+        m_chess.m_nLeafPly = 6;
+        EXPECT_EQ(m_chess.get_max(6, -99999, 99999, 0), positional + c.m_nBonus);
+        EXPECT_EQ(Snapshot::of(m_chess), before);
+    }
+}
+
+TEST_F(SearchTest, AboveTheLeafTheCapturedPieceCountsInFull)
+{
+    set_pieces(m_chess, kWhite, {{2, 2, kBlackKnight}, {4, 3, kWhiteQueen}, {0, 7, kBlackKing}, {7, 0, kWhiteKing}});
+    m_chess.m_nLeafPly = 5;
+    // Black takes the queen (1800) with a forward knight step (5); white's
+    // best reply at the leaf is a king step along its back row or castling,
+    // 15 against white.
+    EXPECT_EQ(m_chess.get_max(6, -99999, 99999, 0), 1800 + 5 + 15);
+}
+
+TEST_F(SearchTest, FindsTheBackRowMateFromLevelOne)
+{
+    const std::vector<Piece> pieces = {{0, 4, kBlackKing}, {0, 0, kBlackRook}, {7, 7, kWhiteKing}, {6, 6, kWhitePawn},
+                                       {6, 7, kWhitePawn}};
+    // Both kings have moved: castling, worth 150 at the root, is no option.
+    const auto set_up = [&] {
+        set_pieces(m_chess, kWhite, pieces);
+        m_chess.m_cRcast[0] = m_chess.m_cRcast[3] = 1;
+    };
+    set_up();
+    m_chess.play_ai(1);
+    EXPECT_TRUE(same_move(m_chess.m_curMove, MMove(0, 0, 7, 0, kTakeNone)));
+    EXPECT_EQ(scored(MMove(0, 0, 7, 0, kTakeNone)), kMateScore + 5);
+    EXPECT_EQ(m_chess.m_bMate, 1);
+    EXPECT_EQ(g_pan[7][0].m_nType, kBlackRook);
+    EXPECT_EQ(m_chess.get_type(7, 0), kBlackRook);
+
+    // Level 0 does not see it: the first root move stands, and every later one
+    // meets a reply at or below the best so far and gets the first level's sentinel.
+    set_up();
+    m_chess.play_ai(0);
+    EXPECT_TRUE(same_move(m_chess.m_curMove, MMove(0, 0, 0, 1, kTakeNone)));
+    ASSERT_GT(m_chess.m_nScoredCount, 1);
+    EXPECT_TRUE(same_move(m_chess.m_scored[0].m_move, MMove(0, 0, 0, 1, kTakeNone)));
+    for (int i = 1; i < m_chess.m_nScoredCount; ++i)
+        EXPECT_EQ(m_chess.m_scored[i].m_nScore, -(kMateScore + 6)) << i;
+    EXPECT_EQ(m_chess.m_bMate, 0);
+}
+
+TEST_F(SearchTest, LateInTheGameNeverStalematesWhenItHasAChoice)
+{
+    // Queen b5-b3 would stalemate the white king on a1.
+    const std::vector<Piece> pieces = {{3, 1, kBlackQueen}, {0, 7, kBlackKing}, {7, 0, kWhiteKing}};
+    const MMove stalemating(3, 1, 5, 1, kTakeNone);
+    set_pieces(m_chess, kWhite, pieces);
+    m_chess.m_cRcast[0] = m_chess.m_cRcast[3] = 1;
+    m_chess.m_nTopTakes = 14;
+    m_chess.play_ai(0);
+    EXPECT_EQ(m_chess.m_nScoredCount, m_chess.m_nPlyCount[7] - 1);
+    for (int i = 0; i < m_chess.m_nScoredCount; ++i)
+        EXPECT_FALSE(same_move(m_chess.m_scored[i].m_move, stalemating)) << i;
+    EXPECT_FALSE(same_move(m_chess.m_curMove, stalemating));
+    EXPECT_EQ(m_chess.m_bStalemate, 0);
+}
+
+TEST_F(SearchTest, ChoosesAmongTheMovesNearTheBest)
+{
+    struct Case {
+        const char* m_szName;
+        int m_nTopColor;
+        std::vector<int> m_nScores;
+        int m_nWindow;  // moves within 10 of the best, or 0 when all are
+    };
+    const Case cases[] = {
+        {"black, one far behind", kBlack, {20, 15, 0}, 2},
+        {"black, sorted first", kBlack, {0, 15, 20}, 2},
+        {"black, all within 10", kBlack, {20, 15, 12}, 0},
+        {"white, one far behind", kWhite, {-20, 0, -15}, 2},
+        {"single move", kBlack, {7}, 0},
+    };
+    const MMove stands(1, 1, 2, 2, kTakeNone);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_szName);
+        const int count = static_cast<int>(c.m_nScores.size());
+        std::vector<int> best = c.m_nScores;
+        std::stable_sort(best.begin(), best.end(), [&](int a, int b) { return c.m_nTopColor == kBlack ? a > b : a < b; });
+        for (int pick = 0; pick < std::max(c.m_nWindow, 1); ++pick) {
+            SCOPED_TRACE(pick);
+            m_chess.m_nTopColor = c.m_nTopColor;
+            m_chess.m_nScoredCount = count;
+            for (int i = 0; i < count; ++i) {
+                m_chess.m_scored[i].m_move.set(6, i, 5, i, kTakeNone);
+                m_chess.m_scored[i].m_nScore = c.m_nScores[i];
+            }
+            g_nClockSeconds = seconds_drawing(pick, std::max(c.m_nWindow, 1));
+
+            const MMove chosen = m_chess.choose_scored_move(stands);
+
+            for (int i = 0; i < count; ++i)
+                EXPECT_EQ(m_chess.m_scored[i].m_nScore, best[i]) << "sorted best first";
+            if (c.m_nWindow == 0) {
+                EXPECT_TRUE(same_move(chosen, stands));
+                continue;
+            }
+            EXPECT_TRUE(same_move(chosen, m_chess.m_scored[pick].m_move));
+        }
+    }
+}
+
+TEST_F(SearchTest, SameSecondSameMove)
+{
+    const std::string_view fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+    set_computer_to_move(fen);
+    m_chess.play_ai(2);
+    const MMove first = m_chess.m_curMove;
+    set_computer_to_move(fen);
+    m_chess.play_ai(2);
+    EXPECT_TRUE(same_move(m_chess.m_curMove, first));
+    EXPECT_EQ(MChess().m_pSeedClock, &MChess::default_seed_clock);
+}
+
+TEST_F(SearchTest, DoesNothingWithoutAMoveToPlay)
+{
+    set_pieces(m_chess, kWhite, {{7, 0, kWhiteKing}});
+    const Snapshot before = Snapshot::of(m_chess);
+    m_chess.play_ai(3);
+    EXPECT_EQ(Snapshot::of(m_chess), before);
+    EXPECT_EQ(m_chess.m_nLastToRow, -1);
+    EXPECT_EQ(m_chess.m_nScoredCount, 0);
+}
+
+// Positions for the search with the side to move at the top.
+const std::string_view kSearchPositions[] = {
+    "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    "r1bq1rk1/ppp2ppp/2np1n2/2b1p3/2B1P3/2NP1N2/PPP2PPP/R1BQ1RK1 w - - 0 7",
+    "r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ - 0 1",
+    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+    "6k1/5ppp/8/8/8/8/1q3PPP/3R2K1 b - - 0 1",
+    "8/8/8/4k3/8/8/4K3/4Q3 w - - 0 1",
+    "8/5k2/8/8/8/8/1q6/K7 b - - 0 1",
+};
+
+class SearchAgreesTest : public testing::TestWithParam<std::tuple<std::string_view, int>> {
+protected:
+    MChess m_chess;
+};
+
+// The engine scores leaf moves without making them and walks its lists in
+// place; the scores must be exactly those of the plain algorithm.
+TEST_P(SearchAgreesTest, RootScoresMatchThePlainAlgorithm)
+{
+    const auto& [fen, level] = GetParam();
+    g_nClockSeconds = 77;
+    m_chess.m_pSeedClock = test_clock;
+    const FenSetup probe = set_fen(m_chess, fen, kWhite);
+    ASSERT_TRUE(probe.m_bOk);
+    set_fen_or_fail(m_chess, fen, probe.m_nSideToMove == kWhite ? kBlack : kWhite);
+    const Snapshot before = Snapshot::of(m_chess);
+    const std::vector<RootScore> expected = reference_root_scores(m_chess, level);
+    ASSERT_EQ(Snapshot::of(m_chess), before);
+
+    m_chess.play_ai(level);
+
+    ASSERT_EQ(m_chess.m_nScoredCount, static_cast<int>(expected.size()));
+    for (const RootScore& root : expected) {
+        SCOPED_TRACE(testing::Message() << root.m_move.m_nFromRow << root.m_move.m_nFromCol << "-" << root.m_move.m_nToRow
+                                        << root.m_move.m_nToCol);
+        int found = 0;
+        for (int i = 0; i < m_chess.m_nScoredCount; ++i) {
+            if (same_move(m_chess.m_scored[i].m_move, root.m_move)) {
+                EXPECT_EQ(m_chess.m_scored[i].m_nScore, root.m_nScore);
+                ++found;
+            }
+        }
+        EXPECT_EQ(found, 1);
+    }
+}
+
+// Levels 0-3 on every position; level 4 is exercised by the benchmarks and the tests below.
+INSTANTIATE_TEST_SUITE_P(Positions, SearchAgreesTest,
+                         testing::Combine(testing::ValuesIn(kSearchPositions), testing::Values(0, 1, 2, 3)));
+
+TEST_F(SearchTest, BoardIsRestoredExactlyAroundTheSearch)
+{
+    for (const std::string_view fen : kSearchPositions) {
+        for (const int level : {1, 4}) {
+            SCOPED_TRACE(testing::Message() << fen << " level " << level);
+            set_computer_to_move(fen);
+            const Snapshot before = Snapshot::of(m_chess);
+            // What the board must look like: the position before with the chosen move made.
+            MChess expected;
+            expected.m_nBottomColor = m_chess.m_nBottomColor;
+            expected.m_nTopColor = m_chess.m_nTopColor;
+            for (int flag = 0; flag < kCastleFlagCount; ++flag)
+                expected.m_cRcast[flag] = m_chess.m_cRcast[flag];
+            expected.m_nPassRow = m_chess.m_nPassRow;
+            expected.m_nPassCol = m_chess.m_nPassCol;
+
+            m_chess.play_ai(level);
+
+            MStone board[kBoardSize][kBoardSize];
+            for (int row = 0; row < kBoardSize; ++row)
+                for (int col = 0; col < kBoardSize; ++col)
+                    board[row][col].set(before.m_nType[row][col], before.m_nColor[row][col]);
+            expected.do_move(board, m_chess.m_curMove, true);
+            EXPECT_EQ(Snapshot::of(m_chess), Snapshot::of(expected, board));
+            EXPECT_EQ(Snapshot::of(m_chess, m_chess.m_pan), Snapshot::of(m_chess));
+        }
+    }
+}
+
+TEST_F(SearchTest, SearchLevelsLeaveTheBoardAlone)
+{
+    set_computer_to_move(kSearchPositions[1]);
+    const Snapshot before = Snapshot::of(m_chess);
+    for (const int leafPly : {6, 5, 4}) {
+        SCOPED_TRACE(leafPly);
+        m_chess.m_nLeafPly = leafPly;
+        m_chess.get_max(6, -99999, 99999, 0);
+        EXPECT_EQ(Snapshot::of(m_chess), before);
+        m_chess.get_min(6, -99999, 99999, 0);
+        EXPECT_EQ(Snapshot::of(m_chess), before);
+    }
+}
+
+TEST_F(SearchTest, AllocatesNothingWhileItSearches)
+{
+    for (const std::string_view fen : {kSearchPositions[1], kSearchPositions[2], kSearchPositions[5]}) {
+        SCOPED_TRACE(fen);
+        set_computer_to_move(fen);
+        const std::size_t before = g_nAllocationCount.load();
+        m_chess.play_ai(4);
+        EXPECT_EQ(g_nAllocationCount.load(), before);
+    }
+}
+
+}  // namespace
+}  // namespace chess::test
