@@ -8,6 +8,7 @@
 
 #include "bridge/host_calls.h"
 #include "bridge/host_setters.h"
+#include "engine/core/main_thread.h"
 
 namespace tidemark {
 namespace {
@@ -58,11 +59,15 @@ const std::string& text_argument(Arguments args)
     return std::get<std::string>(args.front());
 }
 
-// A sign-in that succeeds at once, reported as the phone's game services do.
+// A sign-in or sign-out that always succeeds. The phone's game services
+// answer later, through setGooPlayMessage, and never from inside the call:
+// the answer waits for the main thread's next frame.
 void report_sign_in(bool bSignedIn)
 {
-    const char message[] = {kSignInMessage, static_cast<char>(bSignedIn ? 1 : 0)};
-    setMultiPlayMessage(message, sizeof message);
+    engine::post_to_main_thread([bSignedIn] {
+        const char message[] = {kSignInMessage, static_cast<char>(bSignedIn ? 1 : 0)};
+        setMultiPlayMessage(message, sizeof message);
+    });
 }
 
 void add_activity_methods(engine::TableHostBridge& bridge, const DesktopHostSetup& setup)

@@ -8,6 +8,7 @@
 #include "bridge/host_calls.h"
 #include "bridge/message_queue.h"
 #include "desktop_host.h"
+#include "engine/core/main_thread.h"
 #include "engine/host/host_bridge.h"
 #include "service_test_support.h"
 
@@ -41,6 +42,8 @@ protected:
     void TearDown() override
     {
         engine::set_host_bridge(nullptr);
+        // Answers still waiting for a frame must not reach the next test.
+        engine::drain_main_thread_tasks();
         clearCommonMsg();
     }
 
@@ -121,12 +124,14 @@ TEST_F(DesktopHostTest, AnswersTheConsentManagersWithTheDeviceIdentity)
                                                "https://policy.test/terms?game=com.quenlab.tidemark"}));
 }
 
-TEST_F(DesktopHostTest, SignsInAtOnceThroughTheMessageQueue)
+TEST_F(DesktopHostTest, ReportsTheSignInStateOnTheNextFrameThroughTheMessageQueue)
 {
     engine::set_host_bridge(make_host());
     doMultiLogin();
     doMultiLogout();
+    EXPECT_EQ(getCommonMsgCnt(), 0);
 
+    engine::drain_main_thread_tasks();
     ASSERT_EQ(getCommonMsgCnt(), 2);
     getCommonMsg();
     EXPECT_EQ(ex_cMsg[0], MSG_SIGN_IN);
