@@ -1,0 +1,325 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <thread>
+
+#include "chess/mchess.h"
+#include "engine/core/button.h"
+#include "engine/core/input.h"
+#include "engine/core/scene.h"
+#include "engine/render/label.h"
+#include "engine/render/skeleton.h"
+#include "engine/render/sprite.h"
+#include "game/gimul_sprite.h"
+
+class BasePopup;
+
+// Sizes of the screen's tables
+constexpr int GAME_PIECES_PER_SIDE = 16;
+constexpr int GAME_MOVE_POINT_COUNT = 27;
+constexpr int GAME_SPECIAL_COUNT = 2;
+constexpr int GAME_CATCHED_LABEL_COUNT = 10;
+constexpr int GAME_PIECE_TYPE_COUNT = 12;
+constexpr int GAME_GIBO_SIZE = 202;
+
+// m_cMoveState: what of the last move is still pending
+constexpr std::int8_t MOVE_STATE_IDLE = 12;
+constexpr std::int8_t MOVE_STATE_EN_PASSANT = 13;
+constexpr std::int8_t MOVE_STATE_CASTLING_ROOK = 14;
+constexpr std::int8_t MOVE_STATE_PROMOTION = 15;
+
+// m_cResult
+constexpr std::uint8_t RESULT_NONE = 0;
+constexpr std::uint8_t RESULT_WIN = 1;
+constexpr std::uint8_t RESULT_LOSE = 2;
+constexpr std::uint8_t RESULT_DRAW = 3;
+constexpr std::uint8_t RESULT_TIME_WIN = 121;
+constexpr std::uint8_t RESULT_TIME_LOSE = 122;
+
+// m_cSpineStatus: the text animation
+constexpr std::int8_t SPINE_IDLE = 0;
+constexpr std::int8_t SPINE_PLAYING = 1;
+constexpr std::int8_t SPINE_FINISHED = 2;
+
+// m_cAiState: the handshake with the computer's worker
+constexpr std::int8_t AI_STATE_IDLE = 0;
+constexpr std::int8_t AI_STATE_WAITING = 1;
+constexpr std::int8_t AI_STATE_SEARCH = 2;
+constexpr std::int8_t AI_STATE_MOVE_READY = 3;
+
+// m_cAiThread: the worker's life
+constexpr std::int8_t AI_THREAD_STOPPED = 0;
+constexpr std::int8_t AI_THREAD_RUNNING = 1;
+constexpr std::int8_t AI_THREAD_STOP_REQUESTED = 2;
+
+// Clock
+constexpr float MOVE_SECONDS = 30.0f;
+constexpr float WARN_SECONDS = 20.0f;
+// An opponent whose own device judges its clock is held just short of the end.
+constexpr float HELD_OPPONENT_SECONDS = 29.9f;
+constexpr float PROMOTION_BONUS_SECONDS = 10.0f;
+constexpr float AI_DELAY_SECONDS = 2.0f;
+constexpr float GIBO_STEP_SECONDS = 2.0f;
+constexpr float SPINE_WATCHDOG_SECONDS = 2.5f;
+
+// Class badges: player 1's at this height, the opponent's this far below the top.
+constexpr float GAME_MY_BADGE_Y = 235.0f;
+constexpr float GAME_OPP_BADGE_FROM_TOP = 145.0f;
+
+// How a class changed by one online result.
+enum class ClassChange { None, Up, Down };
+
+// The game-play screen and the controller of one game at a time, for every
+// play type (ex_cPlayType 1 computer, 2 two players, 3 online, 4 replay). It
+// owns the rules engine and, against the computer, one worker thread.
+//
+// Members are public in the order of the game's description, because the
+// popups' results and the tests read the game's state as it is.
+class GameScene : public engine::Layer {
+public:
+    static constexpr const char* SCENE_NAME = "GameScene";
+
+    // A new screen holding one GameScene scaled by the screen scale.
+    static std::unique_ptr<engine::Scene> createScene();
+    static std::unique_ptr<GameScene> create();
+
+    // Waits for the worker to stop before the engine goes.
+    ~GameScene() override;
+    std::string_view kind() const override { return SCENE_NAME; }
+
+    // Input and selection
+    bool onTouchBegan(engine::Vec2 location);
+    void onTouchEnded(engine::Vec2 location);
+    void view_move_point();
+    GimulSprite* getSelectSprite(int row, int col);
+    void save_gimul_move(int fromRow, int fromCol, int toRow, int toCol);
+    void gimul_move_begin(int fromRow, int fromCol, int toRow, int toCol);
+    void gimul_move_begin(GimulSprite* pSprite, int toRow, int toCol);
+    GimulSprite* getRCastling(int kingCol);
+    void ai_proc();
+
+    // After a move
+    void cb_gimul_move_done(GimulSprite* pSprite);
+    void gimul_moved_catched_proc();
+    void view_catched_num(int type);
+    void ani_catched_num(int type);
+    void move_after_check_proc();
+    void promotion_proc(int type);
+    void turn_change_proc();
+
+    // Frame step, clocks, computer and online messages
+    void update(float dt);
+    void update_excall_proc();
+    void update_msg_proc();
+    void update_time_gauge(float dt);
+    void init_time_gauge(int color);
+    void update_ai_proc(float dt);
+    void update_spine_proc();
+    void spine_animation(const char* name);
+    void cb_multi_time_out();
+
+    // Set-up and presentation
+    void chess_init();
+    void draw_gimul();
+    void init_my_class(int classNumber, float y);
+    void init_opp_class(int classNumber, float y);
+    void cb_menubtn_touched(engine::Button& button);
+
+    // Undo and replay
+    void undo_proc(int n);
+    void view_undo_btn();
+    void gibo_play_proc(int i);
+    void update_gibo_proc(float dt);
+    // Saves the finished online game as the record of `slot` (0-49).
+    void gibo_save_proc(int slot);
+
+    // Results, popups and leaving
+    void result_proc();
+    void create_popup(int kind);
+    void close_popup();
+    void cb_popupbtn_touched(engine::Button& button);
+    void onBackKey();
+    void pre_replaceScene();
+    void cb_replaceTimer(float dt);
+    void make_firebase_analytics();
+
+    float m_fVisibleWidth = 0;
+    float m_fVisibleHeight = 0;
+    float m_fOriginX = 0;
+    float m_fOriginY = 0;
+    std::unique_ptr<MChess> m_pChess;
+    GimulSprite* m_pWhiteGimul[GAME_PIECES_PER_SIDE] = {};
+    GimulSprite* m_pBlackGimul[GAME_PIECES_PER_SIDE] = {};
+    engine::Sprite* m_pMovePoint[GAME_MOVE_POINT_COUNT] = {};
+    GimulSprite* m_pSelectGimul = nullptr;
+    engine::Sprite* m_pMoveMark = nullptr;
+    engine::Label* m_pUndoNumLabel = nullptr;
+    engine::Sprite* m_pUndoAdSprite = nullptr;
+    engine::Button* m_pUndoBtn = nullptr;
+    engine::ButtonGroup* m_pMenu = nullptr;
+    engine::Sprite* m_pMyClass = nullptr;
+    engine::Sprite* m_pMyClassText = nullptr;
+    engine::Sprite* m_pOppClass = nullptr;
+    engine::Sprite* m_pOppClassText = nullptr;
+    engine::Sprite* m_pWaitBack = nullptr;
+    engine::Label* m_pWaitLabel = nullptr;
+    engine::Button* m_pGiboPlayBtn = nullptr;
+    engine::Button* m_pGiboPauseBtn = nullptr;
+    engine::TouchListener* m_pTouchListener = nullptr;
+    engine::BackKeyListener* m_pKeyListener = nullptr;
+    std::int8_t m_cTurn = chess::kWhite;
+    std::int8_t m_cMoveState = MOVE_STATE_IDLE;
+    engine::Sprite* m_pMyTimeGauge = nullptr;
+    engine::Sprite* m_pOppTimeGauge = nullptr;
+    float m_fMoveTime = 0;
+    bool m_bTimeWarn = false;
+    std::int8_t m_cTimeBlink = 0;
+    bool m_bBusy = false;
+    bool m_bOnlinePlaying = false;
+    std::uint8_t m_cResult = RESULT_NONE;
+    bool m_bClassUp = false;
+    std::uint8_t m_cSelectCol = NO_SELECTION;
+    std::uint8_t m_cSelectRow = NO_SELECTION;
+    std::int32_t m_nPointCount = 0;
+    std::int32_t m_nPointCol[GAME_MOVE_POINT_COUNT] = {};
+    std::int32_t m_nPointRow[GAME_MOVE_POINT_COUNT] = {};
+    std::int32_t m_nSpecialIdx[GAME_SPECIAL_COUNT] = {-1, -1};
+    engine::Label* m_pCatchedLabel[GAME_CATCHED_LABEL_COUNT] = {};
+    std::int8_t m_cCatchedNum[GAME_PIECE_TYPE_COUNT] = {};
+    std::atomic<std::int8_t> m_cAiThread{AI_THREAD_STOPPED};
+    float m_fAiDelay = 0;
+    std::atomic<std::int8_t> m_cAiState{AI_STATE_IDLE};
+    std::int8_t m_cGiboCol[GAME_GIBO_SIZE] = {};
+    std::int8_t m_cGiboRow[GAME_GIBO_SIZE] = {};
+    std::int8_t m_cGiboKind[GAME_GIBO_SIZE] = {};
+    std::uint8_t m_cGiboCount = 0;
+    float m_fGiboTime = 0;
+    bool m_bEffectStopped = false;
+    float m_fSpineTime = 0;
+    std::int16_t m_nBoardOffset = 0;
+
+    static std::int8_t m_cSpineStatus;
+    static bool m_bReplaceGameScene;
+
+    // Our additions
+    static constexpr std::uint8_t NO_SELECTION = 255;
+    // The text animation now playing; a late report of a replaced one is ignored.
+    engine::SkeletonAnimation* m_pSpineText = nullptr;
+    // Parts of a castling (rook landing, castling text) still to finish
+    // before the castling move is judged.
+    std::int8_t m_cCastlingWait = 0;
+    // Plies of the replayed record that can be played (a damaged tail is cut).
+    std::uint8_t m_cGiboLength = 0;
+    // An opponent's move that arrived before this side had finished its own
+    // move; it is played as soon as the opponent is to move.
+    bool m_bHeldMove = false;
+    std::int8_t m_cHeldMove[4] = {};
+    // The opponent's promotion choice, kept until its promotion popup is open.
+    static constexpr std::int8_t NO_HELD_PROMOTION = -1;
+    std::int8_t m_cHeldPromotion = NO_HELD_PROMOTION;
+    // Set while the leave delay runs, so a second leave does nothing.
+    bool m_bLeaving = false;
+
+private:
+    GameScene() = default;
+    void init();
+
+    // Set-up steps (game_scene_setup.cpp)
+    void build_fixed_elements();
+    void build_mode_title();
+    void build_player_tags();
+    // Both players' flags and class badges (online and replay).
+    void build_badges(int myClass, const char* oppFlagCode, int oppClass);
+    void build_menu_buttons();
+    void build_replay_buttons();
+    void build_undo_button();
+    void build_marks();
+    void build_wait_elements();
+    void build_listeners();
+    void copy_gibo_record();
+    engine::Sprite* add_sprite(const char* imagePath, engine::Vec2 position, int zOrder,
+                               engine::Vec2 anchor = {0.5f, 0.5f});
+    engine::Button* add_menu_button(const char* imagePath, int tag, engine::Vec2 position,
+                                    engine::Vec2 anchor = {0.5f, 0.5f});
+    void set_class_badge(engine::Sprite*& pBadge, engine::Sprite*& pName, int classNumber, float y);
+
+    // Geometry
+    float board_bottom() const;
+    engine::Vec2 square_centre(int row, int col) const;
+    engine::Vec2 visible_centre() const;
+
+    // Input helpers (game_scene_input.cpp)
+    void select_gimul(int row, int col);
+    void make_touched_move(int row, int col);
+    void hide_move_points();
+    bool is_pause_corner(engine::Vec2 location) const;
+    // Enables or disables the screen's buttons, the board and the back key.
+    void set_input_enabled(bool bMenu, bool bTouch, bool bKey);
+    void set_menu_enabled(bool bEnabled);
+    void set_touch_enabled(bool bEnabled);
+    void set_key_enabled(bool bEnabled);
+    GimulSprite** side_sprites(int color);
+    GimulSprite* find_sprite(int color, int row, int col);
+
+    // After-move helpers (game_scene_after_move.cpp)
+    void open_promotion_choice();
+    // The piece a replayed promotion turns into: the recorded kind in the
+    // mover's colour.
+    int recorded_promotion_type(int kindEntry) const;
+    void finish_castling_part();
+    bool is_repetition() const;
+    int catched_label_index(int type) const;
+    void on_spine_finished(engine::SkeletonAnimation* pPlayer);
+    void announce_time_out();
+
+    // Clock and worker helpers (game_scene_update.cpp)
+    engine::Sprite*& running_gauge();
+    engine::Sprite*& gauge_of(int color);
+    void rebuild_gauge(engine::Sprite*& pGauge, const char* imagePath, float y);
+    void cut_gauge(engine::Sprite* pGauge, float moveTime);
+    void on_move_time_up();
+    void start_ai_worker();
+    static void ai_worker_loop(GameScene* pScene);
+    void set_ai_state(std::int8_t state);
+    // Stops the computer's move for a board about to be reset: waits for a
+    // running search to end and throws its result away.
+    void cancel_ai_move();
+    void take_ai_move();
+    bool is_opponent_to_move() const;
+    void handle_move_message(const std::int8_t* pMessage);
+    void play_opponent_move(int fromRow, int fromCol, int toRow, int toCol);
+    void try_held_move();
+    void try_held_promotion();
+    void handle_promotion_message(int type);
+    void handle_rematch_message(int opponentClass);
+    void handle_connection_lost();
+    void handle_opponent_left();
+    void end_top_popup_for_notice();
+
+    // Undo and replay helpers (game_scene_undo.cpp)
+    void press_undo();
+    void replay_control(int tag);
+    void set_auto_play(bool bOn);
+    void advance_gibo_count();
+
+    // Result helpers (game_scene_result.cpp)
+    void restart_game();
+    void book_online_result();
+    void book_online_result_silently(std::uint8_t result);
+    // The single call into the class ladder.
+    ClassChange book_class_result(std::uint8_t result);
+    void add_ai_score();
+    void count_local_game();
+    std::unique_ptr<BasePopup> make_popup(int kind);
+    void on_all_popups_closed();
+    void request_rematch();
+    void choose_promotion(int kind);
+    void give_promotion_time(BasePopup& popup);
+    void popup_button_by_kind(int tag, std::int8_t topKind);
+
+    std::thread m_AiWorker;
+    // This screen has announced a search to the engine's background-work count.
+    bool m_bAiWorkCounted = false;
+};
