@@ -1,0 +1,96 @@
+#include "ladder/class_popups.h"
+
+#include "state/tables.h"
+
+namespace {
+
+constexpr engine::Size SELECT_PANEL_SIZE{660, 700};
+constexpr const char* SELECT_TITLE_IMAGE = "popup/start/start_title_class.webp";
+constexpr engine::Vec2 SELECT_TITLE_POSITION{330, 660};
+
+struct StartingClass {
+    int tag;
+    int classNumber;
+    const char* szImage;
+    engine::Vec2 position;
+};
+constexpr StartingClass STARTING_CLASSES[] = {
+    {POPUP_TAG_START_CLASS_18, 18, "popup/start/start_bt_class18.webp", {330, 410}},
+    {POPUP_TAG_START_CLASS_10, 10, "popup/start/start_bt_class10.webp", {330, 160}},
+};
+
+constexpr engine::Size INFO_PANEL_SIZE{640, 1180};
+constexpr float INFO_PANEL_DROP = 10;
+constexpr const char* INFO_PICTURE_IMAGE = "popup/etc/main_class.webp";
+constexpr engine::Vec2 INFO_PICTURE_POSITION{320, 600};
+constexpr int INFO_PICTURE_Z_ORDER = 0;
+constexpr const char* CLOSE_IMAGE = "popup/close.webp";
+constexpr engine::Vec2 INFO_CLOSE_POSITION{615, 1175};
+
+constexpr const char* HELP_FONT = "Arial";
+constexpr float HELP_FONT_SIZE = 20;
+constexpr float HELP_LINE_X = 320;
+constexpr float HELP_LINE_Y[CLASS_HELP_LINE_COUNT] = {1012, 840, 585};
+constexpr int HELP_LINE_Z_ORDER = 1;
+
+void addSprite(engine::Node& parent, const char* szImage, engine::Vec2 position, engine::Vec2 anchor, int zOrder)
+{
+    auto sprite = engine::Sprite::create(szImage);
+    sprite->set_anchor_point(anchor);
+    sprite->set_position(position);
+    parent.add_child(std::move(sprite), zOrder);
+}
+
+void addHelpLine(engine::Node& panel, int line)
+{
+    auto label = engine::Label::create(langClassDesc(line), HELP_FONT, HELP_FONT_SIZE, {}, engine::TextAlign::Center);
+    label->set_color(engine::colors::kBlack);
+    label->set_anchor_point({0.5f, 0.5f});
+    label->set_position(HELP_LINE_X, HELP_LINE_Y[line]);
+    panel.add_child(std::move(label), HELP_LINE_Z_ORDER);
+}
+
+}  // namespace
+
+std::unique_ptr<ClassSelectPopup> ClassSelectPopup::createPopup()
+{
+    return build<ClassSelectPopup>();
+}
+
+int ClassSelectPopup::startingClassForTag(int tag)
+{
+    for (const StartingClass& choice : STARTING_CLASSES) {
+        if (choice.tag == tag)
+            return choice.classNumber;
+    }
+    return 0;
+}
+
+bool ClassSelectPopup::init()
+{
+    if (!initPopup(POPUP_KIND_CLASS_SELECT))
+        return false;
+    engine::Node& panel = *addNinePatchPanel(SELECT_PANEL_SIZE, visibleCentre());
+    addSprite(panel, SELECT_TITLE_IMAGE, SELECT_TITLE_POSITION, kTopCentreAnchor, 0);
+    for (const StartingClass& choice : STARTING_CLASSES)
+        addPopupButton(panel, choice.szImage, choice.tag, choice.position);
+    return true;
+}
+
+std::unique_ptr<ClassInfoPopup> ClassInfoPopup::createPopup()
+{
+    return build<ClassInfoPopup>();
+}
+
+bool ClassInfoPopup::init()
+{
+    if (!initPopup(POPUP_KIND_CLASS_INFO))
+        return false;
+    const engine::Vec2 centre = visibleCentre();
+    engine::Node& panel = *addNinePatchPanel(INFO_PANEL_SIZE, {centre.x, centre.y - INFO_PANEL_DROP});
+    addSprite(panel, INFO_PICTURE_IMAGE, INFO_PICTURE_POSITION, kCentreAnchor, INFO_PICTURE_Z_ORDER);
+    addPopupButton(panel, CLOSE_IMAGE, POPUP_TAG_CLOSE, INFO_CLOSE_POSITION);
+    for (int line = 0; line < CLASS_HELP_LINE_COUNT; ++line)
+        addHelpLine(panel, line);
+    return true;
+}
