@@ -8,6 +8,7 @@
 
 #include "bridge/host_calls.h"
 #include "bridge/host_setters.h"
+#include "engine/core/director.h"
 #include "engine/core/main_thread.h"
 
 namespace tidemark {
@@ -23,10 +24,14 @@ constexpr const char* kTextArgument = "(Ljava/lang/String;)V";
 constexpr const char* kTextResult = "()Ljava/lang/String;";
 constexpr const char* kStorePage = "https://play.google.com/store/apps/details?id=";
 constexpr char kSignInMessage = 'g';
+// What watching the desktop's stand-in rewarded advert grants, and how long
+// it "plays" (game seconds).
+constexpr int kRewardUndoItems = 3;
+constexpr float kRewardAdvertSeconds = 1.0f;
 
 // Calls a phone's host answers only by doing something the desktop has no
 // counterpart for (adverts, analytics, achievements): the log line is all.
-constexpr std::array<std::pair<const char*, const char*>, 15> kLoggedOnly{{
+constexpr std::array<std::pair<const char*, const char*>, 14> kLoggedOnly{{
     {"doLeaderboards", kNoArguments},
     {"doAchievement", kNoArguments},
     {"dofirstAi", kNoArguments},
@@ -39,7 +44,6 @@ constexpr std::array<std::pair<const char*, const char*>, 15> kLoggedOnly{{
     {"doMiddleAdOn", kNoArguments},
     {"doAllAdOff", kNoArguments},
     {"doFullAdOn", kNoArguments},
-    {"doRewardAdOn", kNoArguments},
     {"doExit", kNoArguments},
     {"doFirebaseAnalytics", kTextArgument},
 }};
@@ -70,6 +74,20 @@ void report_sign_in(bool bSignedIn)
     });
 }
 
+// The advert is watched to its end a moment later; then the next one is ready.
+void grant_reward_later()
+{
+    engine::Director* pDirector = engine::Director::current();
+    if (!pDirector)
+        return;
+    pDirector->overlay().schedule_once(
+        [](float) {
+            setRewardAdUndo(kRewardUndoItems);
+            setRewardAdLoaded();
+        },
+        kRewardAdvertSeconds);
+}
+
 void add_activity_methods(engine::TableHostBridge& bridge, const DesktopHostSetup& setup)
 {
     const auto add = [&bridge](const char* method, const char* signature, engine::TableHostBridge::Handler handler) {
@@ -89,6 +107,10 @@ void add_activity_methods(engine::TableHostBridge& bridge, const DesktopHostSetu
     });
     add("doToastMessage", kTextArgument, [showToast = setup.showToast](Arguments args) {
         showToast(text_argument(args));
+        return HostValue{};
+    });
+    add("doRewardAdOn", kNoArguments, [](Arguments) {
+        grant_reward_later();
         return HostValue{};
     });
     add("doMultiLogin", kNoArguments, [](Arguments) {

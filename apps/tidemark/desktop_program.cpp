@@ -16,6 +16,7 @@
 #include "engine/services/files.h"
 #include "engine/services/http.h"
 #include "engine/services/settings.h"
+#include "game_start.h"
 #include "screens/app_delegate.h"
 #include "screens/remote_hosts.h"
 #include "script.h"
@@ -106,6 +107,7 @@ public:
         // What the phone's activity reports as it starts.
         const auto bytes = [](const std::string& text) { return std::span<const char>(text.data(), text.size()); };
         setCountryLangVername(bytes(options.country), bytes(options.language), bytes(TIDEMARK_VERSION));
+        setRewardAdLoaded();
     }
     ~InstalledHost() { engine::set_host_bridge(nullptr); }
     InstalledHost(const InstalledHost&) = delete;
@@ -126,6 +128,10 @@ int play(const ProgramOptions& options, const std::optional<std::vector<ScriptCo
     director.set_application(&application);
     if (!director.launch())
         return kExitFailure;
+    if (!options.game.empty() && !open_game(*parse_game_start(options.game))) {
+        report("cannot start the game '" + options.game + "' (no such record?)");
+        return kExitFailure;
+    }
     if (!script)
         return director.run();
     const std::string error = run_script(*script, director);

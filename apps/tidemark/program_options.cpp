@@ -5,6 +5,8 @@
 #include <charconv>
 #include <variant>
 
+#include "game_start.h"
+
 namespace tidemark {
 namespace {
 
@@ -18,7 +20,7 @@ struct Flag {
     std::string_view help;
 };
 
-constexpr std::array<Flag, 13> kFlags{{
+constexpr std::array<Flag, 14> kFlags{{
     {"--data-dir", &ProgramOptions::dataDirectory, "DIR", "where saves and settings live (default $XDG_DATA_HOME/tidemark)"},
     {"--assets", &ProgramOptions::assetsDirectory, "DIR", "where the game's images, sounds and fonts are"},
     {"--lang", &ProgramOptions::language, "CODE", "device language, e.g. ko_KR (default from the locale)"},
@@ -29,6 +31,7 @@ constexpr std::array<Flag, 13> kFlags{{
     {"--gdpr-host", &ProgramOptions::gdprHost, "HOST", "GDPR information page"},
     {"--offscreen", &ProgramOptions::offscreen, "", "draw into memory, no window"},
     {"--script", &ProgramOptions::scriptFile, "FILE", "run the commands in FILE"},
+    {"--game", &ProgramOptions::game, "MODE", "start in a game: ai[:LEVEL 1-5[:white|black]], two, replay:SLOT 1-50"},
     {"--log", &ProgramOptions::log, "", "print one line per event"},
     {"--help", &ProgramOptions::help, "", "print this text"},
     {"--version", &ProgramOptions::version, "", "print the version"},
@@ -100,6 +103,8 @@ std::string validation_error(const ProgramOptions& options)
 {
     if (!options.roomsAddress.empty() && !is_valid_rooms_address(options.roomsAddress))
         return "--rooms wants HOST:PORT, got '" + options.roomsAddress + "'";
+    if (!options.game.empty() && !parse_game_start(options.game))
+        return "--game wants ai[:LEVEL[:white|black]], two or replay:SLOT, got '" + options.game + "'";
     if (options.dataDirectory.empty())
         return "no data directory: set --data-dir, $XDG_DATA_HOME or $HOME";
     return {};

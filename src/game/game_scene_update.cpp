@@ -77,7 +77,10 @@ void GameScene::update(float dt)
         return;
 
     const bool bTimed = ex_cPlayType >= PLAY_TYPE_AI && ex_cPlayType <= PLAY_TYPE_ONLINE;
-    if (bTimed && m_cResult == RESULT_NONE)
+    // The computer's clock stands still while it searches: how long that
+    // takes is the machine's business, not the player's.
+    const bool bSearching = m_cAiState.load(std::memory_order_acquire) == AI_STATE_SEARCH;
+    if (bTimed && m_cResult == RESULT_NONE && !bSearching)
         update_time_gauge(dt);
     if (ex_cPlayType == PLAY_TYPE_AI)
         update_ai_proc(dt);
@@ -204,6 +207,16 @@ void GameScene::announce_time_out()
 }
 
 // The computer's worker
+
+GameScene::~GameScene()
+{
+    if (m_AiWorker.joinable()) {
+        m_cAiThread.store(AI_THREAD_STOP_REQUESTED, std::memory_order_release);
+        m_AiWorker.join();
+    }
+    if (m_bAiWorkCounted)
+        engine::end_background_work();
+}
 
 void GameScene::start_ai_worker()
 {

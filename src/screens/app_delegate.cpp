@@ -4,6 +4,7 @@
 #include "bridge/sound_helpers.h"
 #include "engine/services/audio.h"
 #include "engine/services/files.h"
+#include "game/game_scene.h"
 #include "screens/framework/base_popup.h"
 #include "screens/framework/screen_flow.h"
 #include "screens/logo_layer.h"
@@ -64,6 +65,7 @@ void AppDelegate::prepareView(engine::Director& director)
 void AppDelegate::registerScreens()
 {
     registerScreen(ScreenId::Logo, &LogoLayer::createScene);
+    registerScreen(ScreenId::Game, &GameScene::createScene);
 }
 
 void AppDelegate::loadSavedGameState()
