@@ -152,6 +152,8 @@ TEST_F(BasePopupTest, LaterListenerReplacesEarlierOne)
     EXPECT_TRUE(m_vOwnerTaps.empty());
 }
 
+// Calling the stored listener directly would run a destroyed closure here;
+// that shows as a use-after-free in the sanitizer build or under valgrind.
 TEST_F(BasePopupTest, ListenerMayReplaceItselfDuringItsCall)
 {
     TestPopup* pPopup = openOnOwner(TestPopup::createPopup());
