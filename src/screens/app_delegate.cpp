@@ -8,6 +8,8 @@
 #include "screens/framework/base_popup.h"
 #include "screens/framework/screen_flow.h"
 #include "screens/logo_layer.h"
+#include "screens/menu_scene.h"
+#include "screens/select_scene.h"
 #include "state/save_files.h"
 #include "state/shared_state.h"
 
@@ -65,6 +67,8 @@ void AppDelegate::prepareView(engine::Director& director)
 void AppDelegate::registerScreens()
 {
     registerScreen(ScreenId::Logo, &LogoLayer::createScene);
+    registerScreen(ScreenId::Menu, &MenuScene::createScene);
+    registerScreen(ScreenId::Select, &SelectScene::createScene);
     registerScreen(ScreenId::Game, &GameScene::createScene);
 }
 

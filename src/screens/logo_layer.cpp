@@ -3,6 +3,8 @@
 #include "engine/core/director.h"
 #include "engine/render/sprite.h"
 #include "screens/framework/screen_flow.h"
+#include "screens/manager_hooks.h"
+#include "state/shared_state.h"
 
 namespace {
 
@@ -43,8 +45,9 @@ void LogoLayer::init()
 
 void LogoLayer::cb_LogoTimer(float)
 {
-    // The cross-promotion screen takes the menu's place here once its manager
-    // exists (asked every time, and never on the first run). A menu that is
-    // not registered yet leaves the logo showing.
+    // Asked on every run, the first included: asking has effects of its own.
+    const bool bMoreViewOk = isMoreViewOk();
+    if (bMoreViewOk && !ex_bFirst && replaceScreen(ScreenId::More))
+        return;
     replaceScreen(ScreenId::Menu);
 }

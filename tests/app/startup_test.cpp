@@ -113,20 +113,21 @@ TEST_F(StartUp, ShowsTheLogoCentredOnALightBackground)
 
 TEST_F(StartUp, TheLogoLeadsToTheMenuAfterOneSecond)
 {
-    registerScreen(ScreenId::Menu, [] { return engine::Scene::create("MenuScene"); });
     launch();
     director->step_seconds(0.95f);
     EXPECT_EQ(director->running_scene()->name(), "LogoLayer");
     director->step_seconds(0.1f);
     EXPECT_EQ(director->running_scene()->name(), "MenuScene");
-    registerScreen(ScreenId::Menu, {});
 }
 
-TEST_F(StartUp, TheLogoStaysWhileThereIsNoMenu)
+TEST_F(StartUp, RegistersTheMenuAndTheSetUpScreen)
 {
     launch();
-    director->step_seconds(3.0f);
-    EXPECT_EQ(director->running_scene()->name(), "LogoLayer");
+    const std::unique_ptr<engine::Scene> menu = makeScreen(ScreenId::Menu);
+    const std::unique_ptr<engine::Scene> select = makeScreen(ScreenId::Select);
+    ASSERT_TRUE(menu && select);
+    EXPECT_EQ(menu->name(), "MenuScene");
+    EXPECT_EQ(select->name(), "SelectScene");
 }
 
 TEST_F(StartUp, CreatesTheSaveFilesOnTheFirstRunOnly)

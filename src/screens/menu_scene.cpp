@@ -1,0 +1,626 @@
+#include "screens/menu_scene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+#include "bridge/host_calls.h"
+#include "bridge/message_queue.h"
+#include "bridge/online_session.h"
+#include "bridge/sound_helpers.h"
+#include "engine/core/director.h"
+#include "engine/render/skeleton.h"
+#include "game/game_scene.h"
+#include "screens/framework/screen_flow.h"
+#include "screens/manager_hooks.h"
+#include "screens/menu_popups.h"
+#include "screens/multi_waiting_popup.h"
+#include "state/gibo_files.h"
+#include "state/save_files.h"
+#include "state/shared_state.h"
+#include "state/tables.h"
+
+namespace {
+
+constexpr const char* BACKGROUND_IMAGE = "common/main_bg.webp";
+constexpr const char* BOTTOM_BAR_IMAGE = "common/main_top.webp";
+constexpr const char* CLASS_PANEL_IMAGE = "main/main_myclass.webp";
+constexpr const char* CLASS_INFO_IMAGE = "main/main_bt_info.webp";
+constexpr const char* SKELETON_JSON = "ani/chess.json";
+constexpr const char* SKELETON_ATLAS = "ani/chess.atlas";
+constexpr ImageSetChoice TITLE_ANIMATION{"title_ko", "title_ja", "title_en"};
+constexpr const char* MENU_MUSIC = "snd/18_main_bgm.ogg";
+constexpr const char* CLICK_SOUND = "snd/01_click.ogg";
+constexpr const char* OWN_STORE_PACKAGE = "com.quenlab.tidemark";
+
+constexpr int BACKGROUND_Z_ORDER = 0;
+constexpr int DECOR_Z_ORDER = 1;
+constexpr int CLASS_INFO_Z_ORDER = 2;
+constexpr int MENU_Z_ORDER = 2;
+
+constexpr ScreenPoint BOTTOM_BAR_POINT{0.5f, 0, 0, -10};
+constexpr ScreenPoint CLASS_PANEL_POINT{0.5f, 0.5f, 0, 100};
+constexpr ScreenPoint TITLE_POINT{0.5f, 1, 0, -120};
+constexpr ScreenPoint CLASS_INFO_ICON_POINT{1, 0.5f, -34, 385};
+constexpr engine::Vec2 BOTTOM_ANCHOR{0.5f, 0};
+constexpr engine::Vec2 RIGHT_ANCHOR{1, 0.5f};
+constexpr engine::Vec2 TOP_RIGHT_ANCHOR{1, 1};
+
+// The six buttons of the bottom bar stand in a row.
+constexpr float BAR_FIRST_X = 60;
+constexpr float BAR_STEP_X = 120;
+constexpr float BAR_Y = 38;
+constexpr ScreenPoint barPoint(int index)
+{
+    return {0, 0, BAR_FIRST_X + BAR_STEP_X * index, BAR_Y};
+}
+
+// Popup buttons above this tag are the popups' own business (list entries).
+constexpr int LAST_MENU_POPUP_TAG = 99;
+constexpr int TAG_POPUP_MORE = 2;
+constexpr int TAG_OPEN_RECORD_INIT = 13;
+constexpr int TAG_OPEN_GDPR_AGREE = 14;
+constexpr int TAG_CLASS_18 = 15;
+constexpr int TAG_CLASS_10 = 16;
+constexpr int TAG_POPUP_ACHIEVEMENTS = 17;
+constexpr int TAG_POPUP_LEADERBOARDS = 18;
+constexpr int TAG_SIGN_IN = 19;
+constexpr int TAG_SIGN_OUT = 20;
+constexpr int TAG_REPLAY_RECORD = 86;
+constexpr int TAG_DELETE_RECORD = 87;
+constexpr int TAG_GDPR_CLOSE = 97;
+constexpr int TAG_OPEN_GDPR_NOTICE = 98;
+constexpr int TAG_GDPR_DETAIL = 99;
+constexpr std::int8_t ANY_KIND = -1;
+
+constexpr int STARTING_CLASS_BOTTOM = 18;
+constexpr int STARTING_CLASS_MIDDLE = 10;
+constexpr int NO_NETWORK_MESSAGE = 5;
+constexpr int NO_SLOT = -1;
+
+// The review counter (ex_cInfo byte 3): the game screen raises it from 0 to 1
+// and from 1 to 2 as the first two games end; the menu then parks it at 10,
+// where it stays and prompts no more.
+constexpr std::int8_t REVIEW_AFTER_FIRST_GAME = 1;
+constexpr std::int8_t REVIEW_DONE = 10;
+
+std::int8_t otherColour(std::int8_t colour)
+{
+    return colour == COLOR_WHITE ? COLOR_BLACK : COLOR_WHITE;
+}
+
+}  // namespace
+
+struct MenuScene::ButtonSpec {
+    const char* szImage;
+    ScreenPoint point;
+    engine::Vec2 anchor;
+    Action action;
+};
+
+// In tag order.
+const MenuScene::ButtonSpec MenuScene::kButtons[BUTTON_COUNT] = {
+    {"main/main_top_bt_game.webp", barPoint(0), kCentreAnchor, &MenuScene::openGameServices},
+    {"main/main_top_bt_achieve.webp", barPoint(1), kCentreAnchor, &MenuScene::openAchievements},
+    {"main/main_top_bt_leader.webp", barPoint(2), kCentreAnchor, &MenuScene::openLeaderboards},
+    {"main/main_top_bt_share.webp", barPoint(3), kCentreAnchor, &MenuScene::openShare},
+    {"main/main_top_bt_more.webp", barPoint(4), kCentreAnchor, &MenuScene::openMoreOrHomepage},
+    {"main/main_top_bt_option.webp", barPoint(5), kCentreAnchor, &MenuScene::openOptions},
+    {"main/main_bt_exit.webp", {1, 1, -20, -20}, TOP_RIGHT_ANCHOR, &MenuScene::openExit},
+    {"main/main_bt_online.webp", {0.5f, 0.5f, 0, -60}, kCentreAnchor, &MenuScene::startOnline},
+    {"main/main_bt_1p.webp", {0.5f, 0.5f, 0, -310}, kCentreAnchor, &MenuScene::startOnePlayer},
+    {"main/main_bt_2p.webp", {0.5f, 0.5f, -157, -470}, kCentreAnchor, &MenuScene::startTwoPlayers},
+    {"main/main_bt_history.webp", {0.5f, 0.5f, 157, -470}, kCentreAnchor, &MenuScene::openRecords},
+};
+
+struct MenuScene::PopupTagSpec {
+    int tag;
+    std::int8_t topKind;
+    Action action;
+};
+
+// The first row that matches both the tag and the top popup's kind wins.
+const MenuScene::PopupTagSpec MenuScene::kPopupTags[] = {
+    {POPUP_TAG_YES, POPUP_KIND_EXIT, &MenuScene::leaveApplication},
+    {POPUP_TAG_YES, POPUP_KIND_REVIEW, &MenuScene::acceptReview},
+    {POPUP_TAG_YES, POPUP_KIND_RECORD_INIT, &MenuScene::resetOnlineRecord},
+    {POPUP_TAG_YES, POPUP_KIND_GDPR_NOTICE, &MenuScene::withdrawConsentAndLeave},
+    {POPUP_TAG_YES, ANY_KIND, &MenuScene::close_popup},
+    {POPUP_TAG_CLOSE, POPUP_KIND_MULTI_WAITING, &MenuScene::exception_proc},
+    {POPUP_TAG_CLOSE, ANY_KIND, &MenuScene::close_popup},
+    {TAG_POPUP_MORE, ANY_KIND, &MenuScene::openMoreOrHomepage},
+    {TAG_OPEN_RECORD_INIT, ANY_KIND, &MenuScene::openRecordInit},
+    {TAG_OPEN_GDPR_AGREE, ANY_KIND, &MenuScene::openGdprAgree},
+    {TAG_CLASS_18, ANY_KIND, &MenuScene::chooseClass18},
+    {TAG_CLASS_10, ANY_KIND, &MenuScene::chooseClass10},
+    {TAG_POPUP_ACHIEVEMENTS, ANY_KIND, &MenuScene::openAchievements},
+    {TAG_POPUP_LEADERBOARDS, ANY_KIND, &MenuScene::openLeaderboards},
+    {TAG_SIGN_IN, ANY_KIND, &MenuScene::signIn},
+    {TAG_SIGN_OUT, ANY_KIND, &MenuScene::signOut},
+    {TAG_REPLAY_RECORD, ANY_KIND, &MenuScene::replaySelectedRecord},
+    {TAG_DELETE_RECORD, ANY_KIND, &MenuScene::deleteSelectedRecord},
+    {TAG_GDPR_CLOSE, ANY_KIND, &MenuScene::close_popup},
+    {TAG_OPEN_GDPR_NOTICE, ANY_KIND, &MenuScene::openGdprNotice},
+    {TAG_GDPR_DETAIL, ANY_KIND, &MenuScene::showGdprDetail},
+};
+
+const MenuScene::PopupTagSpec* MenuScene::findPopupTag(int tag, std::int8_t topKind)
+{
+    const auto matches = [tag, topKind](const PopupTagSpec& spec) {
+        return spec.tag == tag && (spec.topKind == ANY_KIND || spec.topKind == topKind);
+    };
+    const auto found = std::find_if(std::begin(kPopupTags), std::end(kPopupTags), matches);
+    return found == std::end(kPopupTags) ? nullptr : found;
+}
+
+// Building
+
+std::unique_ptr<engine::Scene> MenuScene::createScene()
+{
+    std::unique_ptr<engine::Scene> scene = engine::Scene::create(SCENE_NAME);
+    std::unique_ptr<MenuScene> layer = create();
+    layer->set_scale(ex_fScreenScaleX, ex_fScreenScaleY);
+    scene->add_child(std::move(layer));
+    return scene;
+}
+
+std::unique_ptr<MenuScene> MenuScene::create()
+{
+    std::unique_ptr<MenuScene> layer(new MenuScene());
+    layer->init();
+    return layer;
+}
+
+void MenuScene::init()
+{
+    doAllAdOff();
+    const engine::Director& director = engine::director();
+    m_VisibleSize = director.visible_size();
+    m_VisibleOrigin = director.visible_origin();
+    ex_cPlayer2 = COLOR_BLACK;
+    ex_cPlayType = PLAY_TYPE_MENU;
+    ex_cPlayer1 = COLOR_WHITE;
+
+    buildLayout();
+    buildButtons();
+    registerListeners();
+    m_MenuTimer = schedule_repeat([this](float dt) { cb_menuTimer(dt); }, MENU_TIMER_SECONDS);
+    showFirstPopups();
+    playBackgroundMusic(MENU_MUSIC);
+}
+
+void MenuScene::buildLayout()
+{
+    const VisibleArea visible = area();
+    addImage(*this, BACKGROUND_IMAGE, visible.centre(), BACKGROUND_Z_ORDER);
+    addImage(*this, BOTTOM_BAR_IMAGE, visible.at(BOTTOM_BAR_POINT), DECOR_Z_ORDER, BOTTOM_ANCHOR);
+    m_pMyClassBack = addImage(*this, CLASS_PANEL_IMAGE, visible.at(CLASS_PANEL_POINT), DECOR_Z_ORDER);
+
+    auto title = engine::SkeletonAnimation::create(SKELETON_JSON, SKELETON_ATLAS);
+    title->set_position(visible.at(TITLE_POINT));
+    title->set_animation(0, forCurrentImageSet(TITLE_ANIMATION), true);
+    add_child(std::move(title), DECOR_Z_ORDER);
+
+    addImage(*this, CLASS_INFO_IMAGE, visible.at(CLASS_INFO_ICON_POINT), CLASS_INFO_Z_ORDER, RIGHT_ANCHOR);
+}
+
+void MenuScene::buildButtons()
+{
+    const VisibleArea visible = area();
+    auto menu = engine::ButtonGroup::create();
+    for (int tag = 0; tag < BUTTON_COUNT; ++tag) {
+        const ButtonSpec& spec = kButtons[tag];
+        auto button = engine::Button::create(spec.szImage);
+        button->set_tag(tag);
+        button->set_anchor_point(spec.anchor);
+        button->set_position(visible.at(spec.point));
+        button->set_click_handler([this](engine::Button& pressed) { cb_menubtn_touched(pressed); });
+        menu->add_child(std::move(button));
+    }
+    m_pMenu = add_child(std::move(menu), MENU_Z_ORDER);
+}
+
+void MenuScene::registerListeners()
+{
+    m_pTouchListener = add_touch_listener();
+    m_pTouchListener->set_swallow(true);
+    m_pTouchListener->set_began_handler([this](engine::Vec2 location) { return onTouchBegan(location); });
+    m_pKeyListener = add_back_key_listener([this] { onBackKey(); });
+}
+
+void MenuScene::showFirstPopups()
+{
+    // A player without a class must pick one before anything else.
+    if (savedClass() != 0)
+        set_myclassinfo();
+    else
+        create_popup(POPUP_KIND_CLASS_SELECT);
+    showReviewPrompt();
+}
+
+void MenuScene::showReviewPrompt()
+{
+    // Set by the game screen, which counts the first two games left.
+    if (!GameScene::m_bReplaceGameScene)
+        return;
+    GameScene::m_bReplaceGameScene = false;
+    if (ex_cInfo[INFO_REVIEW_BYTE] != REVIEW_AFTER_FIRST_GAME) {
+        ex_cInfo[INFO_REVIEW_BYTE] = REVIEW_DONE;
+        infoWrite();
+    }
+    create_popup(POPUP_KIND_REVIEW);
+}
+
+PopupOwner MenuScene::popupOwner()
+{
+    return {this, m_pMenu, m_pTouchListener, [] { doAllAdOff(); }};
+}
+
+// Popups
+
+void MenuScene::create_popup(std::int8_t kind)
+{
+    if (kind == POPUP_KIND_EXIT)
+        doMiddleAdOn();
+    std::unique_ptr<BasePopup> popup = makeMenuPopup(kind);
+    if (!popup)
+        return;
+    openPopup(popupOwner(), std::move(popup), [this](engine::Button& button) { cb_popupbtn_touched(button); });
+}
+
+void MenuScene::close_popup()
+{
+    closeTopPopup(popupOwner());
+}
+
+void MenuScene::cb_popupbtn_touched(engine::Button& button)
+{
+    playEffect(CLICK_SOUND);
+    const int tag = button.tag();
+    if (tag > LAST_MENU_POPUP_TAG)
+        return;
+    if (const PopupTagSpec* spec = findPopupTag(tag, BasePopup::getTopPopupType()))
+        (this->*spec->action)();
+}
+
+// Buttons and timers
+
+void MenuScene::cb_menubtn_touched(engine::Button& button)
+{
+    if (BasePopup::getPopupCount() > 0)
+        return;
+    playEffect(CLICK_SOUND);
+    const int tag = button.tag();
+    if (tag < 0 || tag >= BUTTON_COUNT)
+        return;
+    (this->*kButtons[tag].action)();
+}
+
+void MenuScene::cb_menuTimer(float)
+{
+    if (getCommonMsgCnt() < 1)
+        return;
+    getCommonMsg();
+    const std::int8_t value = ex_cMsg[1];
+    switch (ex_cMsg[0]) {
+    case MSG_COLOR:
+        onMatchReady(value);
+        return;
+    case MSG_ERROR:
+    case MSG_OPPONENT_LEFT:
+        onConnectionFailed();
+        return;
+    case MSG_SIGN_IN:
+        onSignInState(value);
+        return;
+    case MSG_MATCHED:
+        onSearching();
+        return;
+    default:
+        // Moves, promotions and rematches belong to a game; none is running.
+        return;
+    }
+}
+
+void MenuScene::cb_exitTimer(float)
+{
+    engine::director().end();
+}
+
+void MenuScene::cb_replaceGiboTimer(float)
+{
+    replaceScreen(ScreenId::Game);
+}
+
+// Leaving
+
+void MenuScene::pre_replaceScene()
+{
+    stopBackgroundMusic();
+    BasePopup::clearPopupList();
+    m_pMenu->set_enabled(false);
+    if (m_pTouchListener)
+        m_pTouchListener->set_enabled(false);
+    if (m_pKeyListener)
+        m_pKeyListener->set_enabled(false);
+    cancel_timer(m_MenuTimer);
+    remove_all_listeners_in_tree();
+    m_pTouchListener = nullptr;
+    m_pKeyListener = nullptr;
+}
+
+void MenuScene::exception_proc()
+{
+    close_popup();
+    doMultiPlayEnd();
+    ex_cPlayType = PLAY_TYPE_MENU;
+}
+
+// Input
+
+bool MenuScene::onTouchBegan(engine::Vec2 location)
+{
+    if (m_pMenu->is_enabled() && isInClassInfoArea(convert_to_node_space(location)))
+        create_popup(POPUP_KIND_CLASS_INFO);
+    return true;
+}
+
+bool MenuScene::isInClassInfoArea(engine::Vec2 location) const
+{
+    const engine::Vec2 centre = area().at(CLASS_INFO_POINT);
+    return std::fabs(location.x - centre.x) <= CLASS_INFO_REACH && std::fabs(location.y - centre.y) <= CLASS_INFO_REACH;
+}
+
+void MenuScene::onBackKey()
+{
+    switch (BasePopup::getTopPopupType()) {
+    case POPUP_KIND_NONE:
+        create_popup(POPUP_KIND_EXIT);
+        return;
+    case POPUP_KIND_CLASS_SELECT:
+        // The class must be chosen.
+        return;
+    case POPUP_KIND_MULTI_WAITING: {
+        const auto* pWaiting = dynamic_cast<const MultiWaitingPopup*>(BasePopup::getTopPopup());
+        if (pWaiting && pWaiting->isPopupBtnVisibled())
+            exception_proc();
+        return;
+    }
+    default:
+        close_popup();
+        return;
+    }
+}
+
+// Messages of the queue
+
+void MenuScene::onMatchReady(std::int8_t colour)
+{
+    // A match found after the player stopped waiting is dropped.
+    if (BasePopup::getTopPopupType() != POPUP_KIND_MULTI_WAITING)
+        return;
+    // Any byte but white means black, so a damaged message still gives two
+    // real colours.
+    ex_cPlayer1 = colour == COLOR_WHITE ? COLOR_WHITE : COLOR_BLACK;
+    ex_cPlayer2 = otherColour(ex_cPlayer1);
+    ex_cPlayType = PLAY_TYPE_ONLINE;
+    pre_replaceScene();
+    replaceScreen(ScreenId::Game);
+}
+
+void MenuScene::onConnectionFailed()
+{
+    doToastMessage(langDesc(NO_NETWORK_MESSAGE));
+    exception_proc();
+}
+
+void MenuScene::onSignInState(std::int8_t state)
+{
+    ex_cLogin = state;
+    BasePopup* pTop = BasePopup::getTopPopup();
+    if (pTop && pTop->getPopupType() == POPUP_KIND_AOS_GAME_CENTER)
+        refreshSignInButtons(*pTop);
+}
+
+void MenuScene::onSearching()
+{
+    auto* pWaiting = dynamic_cast<MultiWaitingPopup*>(BasePopup::getTopPopup());
+    if (!pWaiting) {
+        // Nobody is waiting for this connection any more.
+        exception_proc();
+        return;
+    }
+    pWaiting->setPopupBtnVisible(true);
+}
+
+// What the buttons do
+
+void MenuScene::openGameServices()
+{
+    create_popup(POPUP_KIND_AOS_GAME_CENTER);
+}
+
+void MenuScene::openAchievements()
+{
+    doAchievement();
+}
+
+void MenuScene::openLeaderboards()
+{
+    doLeaderboards();
+}
+
+void MenuScene::openShare()
+{
+    doEtcLink();
+}
+
+void MenuScene::openMoreOrHomepage()
+{
+    if (!isMoreViewOk()) {
+        doHomepageCall();
+        return;
+    }
+    pre_replaceScene();
+    replaceScreen(ScreenId::More);
+}
+
+void MenuScene::openOptions()
+{
+    create_popup(POPUP_KIND_OPTION);
+}
+
+void MenuScene::openExit()
+{
+    create_popup(POPUP_KIND_EXIT);
+}
+
+void MenuScene::openRecordInit()
+{
+    create_popup(POPUP_KIND_RECORD_INIT);
+}
+
+void MenuScene::openGdprAgree()
+{
+    create_popup(POPUP_KIND_GDPR_AGREE);
+}
+
+void MenuScene::openGdprNotice()
+{
+    create_popup(POPUP_KIND_GDPR_NOTICE);
+}
+
+void MenuScene::showGdprDetail()
+{
+    gdprGoDetailView();
+}
+
+void MenuScene::openRecords()
+{
+    create_popup(POPUP_KIND_GIBO);
+}
+
+void MenuScene::startOnline()
+{
+    ex_cPlayType = PLAY_TYPE_ONLINE;
+    ex_cPlayer2Class = CLASS_BOTTOM;
+    std::fill(std::begin(ex_szPlayer2Flag), std::end(ex_szPlayer2Flag), '\0');
+    doMultiQuickStart();
+    create_popup(POPUP_KIND_MULTI_WAITING);
+}
+
+void MenuScene::startOnePlayer()
+{
+    ex_cPlayType = PLAY_TYPE_AI;
+    pre_replaceScene();
+    replaceScreen(ScreenId::Select);
+}
+
+void MenuScene::startTwoPlayers()
+{
+    ex_cPlayType = PLAY_TYPE_TWO_PLAYERS;
+    pre_replaceScene();
+    replaceScreen(ScreenId::Game);
+}
+
+void MenuScene::signIn()
+{
+    doMultiLogin();
+}
+
+void MenuScene::signOut()
+{
+    doMultiLogout();
+}
+
+void MenuScene::chooseClass18()
+{
+    chooseStartingClass(STARTING_CLASS_BOTTOM);
+}
+
+void MenuScene::chooseClass10()
+{
+    chooseStartingClass(STARTING_CLASS_MIDDLE);
+}
+
+void MenuScene::chooseStartingClass(int playerClass)
+{
+    ex_cGameInfo[GAME_INFO_CLASS_BYTE] = static_cast<std::int8_t>(playerClass);
+    infoGameWrite();
+    set_myclassinfo();
+    close_popup();
+}
+
+void MenuScene::acceptReview()
+{
+    close_popup();
+    if (ex_cInfo[INFO_REVIEW_BYTE] < REVIEW_DONE) {
+        ex_cInfo[INFO_REVIEW_BYTE] = REVIEW_DONE;
+        infoWrite();
+    }
+    doGameCall(OWN_STORE_PACKAGE);
+}
+
+void MenuScene::resetOnlineRecord()
+{
+    close_popup();
+    doReset();
+    // The options popup the question came from goes too: the class choice
+    // follows on its own.
+    close_popup();
+    create_popup(POPUP_KIND_CLASS_SELECT);
+}
+
+void MenuScene::withdrawConsentAndLeave()
+{
+    close_popup();
+    gdprSetDisAgree();
+    leaveApplication();
+}
+
+void MenuScene::leaveApplication()
+{
+    close_popup();
+    doExit();
+    releaseAllEffect();
+    pre_replaceScene();
+    schedule_once([this](float dt) { cb_exitTimer(dt); }, EXIT_SECONDS);
+}
+
+void MenuScene::replaySelectedRecord()
+{
+    const int slot = selectedRecordSlot();
+    if (!isGiboSlot(slot) || !giboRead(slot))
+        return;
+    if (slot == newestGiboSlot())
+        giboNewDelete();
+    ex_cSelectIdx = static_cast<std::int8_t>(slot);
+    ex_cPlayType = PLAY_TYPE_REPLAY;
+    // A damaged colour byte replays as white, so the two sides differ.
+    ex_cPlayer1 = static_cast<std::int8_t>(giboRecordedColor());
+    ex_cPlayer2 = otherColour(ex_cPlayer1);
+    pre_replaceScene();
+    if (ex_cInfo[INFO_REVIEW_BYTE] < REVIEW_DONE) {
+        replaceScreen(ScreenId::Game);
+        return;
+    }
+    // Players past the review prompts see a full-screen advert first.
+    doFullAdOn();
+    schedule_once([this](float dt) { cb_replaceGiboTimer(dt); }, REPLAY_AD_SECONDS);
+}
+
+void MenuScene::deleteSelectedRecord()
+{
+    const int slot = selectedRecordSlot();
+    if (!isGiboSlot(slot) || !giboDelete(slot))
+        return;
+    giboNameDelete(slot);
+    if (BasePopup* pTop = BasePopup::getTopPopup())
+        giboSlotDeleted(*pTop, slot);
+}
+
+int MenuScene::selectedRecordSlot()
+{
+    const BasePopup* pTop = BasePopup::getTopPopup();
+    return pTop ? selectedGiboSlot(*pTop) : NO_SLOT;
+}

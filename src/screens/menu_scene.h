@@ -1,0 +1,152 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "engine/core/button.h"
+#include "engine/core/geometry.h"
+#include "engine/core/input.h"
+#include "engine/core/scene.h"
+#include "engine/render/sprite.h"
+#include "screens/framework/base_popup.h"
+#include "screens/screen_layout.h"
+
+// The hub of the game: every run reaches it after the logo and every game
+// returns to it. It starts games of every kind, owns the menu popups and,
+// while shown, drains the common message queue one message per 0.1 s.
+class MenuScene : public engine::Layer {
+public:
+    static constexpr const char* SCENE_NAME = "MenuScene";
+
+    // The screen's button tags
+    static constexpr int TAG_GAME_SERVICES = 0;
+    static constexpr int TAG_ACHIEVEMENTS = 1;
+    static constexpr int TAG_LEADERBOARDS = 2;
+    static constexpr int TAG_SHARE = 3;
+    static constexpr int TAG_MORE = 4;
+    static constexpr int TAG_OPTIONS = 5;
+    static constexpr int TAG_EXIT = 6;
+    static constexpr int TAG_ONLINE = 7;
+    static constexpr int TAG_ONE_PLAYER = 8;
+    static constexpr int TAG_TWO_PLAYERS = 9;
+    static constexpr int TAG_RECORDS = 10;
+    static constexpr int BUTTON_COUNT = 11;
+
+    // Where a touch opens the class help: this point of the visible area,
+    // give or take CLASS_INFO_REACH on both axes.
+    static constexpr ScreenPoint CLASS_INFO_POINT{1, 0.5f, -57, 390};
+    static constexpr float CLASS_INFO_REACH = 45;
+    static constexpr float MENU_TIMER_SECONDS = 0.1f;
+    static constexpr float EXIT_SECONDS = 0.3f;
+    static constexpr float REPLAY_AD_SECONDS = 0.3f;
+
+    // A new screen whose only content is a MenuScene.
+    static std::unique_ptr<engine::Scene> createScene();
+    static std::unique_ptr<MenuScene> create();
+
+    std::string_view kind() const override { return "MenuScene"; }
+
+    // Popups
+    // Opens a popup of `kind` over the menu and whatever popup is open; kinds
+    // the menu does not own open nothing.
+    void create_popup(std::int8_t kind);
+    void close_popup();
+    // The listener of every popup the menu opens.
+    void cb_popupbtn_touched(engine::Button& button);
+
+    // The screen's buttons and timers
+    void cb_menubtn_touched(engine::Button& button);
+    // Handles one queued message, if any.
+    void cb_menuTimer(float dt);
+    void cb_exitTimer(float dt);
+    void cb_replaceGiboTimer(float dt);
+
+    // Leaving
+    // Stops the music and the timer, forgets the popups and silences every
+    // button and listener: the next screen or the end follows.
+    void pre_replaceScene();
+    // Abandons online waiting: closes the top popup, ends the connection and
+    // returns to the menu's own play type.
+    void exception_proc();
+
+    // Draws the player's class, record and progress on the class panel.
+    void set_myclassinfo();
+
+    engine::Sprite* classPanel() const { return m_pMyClassBack; }
+    engine::ButtonGroup* menu() const { return m_pMenu; }
+
+private:
+    using Action = void (MenuScene::*)();
+    // A button of the screen: image, place and what it does.
+    struct ButtonSpec;
+    // A row of the popup buttons' table: the tag, the kind of the popup on
+    // top it applies to (any kind when POPUP_KIND_NONE) and what it does.
+    struct PopupTagSpec;
+    static const ButtonSpec kButtons[BUTTON_COUNT];
+    static const PopupTagSpec kPopupTags[];
+    static const PopupTagSpec* findPopupTag(int tag, std::int8_t topKind);
+
+    MenuScene() = default;
+    void init();
+    void buildLayout();
+    void buildButtons();
+    void registerListeners();
+    // Opens the class choice or draws the class, then the review prompt.
+    void showFirstPopups();
+    void showReviewPrompt();
+    PopupOwner popupOwner();
+
+    // Input
+    bool onTouchBegan(engine::Vec2 location);
+    bool isInClassInfoArea(engine::Vec2 location) const;
+    void onBackKey();
+
+    // Messages of the queue
+    void onMatchReady(std::int8_t colour);
+    void onConnectionFailed();
+    void onSignInState(std::int8_t state);
+    void onSearching();
+
+    // What the buttons do
+    void openGameServices();
+    void openAchievements();
+    void openLeaderboards();
+    void openShare();
+    void openMoreOrHomepage();
+    void openOptions();
+    void openExit();
+    void openRecordInit();
+    void openGdprAgree();
+    void openGdprNotice();
+    void showGdprDetail();
+    void openRecords();
+    void startOnline();
+    void startOnePlayer();
+    void startTwoPlayers();
+    void signIn();
+    void signOut();
+    void chooseClass18();
+    void chooseClass10();
+    void chooseStartingClass(int playerClass);
+    void acceptReview();
+    void resetOnlineRecord();
+    void withdrawConsentAndLeave();
+    void leaveApplication();
+    void replaySelectedRecord();
+    void deleteSelectedRecord();
+    // The record list's selected slot, or -1 when the list is not on top or
+    // nothing is selected.
+    static int selectedRecordSlot();
+
+
+    VisibleArea area() const { return {m_VisibleOrigin, m_VisibleSize}; }
+
+    engine::Size m_VisibleSize;
+    engine::Vec2 m_VisibleOrigin;
+    engine::Sprite* m_pMyClassBack = nullptr;
+    engine::ButtonGroup* m_pMenu = nullptr;
+    engine::TouchListener* m_pTouchListener = nullptr;
+    engine::BackKeyListener* m_pKeyListener = nullptr;
+    engine::TimerId m_MenuTimer = 0;
+};
