@@ -39,9 +39,10 @@ protected:
 
     std::vector<std::string> log() { return std::exchange(m_vLog, {}); }
 
-    Director m_Director;
+    // The logs outlive the director, whose screen still writes on leaving.
     std::vector<std::string> m_vLog;
     std::vector<std::string> m_vEvents;
+    Director m_Director;
 };
 
 TEST_F(SceneFlowTest, ReplacementWaitsForTheStartOfTheNextFrame)

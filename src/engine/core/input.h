@@ -32,7 +32,7 @@ private:
     bool m_bEnabled = true;
 };
 
-// One finger. Location are design units of the screen (world space).
+// One finger. Locations are design units of the screen (world space).
 // Listeners are asked top-most first (z-order, then tree order of their
 // nodes); one that claims the touch in `began` hears its moves and its end.
 // A swallowing listener that claims hides the touch from those below it.
