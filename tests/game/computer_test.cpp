@@ -1,0 +1,170 @@
+// Against the computer: the worker's handshake, its 2-second delay, and
+// resets while a search runs.
+#include <chrono>
+#include <thread>
+
+#include "engine/services/background_work.h"
+#include "game_fixture.h"
+#include "screens/framework/base_popup.h"
+#include "state/shared_state.h"
+
+namespace game_testing {
+namespace {
+
+class ComputerTest : public GameSceneTest {
+protected:
+    // Steps until the computer has been asked to search; returns the frames it took.
+    int frames_until_search()
+    {
+        int frames = 0;
+        while (game().m_cAiState.load() != AI_STATE_SEARCH && frames < 1000) {
+            step_frames(1);
+            ++frames;
+        }
+        return frames;
+    }
+};
+
+TEST_F(ComputerTest, ComputerMovesTwoSecondsAfterTheTurnChange)
+{
+    GameScene& scene = start(PLAY_TYPE_AI, COLOR_WHITE);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (scene.m_cAiThread.load() != AI_THREAD_RUNNING && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(scene.m_cAiThread.load(), AI_THREAD_RUNNING);
+    play({6, 4, 4, 4});
+    ASSERT_EQ(scene.m_cTurn, COLOR_BLACK);
+    EXPECT_EQ(scene.m_cAiState.load(), AI_STATE_WAITING);
+    EXPECT_FALSE(scene.m_pTouchListener->is_enabled() && scene.onTouchBegan({}));
+
+    const int frames = frames_until_search();
+    EXPECT_GE(frames, 119);
+    EXPECT_LE(frames, 121);
+    let_computer_move();
+    EXPECT_EQ(scene.m_cTurn, COLOR_WHITE);
+    EXPECT_EQ(scene.m_cGiboCount, 2);
+    EXPECT_EQ(count_sound("snd/12_moved.ogg"), 2);
+    EXPECT_EQ(visible_piece_count(), 32);
+}
+
+TEST_F(ComputerTest, ComputerOpensWhenPlayer1IsBlack)
+{
+    GameScene& scene = start(PLAY_TYPE_AI, COLOR_BLACK);
+    EXPECT_EQ(scene.m_cAiState.load(), AI_STATE_WAITING);
+    EXPECT_FALSE(scene.m_pTouchListener->is_enabled());
+    let_computer_move();
+    EXPECT_EQ(scene.m_cTurn, COLOR_BLACK);
+    EXPECT_EQ(scene.m_cGiboCount, 1);
+    EXPECT_TRUE(scene.m_pTouchListener->is_enabled());
+    // With one ply recorded the undo button cannot spend an item.
+    EXPECT_FALSE(scene.m_pUndoBtn->is_enabled());
+}
+
+TEST_F(ComputerTest, DelayCountsOnlyFramesThatAreNotBusy)
+{
+    GameScene& scene = start(PLAY_TYPE_AI, COLOR_WHITE);
+    play({6, 4, 4, 4});
+    step_seconds(1.0f);
+    director().back_key();
+    ASSERT_EQ(BasePopup::getTopPopupType(), POPUP_KIND_PAUSE);
+    step_seconds(5.0f);
+    EXPECT_EQ(scene.m_cAiState.load(), AI_STATE_WAITING);
+    director().back_key();
+    ASSERT_EQ(BasePopup::getPopupCount(), 0);
+    const int frames = frames_until_search();
+    EXPECT_GE(frames, 59);
+    EXPECT_LE(frames, 61);
+}
+
+TEST_F(ComputerTest, SearchCountsAsBackgroundWorkUntilItsMoveIsTaken)
+{
+    GameScene& scene = start(PLAY_TYPE_AI, COLOR_WHITE);
+    const int before = engine::background_work_in_progress();
+    play({6, 4, 4, 4});
+    frames_until_search();
+    EXPECT_EQ(engine::background_work_in_progress(), before + 1);
+    let_computer_move();
+    EXPECT_EQ(engine::background_work_in_progress(), before);
+    EXPECT_EQ(scene.m_cTurn, COLOR_WHITE);
+}
+
+// The pause popup can be opened on the computer's turn (the back key stays
+// live), and closing it enables the undo button: an undo can meet a search.
+TEST_F(ComputerTest, UndoDuringASearchDiscardsItsResult)
+{
+    GameScene& scene = start(PLAY_TYPE_AI, COLOR_WHITE);
+    play({6, 4, 4, 4});
+    let_computer_move();
+    play({6, 3, 4, 3});
+    frames_until_search();
+    ASSERT_EQ(scene.m_cAiState.load(), AI_STATE_SEARCH);
+    scene.undo_proc(scene.m_cGiboCount - 2);
+
+    EXPECT_EQ(scene.m_cGiboCount, 1);
+    EXPECT_EQ(scene.m_cTurn, COLOR_BLACK);
+    // The position is the one after 1. e4: the d-pawn is home again.
+    EXPECT_NE(sprite_at(6, 3), nullptr);
+    EXPECT_EQ(sprite_at(4, 3), nullptr);
+    // Taken back to the computer's turn, it is armed again and moves once.
+    EXPECT_EQ(scene.m_cAiState.load(), AI_STATE_WAITING);
+    let_computer_move();
+    EXPECT_EQ(scene.m_cGiboCount, 2);
+    EXPECT_EQ(scene.m_cTurn, COLOR_WHITE);
+    EXPECT_EQ(visible_piece_count(), 32);
+}
+
+TEST_F(ComputerTest, RetryDuringASearchStartsCleanWithThePlayerToMove)
+{
+    GameScene& scene = start(PLAY_TYPE_AI, COLOR_WHITE);
+    play({6, 4, 4, 4});
+    frames_until_search();
+    director().back_key();
+    ASSERT_TRUE(tap_button(89));
+    ASSERT_TRUE(tap_button(0));
+    EXPECT_EQ(BasePopup::getPopupCount(), 0);
+    EXPECT_EQ(scene.m_cAiState.load(), AI_STATE_IDLE);
+    EXPECT_EQ(scene.m_cGiboCount, 0);
+    EXPECT_EQ(scene.m_cTurn, COLOR_WHITE);
+    step_seconds(3.0f);
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    step_frames(2);
+    EXPECT_EQ(scene.m_cGiboCount, 0);
+    EXPECT_NE(sprite_at(6, 4), nullptr);
+}
+
+TEST_F(ComputerTest, LeavingDuringASearchStopsTheWorkerBeforeTheScreenGoes)
+{
+    GameScene& scene = start(PLAY_TYPE_AI, COLOR_WHITE);
+    play({6, 4, 4, 4});
+    frames_until_search();
+    scene.pre_replaceScene();
+    EXPECT_NE(scene.m_cAiThread.load(), AI_THREAD_RUNNING);
+    step_seconds(0.2f);
+    // The screen (and with it the engine) is gone; the worker was joined.
+    EXPECT_TRUE(on_menu());
+}
+
+TEST_F(ComputerTest, ComputerPromotesToAQueen)
+{
+    GameScene& scene = start(PLAY_TYPE_AI, COLOR_WHITE);
+    // Hand the computer a pawn on the seventh row: play its moves ourselves.
+    scene.m_cTurn = COLOR_BLACK;
+    scene.m_cMoveState = MOVE_STATE_PROMOTION;
+    MChess& chess = *scene.m_pChess;
+    chess.find_all_move(nullptr, nullptr, 1, 0, nullptr, 0);
+    ASSERT_TRUE(chess.is_move(1, 0, 3, 0));
+    chess.set_move(1, 0, 3, 0);
+    scene.draw_gimul();
+    // Pretend the pawn just reached the last row: the continuation chooses.
+    chess.m_nLastToRow = 3;
+    chess.m_nLastToCol = 0;
+    chess.m_bPromote = 1;
+    scene.update_spine_proc();
+    const GimulSprite* pQueen = sprite_at(3, 0);
+    ASSERT_NE(pQueen, nullptr);
+    EXPECT_EQ(pQueen->m_cType, 7);
+    EXPECT_EQ(BasePopup::getPopupCount(), 0);
+}
+
+}  // namespace
+}  // namespace game_testing
