@@ -8,6 +8,7 @@
 #include "engine/render/color_layer.h"
 #include "engine/render/label.h"
 #include "engine/render/nine_slice.h"
+#include "engine/render/skeleton.h"
 #include "engine/render/sprite.h"
 #include "engine_fixture.h"
 
@@ -291,6 +292,93 @@ TEST_P(ScreenshotTest, SmallSceneShowsItsColoursInTheScreenshot)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ScreenshotTest, ::testing::Values("offscreen", "window"));
+
+// What the offscreen rasteriser puts where, read back from its screenshot.
+class OffscreenPixels : public ::testing::Test {
+protected:
+    OffscreenPixels() : m_Director(make_view())
+    {
+        set_asset_search_path({testing::fixtures_directory()});
+        auto scene = Scene::create("Pixels");
+        m_pScene = scene.get();
+        m_pScene->add_child(ColorLayer::create({0, 0, 0, 255}));
+        m_Director.run_with_scene(std::move(scene));
+    }
+
+    // One design unit is one pixel here.
+    static std::unique_ptr<View> make_view()
+    {
+        auto view = View::create_offscreen(720, 1280);
+        view->set_design_resolution({720, 1280}, ResolutionPolicy::Stretch);
+        return view;
+    }
+
+    Image shoot()
+    {
+        const std::string path = (std::filesystem::temp_directory_path() / "tidemark_pixels.png").string();
+        EXPECT_TRUE(m_Director.save_screenshot(path));
+        auto shot = Image::load(path);
+        std::filesystem::remove(path);
+        return shot ? *shot : Image();
+    }
+
+    // The pixel under design point (x, y).
+    static Color4 at(const Image& shot, float x, float y)
+    {
+        return shot.pixel(static_cast<int>(x), static_cast<int>(1280 - y));
+    }
+
+    Director m_Director;
+    Scene* m_pScene = nullptr;
+};
+
+TEST_F(OffscreenPixels, FlipTintAndTextureRectLandWhereExpected)
+{
+    // The panel's cells: red top-left, blue top-right, navy bottom-right.
+    Sprite* pFlipped = m_pScene->add_child(Sprite::create(kPanel));
+    pFlipped->set_position(100, 1100);
+    pFlipped->set_scale(-4, 4);
+    Sprite* pTinted = m_pScene->add_child(Sprite::create(kPanel));
+    pTinted->set_position(300, 1100);
+    pTinted->set_scale(4);
+    pTinted->set_color({0, 0, 128});
+    Sprite* pCut = m_pScene->add_child(Sprite::create(kPanel));
+    pCut->set_texture_rect({{20, 20}, {10, 10}});
+    pCut->set_position(500, 1100);
+    pCut->set_scale(4);
+    const Image shot = shoot();
+
+    struct Case {
+        const char* name;
+        Vec2 point;
+        Color4 color;
+    };
+    const std::vector<Case> cases{
+        {"flipped: blue cell now top-left", {50, 1150}, {0, 0, 255, 255}},
+        {"flipped: red cell now top-right", {150, 1150}, {255, 0, 0, 255}},
+        {"tinted: blue cell at half blue", {350, 1150}, {0, 0, 128, 255}},
+        {"tinted: red cell gone dark", {250, 1150}, {0, 0, 0, 255}},
+        {"texture rect: only the navy cell", {500, 1100}, {0, 0, 128, 255}},
+        {"texture rect: nothing beyond it", {530, 1100}, {0, 0, 0, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(at(shot, c.point.x, c.point.y), c.color);
+    }
+}
+
+TEST_F(OffscreenPixels, TurnedBoneStandsUpright)
+{
+    // The fixture's bar bone (32 x 8 texels) is turned by 90 degrees.
+    SkeletonAnimation* pPlayer = m_pScene->add_child(SkeletonAnimation::create("ani/skel.json", "ani/skel.atlas", 4));
+    pPlayer->set_position(360, 640);
+    ASSERT_TRUE(pPlayer->set_animation(0, "pulse", false));
+    const Image shot = shoot();
+    const Color4 bar = at(shot, 360, 640);
+    EXPECT_NE(bar, (Color4{0, 0, 0, 255}));
+    EXPECT_EQ(at(shot, 360, 640 + 50), bar);
+    EXPECT_EQ(at(shot, 360 + 50, 640), (Color4{0, 0, 0, 255}));
+}
 
 }  // namespace
 }  // namespace engine

@@ -1,14 +1,18 @@
 // The offscreen backend: our own software rasteriser drawing into an
 // SDL_Surface in memory, so no display is needed. SDL's software renderer
-// would do, but its blits with blending and alpha modulation cost about ten
-// times as much per pixel, which a screen with a full-size popup dimmer pays
-// on every frame; here the common cases are a few integer operations.
+// draws the same, but its blits with blending and alpha modulation cost
+// about ten times as much per pixel, which a screen with a full-size popup
+// dimmer pays on every frame; here the common cases are a few integer
+// operations.
 #include <SDL.h>
 #include <SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
