@@ -18,8 +18,6 @@ public:
 
     std::string_view kind() const override { return "ClippingNode"; }
 
-    void set_clip_rect(const Rect& clipRect) { m_ClipRect = clipRect; }
-
 protected:
     std::optional<Rect> clip_rect() const override;
 

@@ -13,8 +13,6 @@ struct Vec2 {
     float y = 0;
 
     friend Vec2 operator+(Vec2 a, Vec2 b) { return {a.x + b.x, a.y + b.y}; }
-    friend Vec2 operator-(Vec2 a, Vec2 b) { return {a.x - b.x, a.y - b.y}; }
-    friend Vec2 operator*(Vec2 a, float f) { return {a.x * f, a.y * f}; }
     friend bool operator==(Vec2, Vec2) = default;
 };
 
@@ -36,15 +34,6 @@ struct Rect {
     bool is_empty() const { return size.width <= 0 || size.height <= 0; }
     // Edges count as inside.
     bool contains(Vec2 p) const { return p.x >= min_x() && p.x <= max_x() && p.y >= min_y() && p.y <= max_y(); }
-    // The overlap of both rectangles; empty (zero size) when they do not meet.
-    Rect intersection(const Rect& other) const
-    {
-        const float left = std::max(min_x(), other.min_x());
-        const float bottom = std::max(min_y(), other.min_y());
-        const float right = std::min(max_x(), other.max_x());
-        const float top = std::min(max_y(), other.max_y());
-        return {{left, bottom}, {std::max(0.0f, right - left), std::max(0.0f, top - bottom)}};
-    }
 
     friend bool operator==(const Rect&, const Rect&) = default;
 };

@@ -150,7 +150,6 @@ public:
     void remove_all_listeners();
     // Removes the listeners of this node and of all its descendants.
     void remove_all_listeners_in_tree();
-    const std::vector<std::shared_ptr<Listener>>& listeners() const { return m_vListeners; }
 
     // Drawing: draws the node and its subtree; never changes anything.
     void visit(DrawContext& context, const Transform& parentToWorld, float parentOpacity) const;

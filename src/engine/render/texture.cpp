@@ -50,10 +50,4 @@ TexturePtr TextureCache::greyscale_of(const TexturePtr& texture)
     return grey;
 }
 
-void TextureCache::clear()
-{
-    m_mapByPath.clear();
-    m_mapGreyById.clear();
-}
-
 }  // namespace engine

@@ -48,8 +48,6 @@ public:
     TexturePtr load(std::string_view assetPath);
     // A greyscale copy of `texture`, made once per texture.
     TexturePtr greyscale_of(const TexturePtr& texture);
-    // Forgets every texture (sprites keep theirs alive).
-    void clear();
 
 private:
     std::unordered_map<std::string, TexturePtr> m_mapByPath;
