@@ -210,8 +210,8 @@ void GameScene::gimul_move_begin(GimulSprite* pSprite, int toRow, int toCol)
     pSprite->set_scale(1.0f);
     pSprite->set_z_order(Z_MOVING_PIECE);
     const engine::Vec2 destination = square_centre(toRow, toCol);
-    const engine::Vec2 travel = destination - pSprite->position();
-    const float distance = std::hypot(travel.x, travel.y);
+    const engine::Vec2 from = pSprite->position();
+    const float distance = std::hypot(destination.x - from.x, destination.y - from.y);
     const float seconds = distance / SQUARE_SIZE * SECONDS_PER_SQUARE;
     pSprite->run_action(engine::sequence(engine::move_to(seconds, destination),
                                          engine::call_func([this, pSprite] { cb_gimul_move_done(pSprite); })));
