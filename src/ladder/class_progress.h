@@ -46,6 +46,8 @@ struct ClassProgress {
     // changes the class).
     int nLossArrows = 0;
     int nWinArrows = 0;
+
+    friend bool operator==(const ClassProgress&, const ClassProgress&) = default;
 };
 ClassProgress classProgress();
 

@@ -48,14 +48,7 @@ protected:
     {
         return buttonWithTag(*popup.getScrollView()->container(), GIBO_TAG_FIRST_ENTRY + slot);
     }
-    static bool hasBadge(const engine::Button& entry)
-    {
-        for (const engine::Sprite* pSprite : visibleNodes<engine::Sprite>(entry)) {
-            if (pSprite->image_path() == NEW_BADGE_IMAGE)
-                return true;
-        }
-        return false;
-    }
+    static bool hasBadge(const engine::Button& entry) { return spriteWithImage(entry, NEW_BADGE_IMAGE) != nullptr; }
     static std::vector<std::string> countTexts(const GiboPopup& popup)
     {
         std::vector<std::string> texts = visibleTexts(popup);

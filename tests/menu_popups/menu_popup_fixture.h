@@ -11,6 +11,7 @@
 #include "engine/core/director.h"
 #include "engine/host/recording_host_bridge.h"
 #include "engine/render/label.h"
+#include "engine/render/sprite.h"
 #include "engine/render/view.h"
 #include "engine/services/audio.h"
 #include "engine/services/files.h"
@@ -117,6 +118,15 @@ protected:
         std::vector<const T*> nodes;
         collect(root, nodes);
         return nodes;
+    }
+    // The first visible sprite under `root` showing `image`, null when none does.
+    static const engine::Sprite* spriteWithImage(const engine::Node& root, std::string_view image)
+    {
+        for (const engine::Sprite* pSprite : visibleNodes<engine::Sprite>(root)) {
+            if (pSprite->image_path() == image)
+                return pSprite;
+        }
+        return nullptr;
     }
     // The texts of the visible labels under `root`, in tree order.
     static std::vector<std::string> visibleTexts(const engine::Node& root)
