@@ -1,0 +1,119 @@
+// Every file the game loads is present in assets/ and loads through the
+// engine (images, the animation pair) or the libraries behind it (fonts, sounds).
+
+#include <gtest/gtest.h>
+
+#include <SDL_mixer.h>
+#include <SDL_ttf.h>
+
+#include <array>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/render/skeleton.h"
+#include "engine/render/texture.h"
+#include "engine/services/files.h"
+
+namespace {
+
+const std::string kAssetDir = TIDEMARK_SOURCE_ASSETS;
+const std::string kAssetList = std::string(TIDEMARK_SOURCE_TOOLS) + "/assets/assets.txt";
+
+// The animations the screens play by name.
+constexpr std::array<std::string_view, 19> kAnimationNames = {
+    "text_castling",  "text_enpassant",  "text_promotion",  "text_check",      "text_checkmate",
+    "text_stalemate", "text_draw",       "text_overtime",   "ingame_die",      "result_win",
+    "result_lose",    "result_draw",     "result_upgrade1", "result_upgrade2", "title_en",
+    "title_ko",       "title_ja",        "set_cursor_large", "set_cursor_small",
+};
+
+std::vector<std::string> listed_assets()
+{
+    std::vector<std::string> paths;
+    std::ifstream list(kAssetList);
+    for (std::string line; std::getline(list, line);)
+        if (!line.empty() && line.front() != '#')
+            paths.push_back(line);
+    return paths;
+}
+
+bool ends_with(std::string_view text, std::string_view suffix)
+{
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+class AssetsTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        engine::set_asset_search_path({kAssetDir});
+        ASSERT_EQ(TTF_Init(), 0);
+    }
+    static void TearDownTestSuite() { TTF_Quit(); }
+};
+
+TEST_F(AssetsTest, EveryListedFileExists)
+{
+    const std::vector<std::string> paths = listed_assets();
+    ASSERT_GT(paths.size(), 200u) << "cannot read " << kAssetList;
+    for (const std::string& path : paths)
+        EXPECT_TRUE(engine::is_file(kAssetDir + "/" + path)) << path;
+}
+
+TEST_F(AssetsTest, EveryImageDecodes)
+{
+    for (const std::string& path : listed_assets()) {
+        if (!ends_with(path, ".webp") && !ends_with(path, ".png"))
+            continue;
+        SCOPED_TRACE(path);
+        const engine::TexturePtr texture = engine::TextureCache::shared().load(path);
+        ASSERT_NE(texture, nullptr);
+        EXPECT_GT(texture->width(), 0);
+        EXPECT_GT(texture->height(), 0);
+    }
+}
+
+TEST_F(AssetsTest, EveryFontOpens)
+{
+    for (const std::string& path : listed_assets()) {
+        if (!ends_with(path, ".ttf"))
+            continue;
+        SCOPED_TRACE(path);
+        TTF_Font* font = TTF_OpenFont((kAssetDir + "/" + path).c_str(), 24);
+        ASSERT_NE(font, nullptr) << TTF_GetError();
+        EXPECT_TRUE(TTF_GlyphIsProvided32(font, 'A'));
+        TTF_CloseFont(font);
+    }
+}
+
+TEST_F(AssetsTest, EverySoundDecodes)
+{
+    // Decoders register only once a device is open; the test main picks the
+    // dummy driver, so this needs no sound card.
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+    ASSERT_EQ(Mix_OpenAudio(22050, AUDIO_S16SYS, 1, 1024), 0) << Mix_GetError();
+    for (const std::string& path : listed_assets()) {
+        if (!ends_with(path, ".ogg"))
+            continue;
+        SCOPED_TRACE(path);
+        Mix_Chunk* sound = Mix_LoadWAV((kAssetDir + "/" + path).c_str());
+        ASSERT_NE(sound, nullptr) << Mix_GetError();
+        EXPECT_GT(sound->alen, 0u);
+        Mix_FreeChunk(sound);
+    }
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+TEST_F(AssetsTest, TheAnimationFileHoldsEveryNamedAnimation)
+{
+    std::string error;
+    const auto data = engine::SkeletonData::load("ani/chess.json", "ani/chess.atlas", &error);
+    ASSERT_NE(data, nullptr) << error;
+    for (std::string_view name : kAnimationNames)
+        EXPECT_NE(data->find(name), nullptr) << name;
+}
+
+}  // namespace
