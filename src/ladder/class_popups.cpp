@@ -1,5 +1,6 @@
 #include "ladder/class_popups.h"
 
+#include "screens/popups/panel_parts.h"
 #include "state/tables.h"
 
 namespace {
@@ -7,6 +8,7 @@ namespace {
 constexpr engine::Size SELECT_PANEL_SIZE{660, 700};
 constexpr const char* SELECT_TITLE_IMAGE = "popup/start/start_title_class.webp";
 constexpr engine::Vec2 SELECT_TITLE_POSITION{330, 660};
+constexpr int TITLE_Z_ORDER = 0;
 
 struct StartingClass {
     int tag;
@@ -33,23 +35,6 @@ constexpr float HELP_LINE_X = 320;
 constexpr float HELP_LINE_Y[CLASS_HELP_LINE_COUNT] = {1012, 840, 585};
 constexpr int HELP_LINE_Z_ORDER = 1;
 
-void addSprite(engine::Node& parent, const char* szImage, engine::Vec2 position, engine::Vec2 anchor, int zOrder)
-{
-    auto sprite = engine::Sprite::create(szImage);
-    sprite->set_anchor_point(anchor);
-    sprite->set_position(position);
-    parent.add_child(std::move(sprite), zOrder);
-}
-
-void addHelpLine(engine::Node& panel, int line)
-{
-    auto label = engine::Label::create(langClassDesc(line), HELP_FONT, HELP_FONT_SIZE, {}, engine::TextAlign::Center);
-    label->set_color(engine::colors::kBlack);
-    label->set_anchor_point({0.5f, 0.5f});
-    label->set_position(HELP_LINE_X, HELP_LINE_Y[line]);
-    panel.add_child(std::move(label), HELP_LINE_Z_ORDER);
-}
-
 }  // namespace
 
 std::unique_ptr<ClassSelectPopup> ClassSelectPopup::createPopup()
@@ -71,7 +56,7 @@ bool ClassSelectPopup::init()
     if (!initPopup(POPUP_KIND_CLASS_SELECT))
         return false;
     engine::Node& panel = *addNinePatchPanel(SELECT_PANEL_SIZE, visibleCentre());
-    addSprite(panel, SELECT_TITLE_IMAGE, SELECT_TITLE_POSITION, kTopCentreAnchor, 0);
+    addPanelImage(panel, SELECT_TITLE_IMAGE, SELECT_TITLE_POSITION, kTopCentreAnchor, TITLE_Z_ORDER);
     for (const StartingClass& choice : STARTING_CLASSES)
         addPopupButton(panel, choice.szImage, choice.tag, choice.position);
     return true;
@@ -88,9 +73,11 @@ bool ClassInfoPopup::init()
         return false;
     const engine::Vec2 centre = visibleCentre();
     engine::Node& panel = *addNinePatchPanel(INFO_PANEL_SIZE, {centre.x, centre.y - INFO_PANEL_DROP});
-    addSprite(panel, INFO_PICTURE_IMAGE, INFO_PICTURE_POSITION, kCentreAnchor, INFO_PICTURE_Z_ORDER);
+    addPanelImage(panel, INFO_PICTURE_IMAGE, INFO_PICTURE_POSITION, kCentreAnchor, INFO_PICTURE_Z_ORDER);
     addPopupButton(panel, CLOSE_IMAGE, POPUP_TAG_CLOSE, INFO_CLOSE_POSITION);
-    for (int line = 0; line < CLASS_HELP_LINE_COUNT; ++line)
-        addHelpLine(panel, line);
+    for (int line = 0; line < CLASS_HELP_LINE_COUNT; ++line) {
+        addPanelText(panel, langClassDesc(line), HELP_FONT, HELP_FONT_SIZE, {HELP_LINE_X, HELP_LINE_Y[line]},
+                     kCentreAnchor, HELP_LINE_Z_ORDER);
+    }
     return true;
 }

@@ -1,5 +1,6 @@
 #include "screens/popups/game_center_popup.h"
 
+#include "screens/popups/panel_parts.h"
 #include "state/shared_state.h"
 
 namespace {
@@ -34,10 +35,7 @@ bool AosGameCenterPopup::init()
     if (!initPopup(POPUP_KIND_AOS_GAME_CENTER))
         return false;
     engine::Node& panel = *addNinePatchPanel(PANEL_SIZE, visibleCentre());
-    auto title = engine::Sprite::create(TITLE_IMAGE);
-    title->set_anchor_point(kTopCentreAnchor);
-    title->set_position(TITLE_POSITION);
-    panel.add_child(std::move(title), TITLE_Z_ORDER);
+    addPanelImage(panel, TITLE_IMAGE, TITLE_POSITION, kTopCentreAnchor, TITLE_Z_ORDER);
     addPopupButton(panel, ACHIEVEMENTS_IMAGE, GAME_CENTER_TAG_ACHIEVEMENTS, ACHIEVEMENTS_POSITION);
     addPopupButton(panel, LEADERBOARDS_IMAGE, GAME_CENTER_TAG_LEADERBOARDS, LEADERBOARDS_POSITION);
     m_pSignInBtn = addPopupButton(panel, SIGN_IN_IMAGE, GAME_CENTER_TAG_SIGN_IN, SIGN_POSITION);

@@ -6,6 +6,7 @@
 #include "bridge/host_calls.h"
 #include "bridge/sound_helpers.h"
 #include "engine/services/settings.h"
+#include "screens/popups/panel_parts.h"
 #include "state/save_files.h"
 #include "state/shared_state.h"
 
@@ -56,6 +57,7 @@ constexpr int LAST_TURN = 119;
 constexpr const char* VERSION_FONT = "fonts/arial.ttf";
 constexpr float VERSION_FONT_SIZE = 24;
 constexpr engine::Vec2 VERSION_POSITION{330, 25};
+constexpr engine::Vec2 BOTTOM_LEFT_ANCHOR{0, 0};
 constexpr int VERSION_Z_ORDER = 1;
 
 constexpr const char* CLICK_SOUND = "snd/01_click.ogg";
@@ -126,10 +128,7 @@ bool OptionPopup::init()
     if (!initPopup(POPUP_KIND_OPTION))
         return false;
     engine::Node& panel = *addNinePatchPanel(PANEL_SIZE, visibleCentre());
-    auto title = engine::Sprite::create(TITLE_IMAGE);
-    title->set_anchor_point(kTopCentreAnchor);
-    title->set_position(TITLE_POSITION);
-    panel.add_child(std::move(title), TITLE_Z_ORDER);
+    addPanelImage(panel, TITLE_IMAGE, TITLE_POSITION, kTopCentreAnchor, TITLE_Z_ORDER);
     addSoundSwitches(panel);
     addLinkButtons(panel);
     addVersionLabel(panel);
@@ -194,11 +193,8 @@ void OptionPopup::addVersionLabel(engine::Node& panel)
     const std::string version = versionText();
     if (version.empty())
         return;
-    auto label = engine::Label::create("Ver " + version, VERSION_FONT, VERSION_FONT_SIZE);
-    label->set_color(engine::colors::kBlack);
-    label->set_anchor_point({0, 0});
-    label->set_position(VERSION_POSITION);
-    panel.add_child(std::move(label), VERSION_Z_ORDER);
+    addPanelText(panel, "Ver " + version, VERSION_FONT, VERSION_FONT_SIZE, VERSION_POSITION, BOTTOM_LEFT_ANCHOR,
+                 VERSION_Z_ORDER);
 }
 
 void OptionPopup::advanceTurn()

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "screens/popups/panel_parts.h"
 #include "state/gibo_files.h"
 #include "state/tables.h"
 
@@ -56,7 +57,6 @@ constexpr engine::Vec2 DELETE_POSITION{474, 100};
 constexpr const char* CLOSE_IMAGE = "popup/close.webp";
 constexpr engine::Vec2 CLOSE_POSITION{635, 1095};
 
-constexpr engine::Vec2 CENTRE_ANCHOR{0.5f, 0.5f};
 constexpr engine::Vec2 RIGHT_MIDDLE_ANCHOR{1.0f, 0.5f};
 constexpr engine::Vec2 LEFT_MIDDLE_ANCHOR{0.0f, 0.5f};
 
@@ -71,16 +71,6 @@ const LanguageImages& languageImages()
         break;
     }
     return ENGLISH_IMAGES;
-}
-
-engine::Label* addText(engine::Node& parent, const std::string& text, float size, engine::Vec2 position,
-                       engine::Vec2 anchor, int zOrder = 0)
-{
-    auto label = engine::Label::create(text, TEXT_FONT, size);
-    label->set_color(engine::colors::kBlack);
-    label->set_anchor_point(anchor);
-    label->set_position(position);
-    return parent.add_child(std::move(label), zOrder);
 }
 
 // A name from a damaged file may hold any bytes; only printable ones are
@@ -119,10 +109,7 @@ bool GiboPopup::init()
         return false;
     const engine::Vec2 centre = visibleCentre();
     engine::Node& panel = *addNinePatchPanel(PANEL_SIZE, {centre.x, centre.y - PANEL_DROP});
-    auto title = engine::Sprite::create(TITLE_IMAGE);
-    title->set_anchor_point(kTopCentreAnchor);
-    title->set_position(TITLE_POSITION);
-    panel.add_child(std::move(title), TITLE_Z_ORDER);
+    addPanelImage(panel, TITLE_IMAGE, TITLE_POSITION, kTopCentreAnchor, TITLE_Z_ORDER);
     addCountLabels(panel);
     view_saved_num();
     selectFirstSlot();
@@ -152,13 +139,10 @@ void GiboPopup::create_button(int slot)
     entry->set_tag(GIBO_TAG_FIRST_ENTRY + slot);
     entry->set_position(ENTRY_X, FIRST_ENTRY_Y - ENTRY_HEIGHT * slot);
     entry->set_click_handler([this](engine::Button& button) { cb_button_event(button); });
-    addText(*entry, std::to_string(slot + 1), ENTRY_FONT_SIZE, {ENTRY_NUMBER_X, ENTRY_TEXT_Y}, CENTRE_ANCHOR);
-    addText(*entry, displayedName(slot), ENTRY_FONT_SIZE, {ENTRY_NAME_X, ENTRY_TEXT_Y}, CENTRE_ANCHOR);
-    if (slot == newestUsedSlot()) {
-        auto badge = engine::Sprite::create(NEW_BADGE_IMAGE);
-        badge->set_position(NEW_BADGE_X, ENTRY_TEXT_Y);
-        entry->add_child(std::move(badge));
-    }
+    addPanelText(*entry, std::to_string(slot + 1), TEXT_FONT, ENTRY_FONT_SIZE, {ENTRY_NUMBER_X, ENTRY_TEXT_Y});
+    addPanelText(*entry, displayedName(slot), TEXT_FONT, ENTRY_FONT_SIZE, {ENTRY_NAME_X, ENTRY_TEXT_Y});
+    if (slot == newestUsedSlot())
+        addPanelImage(*entry, NEW_BADGE_IMAGE, {NEW_BADGE_X, ENTRY_TEXT_Y});
     m_pScrollView->container()->add_child(std::move(entry));
 }
 
@@ -187,11 +171,11 @@ void GiboPopup::deleteSelectIdx(int slot)
 
 void GiboPopup::addCountLabels(engine::Node& panel)
 {
-    m_pSavedNumLabel =
-        addText(panel, "", COUNT_FONT_SIZE, {COUNT_RIGHT_X, COUNT_Y}, RIGHT_MIDDLE_ANCHOR, COUNT_Z_ORDER);
-    addText(panel, "/", COUNT_FONT_SIZE, {COUNT_SLASH_X, COUNT_Y}, CENTRE_ANCHOR, COUNT_Z_ORDER);
-    addText(panel, std::to_string(GIBO_SLOT_COUNT), COUNT_FONT_SIZE, {COUNT_TOTAL_LEFT_X, COUNT_Y},
-            LEFT_MIDDLE_ANCHOR, COUNT_Z_ORDER);
+    m_pSavedNumLabel = addPanelText(panel, "", TEXT_FONT, COUNT_FONT_SIZE, {COUNT_RIGHT_X, COUNT_Y},
+                                    RIGHT_MIDDLE_ANCHOR, COUNT_Z_ORDER);
+    addPanelText(panel, "/", TEXT_FONT, COUNT_FONT_SIZE, {COUNT_SLASH_X, COUNT_Y}, kCentreAnchor, COUNT_Z_ORDER);
+    addPanelText(panel, std::to_string(GIBO_SLOT_COUNT), TEXT_FONT, COUNT_FONT_SIZE, {COUNT_TOTAL_LEFT_X, COUNT_Y},
+                 LEFT_MIDDLE_ANCHOR, COUNT_Z_ORDER);
 }
 
 void GiboPopup::addList()
