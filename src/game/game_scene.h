@@ -1,8 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "chess/mchess.h"
@@ -282,6 +284,7 @@ private:
     void on_move_time_up();
     void start_ai_worker();
     static void ai_worker_loop(GameScene* pScene);
+    void wake_ai_worker();
     void set_ai_state(std::int8_t state);
     // Stops the computer's move for a board about to be reset: waits for a
     // running search to end and throws its result away.
@@ -320,6 +323,8 @@ private:
     void popup_button_by_kind(int tag, std::int8_t topKind);
 
     std::thread m_AiWorker;
+    std::mutex m_AiWakeLock;
+    std::condition_variable m_AiWake;
     // This screen has announced a search to the engine's background-work count.
     bool m_bAiWorkCounted = false;
 };

@@ -212,6 +212,7 @@ GameScene::~GameScene()
 {
     if (m_AiWorker.joinable()) {
         m_cAiThread.store(AI_THREAD_STOP_REQUESTED, std::memory_order_release);
+        wake_ai_worker();
         m_AiWorker.join();
     }
     if (m_bAiWorkCounted)
@@ -231,19 +232,34 @@ void GameScene::ai_worker_loop(GameScene* pScene)
         pScene->m_cAiThread.store(AI_THREAD_STOPPED, std::memory_order_release);
         return;
     }
-    do {
-        std::this_thread::sleep_for(WORKER_POLL);
+    while (pScene->m_cAiThread.load(std::memory_order_acquire) == AI_THREAD_RUNNING) {
+        {
+            // Polls every 50 ms, and wakes at once when asked to search or stop.
+            std::unique_lock<std::mutex> lock(pScene->m_AiWakeLock);
+            pScene->m_AiWake.wait_for(lock, WORKER_POLL, [pScene] {
+                return pScene->m_cAiState.load(std::memory_order_acquire) == AI_STATE_SEARCH ||
+                       pScene->m_cAiThread.load(std::memory_order_acquire) != AI_THREAD_RUNNING;
+            });
+        }
         if (pScene->m_cAiState.load(std::memory_order_acquire) == AI_STATE_SEARCH) {
             pScene->m_pChess->play_ai(ex_cAiLevel);
             pScene->m_cAiState.store(AI_STATE_MOVE_READY, std::memory_order_release);
         }
-    } while (pScene->m_cAiThread.load(std::memory_order_acquire) == AI_THREAD_RUNNING);
+    }
     pScene->m_cAiThread.store(AI_THREAD_STOPPED, std::memory_order_release);
+}
+
+void GameScene::wake_ai_worker()
+{
+    const std::lock_guard<std::mutex> lock(m_AiWakeLock);
+    m_AiWake.notify_all();
 }
 
 void GameScene::set_ai_state(std::int8_t state)
 {
     m_cAiState.store(state, std::memory_order_release);
+    if (state == AI_STATE_SEARCH)
+        wake_ai_worker();
     if (state == AI_STATE_SEARCH && !m_bAiWorkCounted) {
         m_bAiWorkCounted = true;
         engine::begin_background_work();
