@@ -7,8 +7,11 @@
 #include "screens/popups/game_center_popup.h"
 #include "screens/popups/option_popup.h"
 #include "screens/popups/question_popups.h"
+#include "state/gibo_popup/gibo_popup.h"
 
 namespace {
+
+constexpr int NO_GIBO_SLOT = -1;
 
 using PopupMaker = std::unique_ptr<BasePopup> (*)();
 
@@ -28,6 +31,7 @@ constexpr std::array kMenuPopups{
     MenuPopupKind{POPUP_KIND_OPTION, &makePopup<OptionPopup>},
     MenuPopupKind{POPUP_KIND_CLASS_SELECT, &makePopup<ClassSelectPopup>},
     MenuPopupKind{POPUP_KIND_CLASS_INFO, &makePopup<ClassInfoPopup>},
+    MenuPopupKind{POPUP_KIND_GIBO, &makePopup<GiboPopup>},
     MenuPopupKind{POPUP_KIND_REVIEW, &makePopup<ReviewPopup>},
     MenuPopupKind{POPUP_KIND_AOS_GAME_CENTER, &makePopup<AosGameCenterPopup>},
     MenuPopupKind{POPUP_KIND_RECORD_INIT, &makePopup<RecordInitPopup>},
@@ -51,9 +55,14 @@ void refreshSignInButtons(BasePopup& popup)
         pGameCenter->refreshSignBtn();
 }
 
-int selectedGiboSlot(const BasePopup&)
+int selectedGiboSlot(const BasePopup& popup)
 {
-    return -1;
+    const auto* pList = dynamic_cast<const GiboPopup*>(&popup);
+    return pList ? pList->getSelectIdx() : NO_GIBO_SLOT;
 }
 
-void giboSlotDeleted(BasePopup&, int) {}
+void giboSlotDeleted(BasePopup& popup, int slot)
+{
+    if (auto* pList = dynamic_cast<GiboPopup*>(&popup))
+        pList->deleteSelectIdx(slot);
+}

@@ -38,6 +38,7 @@ public:
 
     engine::SkeletonAnimation* colorCursor() const { return m_pColorCursor; }
     engine::SkeletonAnimation* levelCursor() const { return m_pLevelCursor; }
+    engine::ButtonGroup* menu() const { return m_pMenu; }
 
 private:
     SelectScene() = default;

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "menu_screen_fixture.h"
+
+namespace {
+
+constexpr const char* CLICK = "snd/01_click.ogg";
+
+class SelectSceneTest : public menu_test::MenuScreenTest {
+protected:
+    // From the menu's one-player button, as the player gets here.
+    SelectScene& openSelect()
+    {
+        startMenu();
+        tapScreenButton(MenuScene::TAG_ONE_PLAYER);
+        m_Director.step_frame();
+        return layerOf<SelectScene>();
+    }
+};
+
+TEST_F(SelectSceneTest, StartingAtOncePlaysWhiteAgainstLevelOne)
+{
+    ex_cAiLevel = 3;
+    SelectScene& scene = openSelect();
+    EXPECT_EQ(hostCalls("doBannerAdOn"), 1u);
+    EXPECT_EQ(scene.colorCursor()->animation_name(), "set_cursor_large");
+    EXPECT_EQ(scene.levelCursor()->animation_name(), "set_cursor_small");
+    EXPECT_EQ(scene.colorCursor()->position(), (engine::Vec2{184, 745}));
+    EXPECT_EQ(scene.levelCursor()->position(), (engine::Vec2{72, 310}));
+
+    tapScreenButton(SelectScene::TAG_START);
+    m_Director.step_frame();
+    EXPECT_EQ(runningScreen(), GAME_STAND_IN);
+    EXPECT_EQ(ex_cPlayType, PLAY_TYPE_AI);
+    EXPECT_EQ(ex_cPlayer1, COLOR_WHITE);
+    EXPECT_EQ(ex_cPlayer2, COLOR_BLACK);
+    EXPECT_EQ(ex_cAiLevel, 0);
+}
+
+TEST_F(SelectSceneTest, TheCursorsFollowTheLastChoice)
+{
+    struct Step {
+        int tag;
+        std::int8_t player1;
+        std::int8_t player2;
+        std::int8_t level;
+        engine::Vec2 colourCursor;
+        engine::Vec2 levelCursor;
+    };
+    const Step steps[] = {
+        {SelectScene::TAG_BLACK, COLOR_BLACK, COLOR_WHITE, 0, {536, 745}, {72, 310}},
+        {SelectScene::TAG_FIRST_LEVEL + 4, COLOR_BLACK, COLOR_WHITE, 4, {536, 745}, {648, 310}},
+        {SelectScene::TAG_WHITE, COLOR_WHITE, COLOR_BLACK, 4, {184, 745}, {648, 310}},
+        {SelectScene::TAG_FIRST_LEVEL + 1, COLOR_WHITE, COLOR_BLACK, 1, {184, 745}, {216, 310}},
+        {SelectScene::TAG_FIRST_LEVEL + 2, COLOR_WHITE, COLOR_BLACK, 2, {184, 745}, {360, 310}},
+        {SelectScene::TAG_FIRST_LEVEL + 3, COLOR_WHITE, COLOR_BLACK, 3, {184, 745}, {504, 310}},
+        {SelectScene::TAG_FIRST_LEVEL, COLOR_WHITE, COLOR_BLACK, 0, {184, 745}, {72, 310}},
+    };
+    SelectScene& scene = openSelect();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.tag);
+        audio().clear_calls();
+        ASSERT_TRUE(tapScreenButton(step.tag));
+        EXPECT_EQ(effects(), std::vector<std::string>{CLICK});
+        EXPECT_EQ(ex_cPlayer1, step.player1);
+        EXPECT_EQ(ex_cPlayer2, step.player2);
+        EXPECT_EQ(ex_cAiLevel, step.level);
+        EXPECT_EQ(scene.colorCursor()->position(), step.colourCursor);
+        EXPECT_EQ(scene.levelCursor()->position(), step.levelCursor);
+        // The cursors jump; they never stop looping.
+        EXPECT_EQ(scene.colorCursor()->running_action_count(), 0u);
+        EXPECT_TRUE(scene.colorCursor()->is_looping());
+        EXPECT_TRUE(scene.levelCursor()->is_looping());
+    }
+    EXPECT_EQ(runningScreen(), SelectScene::SCENE_NAME);
+}
+
+TEST_F(SelectSceneTest, BackReturnsToAFreshMenuThatForgetsTheChoice)
+{
+    struct Case {
+        const char* name;
+        bool bBackKey;
+        std::vector<std::string> effects;
+    };
+    // The back key leaves as the button does, only without the click.
+    const Case cases[] = {{"back button", false, {CLICK}}, {"back key", true, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetSharedState();
+        openSelect();
+        tapScreenButton(SelectScene::TAG_BLACK);
+        audio().clear_calls();
+        if (c.bBackKey)
+            back();
+        else
+            tapScreenButton(SelectScene::TAG_BACK);
+        EXPECT_EQ(effects(), c.effects);
+        m_Director.step_frame();
+        EXPECT_EQ(runningScreen(), MenuScene::SCENE_NAME);
+        EXPECT_EQ(ex_cPlayType, PLAY_TYPE_MENU);
+        EXPECT_EQ(ex_cPlayer1, COLOR_WHITE);
+        EXPECT_EQ(ex_cPlayer2, COLOR_BLACK);
+    }
+}
+
+TEST_F(SelectSceneTest, LeavingSilencesTheScreen)
+{
+    SelectScene& scene = openSelect();
+    scene.pre_replaceScene();
+    EXPECT_FALSE(scene.menu()->is_enabled());
+    tapScreenButton(SelectScene::TAG_BLACK);
+    back();
+    EXPECT_EQ(ex_cPlayer1, COLOR_WHITE);
+    EXPECT_EQ(runningScreen(), SelectScene::SCENE_NAME);
+}
+
+TEST_F(SelectSceneTest, TheStartButtonSpeaksThePlayersLanguage)
+{
+    struct Case {
+        int language;
+        const char* image;
+    };
+    const Case cases[] = {
+        {0, "select/kr/set_bt_start.webp"},
+        {2, "select/jp/set_bt_start.webp"},
+        {1, "select/en/set_bt_start.webp"},
+        {11, "select/en/set_bt_start.webp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        resetSharedState();
+        ex_cLanguage = static_cast<std::int8_t>(c.language);
+        SelectScene& scene = openSelect();
+        const engine::Button* pStart = buttonWithTag(*scene.menu(), SelectScene::TAG_START);
+        ASSERT_NE(pStart, nullptr);
+        EXPECT_EQ(pStart->image_path(), c.image);
+        EXPECT_EQ(pStart->position(), (engine::Vec2{360, 110}));
+    }
+}
+
+}  // namespace
