@@ -1,6 +1,7 @@
 #include "chess/mchess.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstdint>
 #include <cstdlib>
@@ -55,59 +56,60 @@ constexpr bool toward_centre(int from, int to) { return (from <= 2 && to > from)
 
 constexpr bool in_range(int value, int low, int high) { return value >= low && value <= high; }
 
-// Positional score of the piece of type moving from (fromRow, fromCol) to
-// (toRow, toCol) with take code take, from black's side.
-int move_score(const MChess& chess, int type, int fromRow, int fromCol, int toRow, int toCol, int take)
+// The positional terms of a move of the piece of type from (fromRow, fromCol)
+// to (toRow, toCol), in favour of the mover; rooks and queens have none.
+inline int positional_gain(const MChess& chess, int type, int fromRow, int fromCol, int toRow, int toCol)
 {
-    const int color = color_of_type(type);
-    const bool top = color == chess.m_nTopColor;
-    int score = 0;
-    if (kPieceValue[type] > kPieceValue[take])
-        score -= kQuietPenalty;
+    const bool top = color_of_type(type) == chess.m_nTopColor;
     switch (kind_of(type)) {
     case kPawn: {
+        int gain = 0;
         const int forward = top ? toRow - fromRow : fromRow - toRow;
         if (forward > 0) {
-            score += kPawnStep;
+            gain += kPawnStep;
             if (forward > 1)
-                score += kDoubleStepBonus[toCol];
+                gain += kDoubleStepBonus[toCol];
         }
         if (fromCol != toCol)
-            score += toward_centre(fromCol, toCol) ? kPawnCentreCapture : -kPawnCentreCapture;
+            gain += toward_centre(fromCol, toCol) ? kPawnCentreCapture : -kPawnCentreCapture;
         if (is_back_row(toRow))
-            score += kPromotionRowBonus;
-        break;
+            gain += kPromotionRowBonus;
+        return gain;
     }
     case kKnight:
-        if (in_range(toRow, 1, kLastRow) && in_range(toCol, 1, kLastCol) && (top ? toRow > fromRow : toRow < fromRow))
-            score += kKnightForwardBonus;
-        [[fallthrough]];
-    case kBishop:
+    case kBishop: {
+        int gain = 0;
         if (in_range(toRow, 2, 5) && in_range(toCol, 2, 5) && !in_range(fromRow, 2, 5) && !in_range(fromCol, 2, 5))
-            score += kMinorCentreBonus;
-        break;
+            gain += kMinorCentreBonus;
+        if (kind_of(type) == kKnight && in_range(toRow, 1, kLastRow) && in_range(toCol, 1, kLastCol)
+            && (top ? toRow > fromRow : toRow < fromRow))
+            gain += kKnightForwardBonus;
+        return gain;
+    }
     case kKing: {
         const int takes = chess.m_nTopTakes + chess.m_nBottomTakes;
-        if (takes <= kKingOpeningTakes) {
-            if (in_range(toRow, 1, kLastRow - 1))
-                score -= kKingLeavesBackRowPenalty;
-        } else if (takes >= kKingEndgameTakes) {
-            if (fromCol != toCol)
-                score += toward_centre(fromCol, toCol) ? kKingCentreStep : -kKingCentreStep;
-            if (fromRow != toRow)
-                score += toward_centre(fromRow, toRow) ? kKingCentreStep : -kKingCentreStep;
-        }
-        break;
+        if (takes <= kKingOpeningTakes)
+            return in_range(toRow, 1, kLastRow - 1) ? -kKingLeavesBackRowPenalty : 0;
+        if (takes < kKingEndgameTakes)
+            return 0;
+        int gain = 0;
+        if (fromCol != toCol)
+            gain += toward_centre(fromCol, toCol) ? kKingCentreStep : -kKingCentreStep;
+        if (fromRow != toRow)
+            gain += toward_centre(fromRow, toRow) ? kKingCentreStep : -kKingCentreStep;
+        return gain;
     }
     default:
-        break;
+        return 0;
     }
-    return color == kBlack ? score : -score;
 }
+
+// Every move that does not take a dearer or equal piece pays for it.
+constexpr int value_penalty(int type, int take) { return kPieceValue[type] > kPieceValue[take] ? -kQuietPenalty : 0; }
 
 // At a leaf level a capture of a queen, rook, bishop or knight scores a small
 // bonus instead of the captured piece's value: more when a cheaper piece takes.
-int leaf_capture_bonus(int type, int take)
+constexpr int leaf_capture_bonus(int type, int take)
 {
     const int kind = kind_of(take);
     if (take >= kEmpty || kind < kQueen || kind > kKnight)
@@ -115,33 +117,75 @@ int leaf_capture_bonus(int type, int take)
     return kPieceValue[type] < kPieceValue[take] ? kLeafWinningCaptureBonus : kLeafEvenCaptureBonus;
 }
 
-// A stable counting sort by take code: the order of a stable insertion sort
-// at a fraction of its moves. Codes outside 0-14 sort as castling.
+// What the piece type and the take code alone add at a leaf level.
+constexpr auto kLeafBaseGain = [] {
+    std::array<std::array<int, kTakeCodeCount>, kEmpty> table{};
+    for (int type = 0; type < kEmpty; ++type)
+        for (int take = 0; take < kTakeCodeCount; ++take)
+            table[type][take] = value_penalty(type, take) + leaf_capture_bonus(type, take);
+    return table;
+}();
+
+// Positional score of the piece of type moving from (fromRow, fromCol) to
+// (toRow, toCol) with take code take, from black's side.
+int move_score(const MChess& chess, int type, int fromRow, int fromCol, int toRow, int toCol, int take)
+{
+    const int gain = value_penalty(type, take) + positional_gain(chess, type, fromRow, fromCol, toRow, toCol);
+    return color_of_type(type) == kBlack ? gain : -gain;
+}
+
+// Bounds of what one move adds at a leaf level, positional score and capture
+// bonus together, for the mover. The least: a king stepping off its back row
+// (15 + 15 against, or late in the game 15 + 10 + 10). The most: a pawn
+// taking a queen, rook, bishop or knight toward the centre (5 + 10 + 200), or
+// doing so on the last row (+ 610).
+constexpr int kLeafLeastGain = -35;
+constexpr int kLeafMostGain = 215;
+constexpr int kLeafMostGainPromoting = 825;
+
+// Fills order with the indexes of list[0..count) in the order of a stable sort
+// by take code. Quiet moves are most of a list and already in order, so only
+// the others are sorted, by insertion. Codes outside 0-14 sort as castling.
+void order_by_take(const MMove* list, int count, std::uint8_t* order)
+{
+    const auto bucket = [](int take) { return static_cast<unsigned>(take) < kTakeCodeCount ? take : kTakeCastle; };
+    std::uint8_t quiet[kMaxListMoves];
+    std::uint8_t others[kMaxListMoves];
+    int quietCount = 0;
+    int otherCount = 0;
+    for (int i = 0; i < count; ++i) {
+        const int take = bucket(list[i].m_nTake);
+        if (take == kTakeNone) {
+            quiet[quietCount++] = static_cast<std::uint8_t>(i);
+            continue;
+        }
+        int j = otherCount++;
+        for (; j > 0 && bucket(list[others[j - 1]].m_nTake) > take; --j)
+            others[j] = others[j - 1];
+        others[j] = static_cast<std::uint8_t>(i);
+    }
+    int captures = 0;
+    while (captures < otherCount && bucket(list[others[captures]].m_nTake) < kTakeNone)
+        ++captures;
+    std::copy(others, others + captures, order);
+    std::copy(quiet, quiet + quietCount, order + captures);
+    std::copy(others + captures, others + otherCount, order + captures + quietCount);
+}
+
 void sort_by_take(MMove* list, int count)
 {
+    std::uint8_t order[kMaxListMoves];
+    order_by_take(list, count, order);
     struct Packed {
         std::int32_t m_nFromRow, m_nFromCol, m_nToRow, m_nToCol, m_nTake;
     };
-    const auto bucket = [](int take) { return static_cast<unsigned>(take) < kTakeCodeCount ? take : kTakeCastle; };
-    int starts[kTakeCodeCount + 1] = {};
-    bool sorted = true;
-    for (int i = 0; i < count; ++i) {
-        ++starts[bucket(list[i].m_nTake) + 1];
-        sorted = sorted && (i == 0 || bucket(list[i - 1].m_nTake) <= bucket(list[i].m_nTake));
-    }
-    if (sorted)
-        return;
-    for (int code = 1; code <= kTakeCodeCount; ++code)
-        starts[code] += starts[code - 1];
     Packed scratch[kMaxListMoves];
     for (int i = 0; i < count; ++i) {
-        const MMove& move = list[i];
+        const MMove& move = list[order[i]];
         scratch[i] = {move.m_nFromRow, move.m_nFromCol, move.m_nToRow, move.m_nToCol, move.m_nTake};
     }
-    for (int i = 0; i < count; ++i) {
-        const Packed& move = scratch[i];
-        list[starts[bucket(move.m_nTake)]++].set(move.m_nFromRow, move.m_nFromCol, move.m_nToRow, move.m_nToCol, move.m_nTake);
-    }
+    for (int i = 0; i < count; ++i)
+        list[i].set(scratch[i].m_nFromRow, scratch[i].m_nFromCol, scratch[i].m_nToRow, scratch[i].m_nToCol, scratch[i].m_nTake);
 }
 
 #ifndef NDEBUG
@@ -220,7 +264,6 @@ void MChess::do_move(MStone pan[kBoardSize][kBoardSize], const MMove& move, bool
     const int fromRow = move.m_nFromRow;
     const int toCol = move.m_nToCol;
     move_stone(pan[move.m_nToRow][toCol], pan[fromRow][move.m_nFromCol]);
-    note_king_square(pan, move.m_nToRow, toCol);
     if (move.m_nTake == kTakeCastle) {
         // Whatever stands on the corner goes with the king: the flags vouch for the rook.
         if (toCol > move.m_nFromCol)
@@ -230,6 +273,7 @@ void MChess::do_move(MStone pan[kBoardSize][kBoardSize], const MMove& move, bool
     } else if (move.m_nTake == kTakeEnPassant) {
         clear_square(pan[fromRow][toCol]);
     }
+    note_move(pan, move);
     if (bUpdate)
         update_passrcast(pan, move);
 }
@@ -263,7 +307,7 @@ void MChess::undo_move(MStone pan[kBoardSize][kBoardSize], const MMove& move, in
         to.set(move.m_nTake, color_of_type(move.m_nTake));
         break;
     }
-    note_king_square(pan, fromRow, move.m_nFromCol);
+    note_move(pan, move);
     assert(board_consistent(pan));
     o_passrcast(slot);
 }
@@ -455,16 +499,53 @@ bool MChess::is_move(int fromRow, int fromCol, int toRow, int toCol)
     return true;
 }
 
-void MChess::note_king_square(MStone pan[kBoardSize][kBoardSize], int row, int col)
+void MChess::note_square(int square)
 {
-    const int type = pan[row][col].m_nType;
-    if (pan == g_pan && (type == kWhite + kKing || type == kBlack + kKing))
-        m_nKingSquare[type == kWhite + kKing ? 0 : 1] = square_at(row, col);
+    const MStone& stone = squares_of(g_pan)[square];
+    const std::uint64_t bit = std::uint64_t{1} << square;
+    m_nSideSquares[0] &= ~bit;
+    m_nSideSquares[1] &= ~bit;
+    if (!is_side(stone.m_nColor))
+        return;
+    m_nSideSquares[side_index(stone.m_nColor)] |= bit;
+    if (stone.m_nType == stone.m_nColor + kKing)
+        m_nKingSquare[side_index(stone.m_nColor)] = square;
+}
+
+void MChess::note_move(MStone pan[kBoardSize][kBoardSize], const MMove& move)
+{
+    if (pan != g_pan)
+        return;
+    const int fromRow = move.m_nFromRow;
+    const int toCol = move.m_nToCol;
+    note_square(square_at(fromRow, move.m_nFromCol));
+    note_square(square_at(move.m_nToRow, toCol));
+    if (move.m_nTake == kTakeCastle) {
+        note_square(square_at(fromRow, toCol > move.m_nFromCol ? kLastCol : 0));
+        note_square(square_at(fromRow, toCol > move.m_nFromCol ? toCol - 1 : toCol + 1));
+    } else if (move.m_nTake == kTakeEnPassant) {
+        note_square(square_at(fromRow, toCol));
+    }
+}
+
+void MChess::sync_side_squares()
+{
+    for (int square = 0; square < kSquareCount; ++square)
+        note_square(square);
+}
+
+template <class Each>
+bool MChess::for_each_piece(int color, Each&& each) const
+{
+    for (std::uint64_t pieces = m_nSideSquares[side_index(color)]; pieces != 0; pieces &= pieces - 1)
+        if (each(std::countr_zero(pieces)))
+            return true;
+    return false;
 }
 
 int MChess::find_king(int color)
 {
-    const int side = color == kWhite ? 0 : 1;
+    const int side = side_index(color);
     const MStone* board = squares_of(g_pan);
     const int seen = m_nKingSquare[side];
     if (is_square(seen) && board[seen].m_nType == color + kKing)
@@ -541,16 +622,22 @@ void MChess::set_result()
 
 int MChess::find_allmove(MMove* list, int start, int color)
 {
-    if (list == nullptr || start < 0)
+    if (list == nullptr || start < 0 || !is_side(color))
         return start;
+    sync_side_squares();
+    const int count = append_moves(list, start, color);
+    sort_by_take(list, count);
+    return count;
+}
+
+int MChess::append_moves(MMove* list, int start, int color)
+{
     const MStone* board = squares_of(g_pan);
     int count = start;
-    for (int square = 0; square < kSquareCount; ++square) {
-        if (board[square].m_nColor != color)
-            continue;
+    for_each_piece(color, [&](int square) {
         // Never reached by the material of a real game; keeps the list in bounds.
         if (count > kMaxListMoves - kMaxPieceMoves)
-            break;
+            return true;
         const int row = row_of(square);
         const int col = col_of(square);
         auto append = [&](int to, int take) {
@@ -558,8 +645,8 @@ int MChess::find_allmove(MMove* list, int start, int color)
             return false;
         };
         visit_candidates(*this, board, square, append);
-    }
-    sort_by_take(list, count);
+        return false;
+    });
     return count;
 }
 
@@ -573,9 +660,17 @@ int MChess::evaluate(const MMove& move)
     return move_score(*this, type, move.m_nFromRow, move.m_nFromCol, move.m_nToRow, move.m_nToCol, move.m_nTake);
 }
 
-int MChess::get_max(int ply, int alpha, int beta, int score) { return search_ply<true>(ply, alpha, beta, score); }
+int MChess::get_max(int ply, int alpha, int beta, int score)
+{
+    sync_side_squares();
+    return search_ply<true>(ply, alpha, beta, score);
+}
 
-int MChess::get_min(int ply, int alpha, int beta, int score) { return search_ply<false>(ply, alpha, beta, score); }
+int MChess::get_min(int ply, int alpha, int beta, int score)
+{
+    sync_side_squares();
+    return search_ply<false>(ply, alpha, beta, score);
+}
 
 template <bool kBlackToMove>
 int MChess::search_ply(int ply, int alpha, int beta, int score)
@@ -587,16 +682,20 @@ int MChess::search_ply(int ply, int alpha, int beta, int score)
         return score;
     if (ply <= m_nLeafPly || ply == 0)
         return leaf_ply<kBlackToMove>(ply, alpha, beta, score);
+    // The list stays in generation order and is walked through an index in
+    // take-code order: the order of the sorted list without moving the moves.
     MMove* moves = m_plyMove[ply];
-    const int count = m_nPlyCount[ply] = find_allmove(moves, 0, kMover);
+    const int count = m_nPlyCount[ply] = append_moves(moves, 0, kMover);
     s_passrcast(ply);
     if (count == 0)
         return score;
+    std::uint8_t order[kMaxListMoves];
+    order_by_take(moves, count, order);
     const int sentinel = kSign * (kSentinelBase + ply);
-    if (moves[0].m_nTake == kEnemyKing)
+    if (moves[order[0]].m_nTake == kEnemyKing)
         return sentinel;
     for (int i = 0; i < count; ++i) {
-        const MMove& move = moves[i];
+        const MMove& move = moves[order[i]];
         do_move(g_pan, move, true);
         const int child = score + kSign * kPieceValue[move.m_nTake] + evaluate(move);
         const int value = search_ply<!kBlackToMove>(ply - 1, alpha, beta, child);
@@ -614,12 +713,47 @@ int MChess::search_ply(int ply, int alpha, int beta, int score)
     return kBlackToMove ? alpha : beta;
 }
 
+bool MChess::has_candidate(int color)
+{
+    const MStone* board = squares_of(g_pan);
+    auto found = [](int, int) { return true; };
+    return for_each_piece(color, [&](int square) { return visit_candidates(*this, board, square, found); });
+}
+
+int MChess::most_leaf_gain(int color) const
+{
+    const int row = color == m_nBottomColor ? 1 : kLastRow - 1;
+    for (int col = 0; col < kBoardSize; ++col)
+        if (g_pan[row][col].m_nType == color + kPawn)
+            return kLeafMostGainPromoting;
+    return kLeafMostGain;
+}
+
 // A leaf level's value does not depend on the order of its moves: a king
 // capture and a cut-off return the same sentinel, and otherwise the best
 // score wins. So the moves are scored as they are generated, without making
-// them on the board or sorting them.
+// them on the board or sorting them; and when every move must cut off, or
+// none can reach the bound, the answer is known without scoring any.
 template <bool kBlackToMove>
 int MChess::leaf_ply(int ply, int alpha, int beta, int score)
+{
+    constexpr int kMover = kBlackToMove ? kBlack : kWhite;
+    constexpr int kSign = kBlackToMove ? 1 : -1;
+    const int sentinel = kSign * (kSentinelBase + ply);
+    const int worst = score + kSign * kLeafLeastGain;
+    if (kBlackToMove ? worst >= beta : worst <= alpha)
+        return has_candidate(kMover) ? sentinel : score;
+    const int best = score + kSign * most_leaf_gain(kMover);
+    if (alpha < beta && (kBlackToMove ? best <= alpha : best >= beta)) {
+        if (!has_candidate(kMover))
+            return score;
+        return is_check(kMover) ? sentinel : (kBlackToMove ? alpha : beta);
+    }
+    return scored_leaf_ply<kBlackToMove>(ply, alpha, beta, score);
+}
+
+template <bool kBlackToMove>
+int MChess::scored_leaf_ply(int ply, int alpha, int beta, int score)
 {
     constexpr int kMover = kBlackToMove ? kBlack : kWhite;
     constexpr int kEnemyKing = other_color(kMover) + kKing;
@@ -627,9 +761,7 @@ int MChess::leaf_ply(int ply, int alpha, int beta, int score)
     const MStone* board = squares_of(g_pan);
     bool anyMove = false;
     int best = kBlackToMove ? alpha : beta;
-    for (int square = 0; square < kSquareCount; ++square) {
-        if (board[square].m_nColor != kMover)
-            continue;
+    const bool cut = for_each_piece(kMover, [&](int square) {
         const int type = board[square].m_nType;
         const int row = row_of(square);
         const int col = col_of(square);
@@ -637,16 +769,17 @@ int MChess::leaf_ply(int ply, int alpha, int beta, int score)
             anyMove = true;
             if (take == kEnemyKing)
                 return true;
-            const int value = score + move_score(*this, type, row, col, row_of(to), col_of(to), take)
-                + kSign * leaf_capture_bonus(type, take);
+            const int value =
+                score + kSign * (kLeafBaseGain[type][take] + positional_gain(*this, type, row, col, row_of(to), col_of(to)));
             if (kBlackToMove ? value >= beta : value <= alpha)
                 return true;
             best = kBlackToMove ? std::max(best, value) : std::min(best, value);
             return false;
         };
-        if (visit_candidates(*this, board, square, score_reply))
-            return kSign * (kSentinelBase + ply);
-    }
+        return visit_candidates(*this, board, square, score_reply);
+    });
+    if (cut)
+        return kSign * (kSentinelBase + ply);
     return anyMove ? best : score;
 }
 
@@ -693,8 +826,8 @@ MMove MChess::score_root_moves(int level)
         const int horizon = m_nLeafPly;
         if (level != kDeepestLevel && is_capture(move.m_nTake))
             --m_nLeafPly;
-        const int value = black ? get_min(kFirstSearchPly, best, kInfinity, start)
-                                : get_max(kFirstSearchPly, -kInfinity, best, start);
+        const int value = black ? search_ply<false>(kFirstSearchPly, best, kInfinity, start)
+                                : search_ply<true>(kFirstSearchPly, -kInfinity, best, start);
         m_nLeafPly = horizon;
         undo_move(g_pan, move, kRootSlot);
         m_scored[m_nScoredCount].m_move.set(move);

@@ -239,16 +239,33 @@ public:
     static std::time_t default_seed_clock() { return std::time(nullptr); }
 
 private:
+    // find_allmove without the sort: the candidates in generation order.
+    int append_moves(MMove* list, int start, int color);
     // Square index (row * 8 + column) of color's king on g_pan, or -1.
     int find_king(int color);
-    // Remembers where a king moved to on g_pan, so find_king seldom scans.
-    void note_king_square(MStone pan[chess::kBoardSize][chess::kBoardSize], int row, int col);
+    // Keeps the side squares and the kings' squares in step with a move made
+    // or taken back on pan, when pan is g_pan.
+    void note_move(MStone pan[chess::kBoardSize][chess::kBoardSize], const MMove& move);
+    void note_square(int square);
+    // Reads the side squares afresh from g_pan, which others may have set up.
+    void sync_side_squares();
+    // Calls each(square) for the squares of color's pieces, row 0 first, until it returns true.
+    template <class Each>
+    bool for_each_piece(int color, Each&& each) const;
+    static int side_index(int color) { return color == chess::kWhite ? 0 : 1; }
     // One level of the search for black (kBlack) or white to move.
     template <bool kBlackToMove>
     int search_ply(int ply, int alpha, int beta, int score);
     // A leaf level: the best score of the side's moves without searching replies.
     template <bool kBlackToMove>
     int leaf_ply(int ply, int alpha, int beta, int score);
+    // The same, scoring every move.
+    template <bool kBlackToMove>
+    int scored_leaf_ply(int ply, int alpha, int beta, int score);
+    // Whether color has any candidate move on g_pan.
+    bool has_candidate(int color);
+    // The most one move of color can add at a leaf level.
+    int most_leaf_gain(int color) const;
     // The candidate of the last find_all_move from the from-square to the to-square, or null.
     const MMove* find_candidate(int fromRow, int fromCol, int toRow, int toCol) const;
     // The root loop of play_ai over the moves of list 7; returns the best of them.
@@ -258,4 +275,7 @@ private:
 
     // Where each side's king was last seen; checked before it is trusted.
     int m_nKingSquare[2] = {-1, -1};
+    // The squares of each side's pieces on g_pan, one bit per square, kept by
+    // do_move and undo_move during a search and read afresh when one starts.
+    std::uint64_t m_nSideSquares[2] = {0, 0};
 };
