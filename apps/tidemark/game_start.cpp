@@ -36,8 +36,6 @@ std::optional<GameStart> parse_ai(std::string_view rest)
 {
     GameStart start;
     start.playType = PLAY_TYPE_AI;
-    if (rest.empty())
-        return start;
     const std::string_view levelText = next_field(rest);
     const std::optional<int> level = parse_bounded(levelText, kMinLevel, kMaxLevel);
     if (!level)
@@ -56,6 +54,11 @@ std::optional<GameStart> parse_game_start(std::string_view text)
 {
     std::string_view rest = text;
     const std::string_view mode = next_field(rest);
+    if (text == "ai") {
+        GameStart start;
+        start.playType = PLAY_TYPE_AI;
+        return start;
+    }
     if (mode == "ai")
         return parse_ai(rest);
     if (text == "two") {
