@@ -11,6 +11,7 @@
 
 #include "engine/services/files.h"
 #include "menu_screen_fixture.h"
+#include "screens/app_delegate.h"
 #include "service_test_support.h"
 #include "state/gibo_files.h"
 #include "state/save_files.h"
@@ -152,6 +153,48 @@ TEST(MenuNavigation, AScriptWalksFromTheLogoThroughEveryGameToTheExit)
         "host doExit",
     };
     EXPECT_EQ(wayTaken(outcome.lines), expected);
+}
+
+}  // namespace
+
+namespace {
+
+// Start-up on the offscreen engine with the game's assets and an empty data
+// directory: a fresh install.
+class StartUpNavigation : public menu_test::MenuScreenTest {
+protected:
+    void launch()
+    {
+        for (std::string* path :
+             {&g_strInfoName, &g_strGameInfoName, &g_strLocalName, &g_strAchieveName, &g_strGiboName, &g_strChessGibo})
+            path->clear();
+        m_Director.set_application(&m_Application);
+        ASSERT_TRUE(m_Director.launch());
+    }
+
+    AppDelegate m_Application;
+};
+
+TEST_F(StartUpNavigation, AFreshInstallGoesFromTheLogoToAClassChoiceThatMustBeAnswered)
+{
+    launch();
+    EXPECT_TRUE(ex_bFirst);
+    EXPECT_EQ(runningScreen(), "LogoLayer");
+    wait(1.05f);
+    EXPECT_EQ(runningScreen(), MenuScene::SCENE_NAME);
+    EXPECT_EQ(topKind(), POPUP_KIND_CLASS_SELECT);
+    back();
+    EXPECT_EQ(topKind(), POPUP_KIND_CLASS_SELECT);
+
+    tapPopupButton(16);
+    EXPECT_EQ(popupCount(), 0);
+    // The next run is not the first: it finds the class and draws it.
+    launch();
+    EXPECT_FALSE(ex_bFirst);
+    wait(1.05f);
+    EXPECT_EQ(runningScreen(), MenuScene::SCENE_NAME);
+    EXPECT_EQ(popupCount(), 0);
+    EXPECT_FALSE(menu().classPanel()->children().empty());
 }
 
 }  // namespace
