@@ -142,6 +142,9 @@ int move_score(const MChess& chess, int type, int fromRow, int fromCol, int toRo
 constexpr int kLeafLeastGain = -35;
 constexpr int kLeafMostGain = 215;
 constexpr int kLeafMostGainPromoting = 825;
+// Without a capture of a queen, rook, bishop or knight by a cheaper piece, the
+// most is a knight taking a knight forward into the centre (10 + 5 + 5).
+constexpr int kLeafMostGainWithoutBonus = 20;
 
 // Fills order with the indexes of list[0..count) in the order of a stable sort
 // by take code. Quiet moves are most of a list and already in order, so only
@@ -720,13 +723,29 @@ bool MChess::has_candidate(int color)
     return for_each_piece(color, [&](int square) { return visit_candidates(*this, board, square, found); });
 }
 
-int MChess::most_leaf_gain(int color) const
+bool MChess::gains_at_most(int color, int gain) const
 {
+    if (gain >= kLeafMostGainPromoting)
+        return true;
     const int row = color == m_nBottomColor ? 1 : kLastRow - 1;
     for (int col = 0; col < kBoardSize; ++col)
         if (g_pan[row][col].m_nType == color + kPawn)
-            return kLeafMostGainPromoting;
-    return kLeafMostGain;
+            return false;
+    if (gain >= kLeafMostGain)
+        return true;
+    return gain >= kLeafMostGainWithoutBonus && !cheaper_piece_attacks(color);
+}
+
+bool MChess::cheaper_piece_attacks(int color) const
+{
+    const MStone* board = squares_of(g_pan);
+    const int bottom = m_nBottomColor;
+    return for_each_piece(other_color(color), [&](int square) {
+        const int kind = kind_of(board[square].m_nType);
+        if (kind == kKing || kind == kPawn)
+            return false;
+        return cheaper_attacker(board, square, color, bottom, kPieceValue[board[square].m_nType]);
+    });
 }
 
 // A leaf level's value does not depend on the order of its moves: a king
@@ -743,8 +762,8 @@ int MChess::leaf_ply(int ply, int alpha, int beta, int score)
     const int worst = score + kSign * kLeafLeastGain;
     if (kBlackToMove ? worst >= beta : worst <= alpha)
         return has_candidate(kMover) ? sentinel : score;
-    const int best = score + kSign * most_leaf_gain(kMover);
-    if (alpha < beta && (kBlackToMove ? best <= alpha : best >= beta)) {
+    const int roomToBound = kBlackToMove ? alpha - score : score - beta;
+    if (alpha < beta && gains_at_most(kMover, roomToBound)) {
         if (!has_candidate(kMover))
             return score;
         return is_check(kMover) ? sentinel : (kBlackToMove ? alpha : beta);
@@ -758,29 +777,41 @@ int MChess::scored_leaf_ply(int ply, int alpha, int beta, int score)
     constexpr int kMover = kBlackToMove ? kBlack : kWhite;
     constexpr int kEnemyKing = other_color(kMover) + kKing;
     constexpr int kSign = kBlackToMove ? 1 : -1;
+    constexpr int kNoGain = -kInfinity;
     const MStone* board = squares_of(g_pan);
+    // Gains are seen from the mover's side: a move cuts off when its gain reaches cutGain.
+    const int cutGain = kBlackToMove ? beta - score : score - alpha;
+    int bestGain = kNoGain;
     bool anyMove = false;
-    int best = kBlackToMove ? alpha : beta;
     const bool cut = for_each_piece(kMover, [&](int square) {
         const int type = board[square].m_nType;
+        const auto& base = kLeafBaseGain[type];
+        const auto reaches_cut = [&](int gain) {
+            bestGain = std::max(bestGain, gain);
+            return gain >= cutGain;
+        };
+        if (kind_of(type) == kQueen || kind_of(type) == kRook) {
+            // Their moves score by what they take alone.
+            auto score_line = [&](int, int take) {
+                anyMove = true;
+                return take == kEnemyKing || reaches_cut(base[take]);
+            };
+            return visit_candidates(*this, board, square, score_line);
+        }
         const int row = row_of(square);
         const int col = col_of(square);
-        auto score_reply = [&](int to, int take) {
+        auto score_step = [&](int to, int take) {
             anyMove = true;
-            if (take == kEnemyKing)
-                return true;
-            const int value =
-                score + kSign * (kLeafBaseGain[type][take] + positional_gain(*this, type, row, col, row_of(to), col_of(to)));
-            if (kBlackToMove ? value >= beta : value <= alpha)
-                return true;
-            best = kBlackToMove ? std::max(best, value) : std::min(best, value);
-            return false;
+            return take == kEnemyKing
+                || reaches_cut(base[take] + positional_gain(*this, type, row, col, row_of(to), col_of(to)));
         };
-        return visit_candidates(*this, board, square, score_reply);
+        return visit_candidates(*this, board, square, score_step);
     });
     if (cut)
         return kSign * (kSentinelBase + ply);
-    return anyMove ? best : score;
+    if (!anyMove)
+        return score;
+    return kBlackToMove ? std::max(alpha, score + bestGain) : std::min(beta, score - bestGain);
 }
 
 void MChess::set_horizon(int level)

@@ -264,8 +264,10 @@ private:
     int scored_leaf_ply(int ply, int alpha, int beta, int score);
     // Whether color has any candidate move on g_pan.
     bool has_candidate(int color);
-    // The most one move of color can add at a leaf level.
-    int most_leaf_gain(int color) const;
+    // Whether no move of color adds more than gain at a leaf level.
+    bool gains_at_most(int color, int gain) const;
+    // Whether a piece of color attacks a queen, rook, bishop or knight dearer than itself.
+    bool cheaper_piece_attacks(int color) const;
     // The candidate of the last find_all_move from the from-square to the to-square, or null.
     const MMove* find_candidate(int fromRow, int fromCol, int toRow, int toCol) const;
     // The root loop of play_ai over the moves of list 7; returns the best of them.

@@ -160,6 +160,41 @@ inline bool line_attacked(const MStone* board, int square, int by)
     return false;
 }
 
+// Whether a piece of side `by` worth less than value attacks square.
+inline bool cheaper_attacker(const MStone* board, int square, int by, int bottomColor, int value)
+{
+    const int row = row_of(square);
+    const int col = col_of(square);
+    const int pawnRow = by == bottomColor ? row + 1 : row - 1;
+    if (static_cast<unsigned>(pawnRow) < kBoardSize && value > kPieceValue[kPawn]) {
+        if (col > 0 && board[square_at(pawnRow, col - 1)].m_nType == by + kPawn)
+            return true;
+        if (col < kLastCol && board[square_at(pawnRow, col + 1)].m_nType == by + kPawn)
+            return true;
+    }
+    if (value > kPieceValue[kKnight]) {
+        const SquareList& knights = kKnightTargets[square];
+        for (int i = 0; i < knights.m_nCount; ++i)
+            if (board[knights.m_nSquare[i]].m_nType == by + kKnight)
+                return true;
+    }
+    for (int direction = 0; direction < 8; ++direction) {
+        const int slider = line_slider(by, direction);
+        if (value <= kPieceValue[slider])
+            continue;
+        const SquareList& ray = kRays[square][direction];
+        for (int i = 0; i < ray.m_nCount; ++i) {
+            const int type = board[ray.m_nSquare[i]].m_nType;
+            if (type == kEmpty)
+                continue;
+            if (type == slider)
+                return true;
+            break;
+        }
+    }
+    return false;
+}
+
 inline bool square_attacked(const MStone* board, int square, int by, int bottomColor)
 {
     return step_attacked(board, square, by, bottomColor) || line_attacked(board, square, by);
