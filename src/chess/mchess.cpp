@@ -146,39 +146,54 @@ constexpr int kLeafMostGainPromoting = 825;
 // most is a knight taking a knight forward into the centre (10 + 5 + 5).
 constexpr int kLeafMostGainWithoutBonus = 20;
 
-// Fills order with the indexes of list[0..count) in the order of a stable sort
-// by take code. Quiet moves are most of a list and already in order, so only
-// the others are sorted, by insertion. Codes outside 0-14 sort as castling.
-void order_by_take(const MMove* list, int count, std::uint8_t* order)
-{
-    const auto bucket = [](int take) { return static_cast<unsigned>(take) < kTakeCodeCount ? take : kTakeCastle; };
-    std::uint8_t quiet[kMaxListMoves];
-    std::uint8_t others[kMaxListMoves];
-    int quietCount = 0;
-    int otherCount = 0;
-    for (int i = 0; i < count; ++i) {
-        const int take = bucket(list[i].m_nTake);
+// Collects the indexes of a move list with their take codes and gives them
+// back in the order of a stable sort by take code. Quiet moves are most of a
+// list and already in order, so only the others are sorted, by insertion.
+// Codes outside 0-14 sort as castling.
+class TakeOrder {
+public:
+    void add(int index, int take)
+    {
+        if (static_cast<unsigned>(take) >= kTakeCodeCount)
+            take = kTakeCastle;
         if (take == kTakeNone) {
-            quiet[quietCount++] = static_cast<std::uint8_t>(i);
-            continue;
+            m_nQuiet[m_nQuietCount++] = static_cast<std::uint8_t>(index);
+            return;
         }
-        int j = otherCount++;
-        for (; j > 0 && bucket(list[others[j - 1]].m_nTake) > take; --j)
-            others[j] = others[j - 1];
-        others[j] = static_cast<std::uint8_t>(i);
+        int at = m_nOtherCount++;
+        for (; at > 0 && m_nOtherTake[at - 1] > take; --at) {
+            m_nOther[at] = m_nOther[at - 1];
+            m_nOtherTake[at] = m_nOtherTake[at - 1];
+        }
+        m_nOther[at] = static_cast<std::uint8_t>(index);
+        m_nOtherTake[at] = static_cast<std::uint8_t>(take);
     }
-    int captures = 0;
-    while (captures < otherCount && bucket(list[others[captures]].m_nTake) < kTakeNone)
-        ++captures;
-    std::copy(others, others + captures, order);
-    std::copy(quiet, quiet + quietCount, order + captures);
-    std::copy(others + captures, others + otherCount, order + captures + quietCount);
-}
+
+    void write(std::uint8_t* order) const
+    {
+        int captures = 0;
+        while (captures < m_nOtherCount && m_nOtherTake[captures] < kTakeNone)
+            ++captures;
+        std::copy(m_nOther, m_nOther + captures, order);
+        std::copy(m_nQuiet, m_nQuiet + m_nQuietCount, order + captures);
+        std::copy(m_nOther + captures, m_nOther + m_nOtherCount, order + captures + m_nQuietCount);
+    }
+
+private:
+    std::uint8_t m_nQuiet[kMaxListMoves];
+    std::uint8_t m_nOther[kMaxListMoves];
+    std::uint8_t m_nOtherTake[kMaxListMoves];
+    int m_nQuietCount = 0;
+    int m_nOtherCount = 0;
+};
 
 void sort_by_take(MMove* list, int count)
 {
+    TakeOrder takeOrder;
+    for (int i = 0; i < count; ++i)
+        takeOrder.add(i, list[i].m_nTake);
     std::uint8_t order[kMaxListMoves];
-    order_by_take(list, count, order);
+    takeOrder.write(order);
     struct Packed {
         std::int32_t m_nFromRow, m_nFromCol, m_nToRow, m_nToCol, m_nTake;
     };
@@ -276,7 +291,7 @@ void MChess::do_move(MStone pan[kBoardSize][kBoardSize], const MMove& move, bool
     } else if (move.m_nTake == kTakeEnPassant) {
         clear_square(pan[fromRow][toCol]);
     }
-    note_move(pan, move);
+    note_move(pan, move, false);
     if (bUpdate)
         update_passrcast(pan, move);
 }
@@ -310,7 +325,7 @@ void MChess::undo_move(MStone pan[kBoardSize][kBoardSize], const MMove& move, in
         to.set(move.m_nTake, color_of_type(move.m_nTake));
         break;
     }
-    note_move(pan, move);
+    note_move(pan, move, true);
     assert(board_consistent(pan));
     o_passrcast(slot);
 }
@@ -515,15 +530,28 @@ void MChess::note_square(int square)
         m_nKingSquare[side_index(stone.m_nColor)] = square;
 }
 
-void MChess::note_move(MStone pan[kBoardSize][kBoardSize], const MMove& move)
+void MChess::note_move(MStone pan[kBoardSize][kBoardSize], const MMove& move, bool bUndone)
 {
     if (pan != g_pan)
         return;
     const int fromRow = move.m_nFromRow;
     const int toCol = move.m_nToCol;
-    note_square(square_at(fromRow, move.m_nFromCol));
-    note_square(square_at(move.m_nToRow, toCol));
-    if (move.m_nTake == kTakeCastle) {
+    const int from = square_at(fromRow, move.m_nFromCol);
+    const int to = square_at(move.m_nToRow, toCol);
+    const MStone& piece = squares_of(g_pan)[bUndone ? from : to];
+    if (!is_side(piece.m_nColor)) {
+        note_square(from);
+        note_square(to);
+        return;
+    }
+    // The moving piece swaps its two squares whichever way it goes.
+    const int side = side_index(piece.m_nColor);
+    m_nSideSquares[side] ^= (std::uint64_t{1} << from) | (std::uint64_t{1} << to);
+    if (piece.m_nType == piece.m_nColor + kKing)
+        m_nKingSquare[side] = bUndone ? from : to;
+    if (move.m_nTake < kTakeNone) {
+        note_square(to);
+    } else if (move.m_nTake == kTakeCastle) {
         note_square(square_at(fromRow, toCol > move.m_nFromCol ? kLastCol : 0));
         note_square(square_at(fromRow, toCol > move.m_nFromCol ? toCol - 1 : toCol + 1));
     } else if (move.m_nTake == kTakeEnPassant) {
@@ -628,12 +656,13 @@ int MChess::find_allmove(MMove* list, int start, int color)
     if (list == nullptr || start < 0 || !is_side(color))
         return start;
     sync_side_squares();
-    const int count = append_moves(list, start, color);
+    const int count = append_moves(list, start, color, [](int, int) {});
     sort_by_take(list, count);
     return count;
 }
 
-int MChess::append_moves(MMove* list, int start, int color)
+template <class Note>
+int MChess::append_moves(MMove* list, int start, int color, Note&& note)
 {
     const MStone* board = squares_of(g_pan);
     int count = start;
@@ -644,6 +673,7 @@ int MChess::append_moves(MMove* list, int start, int color)
         const int row = row_of(square);
         const int col = col_of(square);
         auto append = [&](int to, int take) {
+            note(count, take);
             list[count++].set(row, col, row_of(to), col_of(to), take);
             return false;
         };
@@ -688,12 +718,14 @@ int MChess::search_ply(int ply, int alpha, int beta, int score)
     // The list stays in generation order and is walked through an index in
     // take-code order: the order of the sorted list without moving the moves.
     MMove* moves = m_plyMove[ply];
-    const int count = m_nPlyCount[ply] = append_moves(moves, 0, kMover);
+    TakeOrder takeOrder;
+    const int count = m_nPlyCount[ply] =
+        append_moves(moves, 0, kMover, [&takeOrder](int index, int take) { takeOrder.add(index, take); });
     s_passrcast(ply);
     if (count == 0)
         return score;
     std::uint8_t order[kMaxListMoves];
-    order_by_take(moves, count, order);
+    takeOrder.write(order);
     const int sentinel = kSign * (kSentinelBase + ply);
     if (moves[order[0]].m_nTake == kEnemyKing)
         return sentinel;

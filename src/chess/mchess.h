@@ -239,13 +239,15 @@ public:
     static std::time_t default_seed_clock() { return std::time(nullptr); }
 
 private:
-    // find_allmove without the sort: the candidates in generation order.
-    int append_moves(MMove* list, int start, int color);
+    // find_allmove without the sort: the candidates in generation order, each
+    // also passed to note(index, take).
+    template <class Note>
+    int append_moves(MMove* list, int start, int color, Note&& note);
     // Square index (row * 8 + column) of color's king on g_pan, or -1.
     int find_king(int color);
     // Keeps the side squares and the kings' squares in step with a move made
     // or taken back on pan, when pan is g_pan.
-    void note_move(MStone pan[chess::kBoardSize][chess::kBoardSize], const MMove& move);
+    void note_move(MStone pan[chess::kBoardSize][chess::kBoardSize], const MMove& move, bool bUndone);
     void note_square(int square);
     // Reads the side squares afresh from g_pan, which others may have set up.
     void sync_side_squares();
