@@ -159,6 +159,37 @@ TEST(MenuNavigation, AScriptWalksFromTheLogoThroughEveryGameToTheExit)
 
 namespace {
 
+// The game-services popup against the desktop host, which answers a sign-in
+// or sign-out a frame later as a phone's would.
+constexpr const char* SIGN_IN_SCRIPT = R"(wait 1.1
+tap 360 700
+tap 60 38
+# sign in, and again before the answer comes: the button waits for it
+tap 360 445
+tap 360 445
+wait 0.2
+# the answer turned it into sign-out
+tap 360 445
+wait 0.2
+tap 360 445
+)";
+
+TEST(MenuNavigation, TheGameServicesPopupSignsInAndOutThroughTheDesktopHost)
+{
+    engine_test::ScratchDirectory scratch;
+    const Outcome outcome = runScript(scratch, SIGN_IN_SCRIPT);
+    EXPECT_EQ(outcome.exitCode, 0);
+    std::vector<std::string> signCalls;
+    std::copy_if(outcome.lines.begin(), outcome.lines.end(), std::back_inserter(signCalls),
+                 [](const std::string& line) { return line.starts_with("host doMultiLog"); });
+    EXPECT_EQ(signCalls,
+              (std::vector<std::string>{"host doMultiLogin", "host doMultiLogout", "host doMultiLogin"}));
+}
+
+}  // namespace
+
+namespace {
+
 // Start-up on the offscreen engine with the game's assets and an empty data
 // directory: a fresh install.
 class StartUpNavigation : public menu_test::MenuScreenTest {
