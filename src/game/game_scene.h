@@ -70,9 +70,6 @@ constexpr float SPINE_WATCHDOG_SECONDS = 2.5f;
 constexpr float GAME_MY_BADGE_Y = 235.0f;
 constexpr float GAME_OPP_BADGE_FROM_TOP = 145.0f;
 
-// How a class changed by one online result.
-enum class ClassChange { None, Up, Down };
-
 // The game-play screen and the controller of one game at a time, for every
 // play type (ex_cPlayType 1 computer, 2 two players, 3 online, 4 replay). It
 // owns the rules engine and, against the computer, one worker thread.
@@ -311,8 +308,6 @@ private:
     void restart_game();
     void book_online_result();
     void book_online_result_silently(std::uint8_t result);
-    // The single call into the class ladder.
-    ClassChange book_class_result(std::uint8_t result);
     void add_ai_score();
     void count_local_game();
     std::unique_ptr<BasePopup> make_popup(int kind);

@@ -15,6 +15,7 @@
 #include "game/popups/pause_popup.h"
 #include "game/popups/promotion_popup.h"
 #include "game/popups/result_popups.h"
+#include "ladder/class_ladder.h"
 #include "online/popups/notice_popups.h"
 #include "screens/framework/base_popup.h"
 #include "screens/framework/screen_flow.h"
@@ -41,16 +42,6 @@ constexpr std::int8_t FULL_ADVERT_FROM = 3;
 constexpr float LEAVE_DELAY_SECONDS = 0.1f;
 constexpr float LEAVE_DELAY_WITH_ADVERT_SECONDS = 0.3f;
 
-bool is_player1_win(std::uint8_t result)
-{
-    return result == RESULT_WIN || result == RESULT_TIME_WIN;
-}
-
-bool is_player1_loss(std::uint8_t result)
-{
-    return result == RESULT_LOSE || result == RESULT_TIME_LOSE;
-}
-
 bool is_offline_play()
 {
     return ex_cPlayType == PLAY_TYPE_AI || ex_cPlayType == PLAY_TYPE_TWO_PLAYERS;
@@ -68,7 +59,7 @@ void GameScene::result_proc()
     set_touch_enabled(false);
     switch (ex_cPlayType) {
     case PLAY_TYPE_AI:
-        if (is_player1_win(m_cResult))
+        if (isWinResult(m_cResult))
             add_ai_score();
         count_local_game();
         create_popup(POPUP_KIND_AI_RESULT);
@@ -111,11 +102,8 @@ void GameScene::count_local_game()
 void GameScene::book_online_result()
 {
     m_bOnlinePlaying = false;
-    const ClassChange change = book_class_result(m_cResult);
-    if (is_player1_win(m_cResult))
-        doWinSavedData();
-    else
-        doLoseSavedData();
+    const ClassChange change = bookClassResult(m_cResult);
+    uploadClassResult(m_cResult);
     const char* sound = RESULT_SOUND;
     if (change == ClassChange::Up) {
         m_bClassUp = true;
@@ -134,27 +122,8 @@ void GameScene::book_online_result()
 void GameScene::book_online_result_silently(std::uint8_t result)
 {
     m_bOnlinePlaying = false;
-    book_class_result(result);
-    infoGameWrite();
-    if (is_player1_win(result))
-        doWinSavedData();
-    else
-        doLoseSavedData();
+    bookAndSaveClassResult(result);
     make_firebase_analytics();
-}
-
-ClassChange GameScene::book_class_result(std::uint8_t result)
-{
-    // The class ladder's bookClassResult takes over here: it moves the class
-    // and its result slots and reports the change. Until then only the
-    // game is counted.
-    if (is_player1_win(result))
-        ++ex_nPlayer1Win;
-    else if (is_player1_loss(result))
-        ++ex_nPlayer1Lose;
-    else
-        ++ex_nPlayer1Draw;
-    return ClassChange::None;
 }
 
 void GameScene::make_firebase_analytics()

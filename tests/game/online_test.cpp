@@ -156,6 +156,9 @@ TEST_F(OnlineTest, OpponentLeavingBooksAWinOnceAndShowsTheNotice)
     take_messages(1);
     EXPECT_FALSE(scene.m_bOnlinePlaying);
     EXPECT_EQ(ex_nPlayer1Win, 1);
+    // Booked on the ladder: the win fills the newest result slot of Class 10.
+    EXPECT_EQ(ex_cGameInfo[GAME_INFO_RESULT_BYTE], 1);
+    EXPECT_EQ(ex_cGameInfo[GAME_INFO_CLASS_BYTE], 10);
     EXPECT_EQ(host_calls("doWinSavedData").size(), 1u);
     EXPECT_EQ(BasePopup::getTopPopupType(), POPUP_KIND_MULTI_OPP_LEAVE);
     EXPECT_EQ(count_sound("snd/15_upGrade.ogg"), 0);
@@ -195,6 +198,7 @@ TEST_F(OnlineTest, ForegroundReturnBooksALossSilentlyUnlessAnAdvertGrantedItems)
     step_frames(1);
     EXPECT_FALSE(scene.m_bOnlinePlaying);
     EXPECT_EQ(ex_nPlayer1Lose, 1);
+    EXPECT_EQ(ex_cGameInfo[GAME_INFO_RESULT_BYTE], 2);
     EXPECT_EQ(host_calls("doLoseSavedData").size(), 1u);
     EXPECT_EQ(BasePopup::getPopupCount(), 0);
 }
