@@ -47,6 +47,11 @@ constexpr SuitePosition kSuite[] = {
     {"bishop-knight", "8/3k4/2n5/8/3B4/4K3/8/8 w - - 0 1"},
     {"queen-alone", "8/8/8/4k3/8/8/4K3/4Q3 w - - 0 1"},
     {"king-pawn", "8/8/4k3/8/2K5/8/3P4/8 w - - 0 1"},
+    // The computer has taken 12 or more and still has much of its army: 7 plies.
+    {"army-against-rook", "r5k1/6pp/8/8/8/2N1B3/PP1Q1PPP/R4RK1 w - - 0 1"},
+    {"army-against-rook-2", "2r3k1/6p1/7p/8/3Q4/2NBB3/PP3PPP/R4RK1 w - - 0 1"},
+    {"army-against-king", "8/8/3k4/8/8/2NBBN2/PP1Q1PPP/R3R1K1 w - - 0 1"},
+    {"queen-and-rooks", "6k1/5p2/6p1/8/8/1Q3N2/PP2RPPP/2R3K1 w - - 0 1"},
 };
 
 std::time_t fixed_clock() { return 1; }

@@ -56,6 +56,15 @@ constexpr bool toward_centre(int from, int to) { return (from <= 2 && to > from)
 
 constexpr bool in_range(int value, int low, int high) { return value >= low && value <= high; }
 
+// Rows and columns 2-5, where a bishop or knight from outside earns a bonus.
+constexpr std::uint64_t kCentreSquares = [] {
+    std::uint64_t squares = 0;
+    for (int row = 2; row <= 5; ++row)
+        for (int col = 2; col <= 5; ++col)
+            squares |= std::uint64_t{1} << square_at(row, col);
+    return squares;
+}();
+
 // The positional terms of a move of the piece of type from (fromRow, fromCol)
 // to (toRow, toCol), in favour of the mover; rooks and queens have none.
 inline int positional_gain(const MChess& chess, int type, int fromRow, int fromCol, int toRow, int toCol)
@@ -277,8 +286,12 @@ int MChess::get_type(int row, int col) const { return on_board(row, col) ? m_pan
 
 void MChess::do_move(MStone pan[kBoardSize][kBoardSize], const MMove& move, bool bUpdate)
 {
-    if (!is_valid(move))
-        return;
+    if (is_valid(move))
+        make_move(pan, move, bUpdate);
+}
+
+void MChess::make_move(MStone pan[kBoardSize][kBoardSize], const MMove& move, bool bUpdate)
+{
     const int fromRow = move.m_nFromRow;
     const int toCol = move.m_nToCol;
     move_stone(pan[move.m_nToRow][toCol], pan[fromRow][move.m_nFromCol]);
@@ -293,13 +306,17 @@ void MChess::do_move(MStone pan[kBoardSize][kBoardSize], const MMove& move, bool
     }
     note_move(pan, move, false);
     if (bUpdate)
-        update_passrcast(pan, move);
+        follow_passrcast(pan, move);
 }
 
 void MChess::undo_move(MStone pan[kBoardSize][kBoardSize], const MMove& move, int slot)
 {
-    if (!is_valid(move))
-        return;
+    if (is_valid(move))
+        take_back(pan, move, slot);
+}
+
+void MChess::take_back(MStone pan[kBoardSize][kBoardSize], const MMove& move, int slot)
+{
     const int fromRow = move.m_nFromRow;
     const int toCol = move.m_nToCol;
     MStone& from = pan[fromRow][move.m_nFromCol];
@@ -332,8 +349,12 @@ void MChess::undo_move(MStone pan[kBoardSize][kBoardSize], const MMove& move, in
 
 void MChess::update_passrcast(MStone pan[kBoardSize][kBoardSize], const MMove& move)
 {
-    if (!is_valid(move))
-        return;
+    if (is_valid(move))
+        follow_passrcast(pan, move);
+}
+
+void MChess::follow_passrcast(MStone pan[kBoardSize][kBoardSize], const MMove& move)
+{
     if (m_nPassCol != -1)
         m_nPassCol = m_nPassRow = -1;
     const int fromRow = move.m_nFromRow;
@@ -574,6 +595,28 @@ bool MChess::for_each_piece(int color, Each&& each) const
     return false;
 }
 
+bool MChess::king_in_reach(int color)
+{
+    const int king = find_king(other_color(color));
+    if (king < 0)
+        return false;
+    const MStone* board = squares_of(g_pan);
+    if (step_attacked(board, king, color, m_nBottomColor))
+        return true;
+    const std::uint64_t attackers = m_nSideSquares[side_index(color)];
+    const std::uint64_t occupied = attackers | m_nSideSquares[side_index(other_color(color))];
+    for (int direction = 0; direction < 8; ++direction) {
+        const std::uint64_t blockers = kRayMasks[king][direction] & occupied;
+        if ((blockers & attackers) == 0)
+            continue;
+        const int first = kRayGrows[direction] ? std::countr_zero(blockers) : 63 - std::countl_zero(blockers);
+        const int type = board[first].m_nType;
+        if (type == line_slider(color, direction) || type == color + kQueen)
+            return true;
+    }
+    return false;
+}
+
 int MChess::find_king(int color)
 {
     const int side = side_index(color);
@@ -685,11 +728,14 @@ int MChess::append_moves(MMove* list, int start, int color, Note&& note)
 
 int MChess::evaluate(const MMove& move)
 {
-    if (!is_valid(move))
+    if (!is_valid(move) || !is_piece(g_pan[move.m_nToRow][move.m_nToCol].m_nType))
         return 0;
+    return made_move_score(move);
+}
+
+int MChess::made_move_score(const MMove& move) const
+{
     const int type = g_pan[move.m_nToRow][move.m_nToCol].m_nType;
-    if (!is_piece(type))
-        return 0;
     return move_score(*this, type, move.m_nFromRow, move.m_nFromCol, move.m_nToRow, move.m_nToCol, move.m_nTake);
 }
 
@@ -731,10 +777,10 @@ int MChess::search_ply(int ply, int alpha, int beta, int score)
         return sentinel;
     for (int i = 0; i < count; ++i) {
         const MMove& move = moves[order[i]];
-        do_move(g_pan, move, true);
-        const int child = score + kSign * kPieceValue[move.m_nTake] + evaluate(move);
+        make_move(g_pan, move, true);
+        const int child = score + kSign * kPieceValue[move.m_nTake] + made_move_score(move);
         const int value = search_ply<!kBlackToMove>(ply - 1, alpha, beta, child);
-        undo_move(g_pan, move, ply);
+        take_back(g_pan, move, ply);
         if constexpr (kBlackToMove) {
             if (value >= beta)
                 return sentinel;
@@ -798,7 +844,7 @@ int MChess::leaf_ply(int ply, int alpha, int beta, int score)
     if (alpha < beta && gains_at_most(kMover, roomToBound)) {
         if (!has_candidate(kMover))
             return score;
-        return is_check(kMover) ? sentinel : (kBlackToMove ? alpha : beta);
+        return king_in_reach(kMover) ? sentinel : (kBlackToMove ? alpha : beta);
     }
     return scored_leaf_ply<kBlackToMove>(ply, alpha, beta, score);
 }
@@ -813,6 +859,7 @@ int MChess::scored_leaf_ply(int ply, int alpha, int beta, int score)
     const MStone* board = squares_of(g_pan);
     // Gains are seen from the mover's side: a move cuts off when its gain reaches cutGain.
     const int cutGain = kBlackToMove ? beta - score : score - alpha;
+    const std::uint64_t occupied = m_nSideSquares[0] | m_nSideSquares[1];
     int bestGain = kNoGain;
     bool anyMove = false;
     const bool cut = for_each_piece(kMover, [&](int square) {
@@ -822,16 +869,27 @@ int MChess::scored_leaf_ply(int ply, int alpha, int beta, int score)
             bestGain = std::max(bestGain, gain);
             return gain >= cutGain;
         };
-        if (kind_of(type) == kQueen || kind_of(type) == kRook) {
-            // Their moves score by what they take alone.
-            auto score_line = [&](int, int take) {
-                anyMove = true;
-                return take == kEnemyKing || reaches_cut(base[take]);
-            };
-            return visit_candidates(*this, board, square, score_line);
-        }
+        const int kind = kind_of(type);
         const int row = row_of(square);
         const int col = col_of(square);
+        if (kind == kQueen || kind == kRook || kind == kBishop) {
+            // A slider's quiet moves on one line score alike, except a
+            // bishop's into the centre from outside it: each line is seen whole.
+            const bool centreBonus = kind == kBishop && !in_range(row, 2, 5) && !in_range(col, 2, 5);
+            const auto centre_gain = [&](std::uint64_t squares) {
+                return centreBonus && (squares & kCentreSquares) != 0 ? kMinorCentreBonus : 0;
+            };
+            auto empties = [&](std::uint64_t reach) {
+                anyMove = true;
+                return reaches_cut(base[kTakeNone] + centre_gain(reach));
+            };
+            auto blocker = [&](int to, int take) {
+                anyMove = true;
+                return take == kEnemyKing || reaches_cut(base[take] + centre_gain(std::uint64_t{1} << to));
+            };
+            const int(&directions)[2] = kind == kQueen ? kQueenDirections : kind == kRook ? kRookDirections : kBishopDirections;
+            return visit_line_ends(board, occupied, square, kMover, directions, empties, blocker);
+        }
         auto score_step = [&](int to, int take) {
             anyMove = true;
             return take == kEnemyKing

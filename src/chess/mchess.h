@@ -239,6 +239,13 @@ public:
     static std::time_t default_seed_clock() { return std::time(nullptr); }
 
 private:
+    // do_move, undo_move, update_passrcast and evaluate for moves known to be well formed.
+    void make_move(MStone pan[chess::kBoardSize][chess::kBoardSize], const MMove& move, bool bUpdate);
+    void take_back(MStone pan[chess::kBoardSize][chess::kBoardSize], const MMove& move, int slot);
+    void follow_passrcast(MStone pan[chess::kBoardSize][chess::kBoardSize], const MMove& move);
+    int made_move_score(const MMove& move) const;
+    // is_check within a search, where the side squares are known.
+    bool king_in_reach(int color);
     // find_allmove without the sort: the candidates in generation order, each
     // also passed to note(index, take).
     template <class Note>

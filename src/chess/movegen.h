@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cassert>
 #include <cstdint>
 
@@ -82,6 +83,19 @@ constexpr std::array<std::array<SquareList, 8>, kSquareCount> make_ray_table()
     }
     return table;
 }
+
+// The squares of each ray as a set, one bit per square.
+inline constexpr auto kRayMasks = [] {
+    std::array<std::array<std::uint64_t, 8>, kSquareCount> table{};
+    const auto rays = make_ray_table();
+    for (int square = 0; square < kSquareCount; ++square)
+        for (int direction = 0; direction < 8; ++direction)
+            for (int i = 0; i < rays[square][direction].m_nCount; ++i)
+                table[square][direction] |= std::uint64_t{1} << rays[square][direction].m_nSquare[i];
+    return table;
+}();
+// Whether square numbers grow along a direction: E, S, SW and SE do.
+inline constexpr bool kRayGrows[8] = {false, true, false, true, false, true, false, true};
 
 inline constexpr auto kKnightTargets = make_step_table(kKnightSteps);
 inline constexpr auto kKingTargets = make_step_table(kKingSteps);
@@ -219,6 +233,33 @@ inline bool visit_slides(const MStone* board, int square, int color, const int (
                 return true;
             break;
         }
+    }
+    return false;
+}
+
+// The lines of a slider on square seen whole, for callers that do not need
+// each empty square on its own: for each direction empties(set of the empty
+// squares reached) when there are any, then blocker(square, take) for an
+// enemy piece that ends the line. occupied holds every piece on board. Stops
+// when either returns true, and returns whether it stopped.
+template <class Empties, class Blocker>
+bool visit_line_ends(const MStone* board, std::uint64_t occupied, int square, int color, const int (&directions)[2],
+                     Empties& empties, Blocker& blocker)
+{
+    for (int direction = directions[0]; direction < directions[1]; ++direction) {
+        const std::uint64_t ray = kRayMasks[square][direction];
+        const std::uint64_t blockers = ray & occupied;
+        if (blockers == 0) {
+            if (empties(ray))
+                return true;
+            continue;
+        }
+        const int first = kRayGrows[direction] ? std::countr_zero(blockers) : 63 - std::countl_zero(blockers);
+        const std::uint64_t reach = ray & ~kRayMasks[first][direction] & ~(std::uint64_t{1} << first);
+        if (reach != 0 && empties(reach))
+            return true;
+        if (board[first].m_nColor != color && blocker(first, board[first].m_nType))
+            return true;
     }
     return false;
 }
