@@ -11,6 +11,7 @@
 #include "engine/render/texture.h"
 #include "screens/framework/base_popup.h"
 #include "state/gibo_files.h"
+#include "screens/framework/screen_flow.h"
 #include "state/shared_state.h"
 #include "state/tables.h"
 
@@ -150,11 +151,7 @@ bool GameScene::m_bReplaceGameScene = false;
 
 std::unique_ptr<engine::Scene> GameScene::createScene()
 {
-    auto scene = engine::Scene::create(SCENE_NAME);
-    auto layer = create();
-    layer->set_scale(ex_fScreenScaleX, ex_fScreenScaleY);
-    scene->add_child(std::move(layer));
-    return scene;
+    return makeScaledScreen(SCENE_NAME, create());
 }
 
 std::unique_ptr<GameScene> GameScene::create()

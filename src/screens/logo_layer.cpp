@@ -15,9 +15,7 @@ constexpr std::uint8_t LOGO_BACKGROUND_ALPHA = 255;
 
 std::unique_ptr<engine::Scene> LogoLayer::createScene()
 {
-    std::unique_ptr<engine::Scene> scene = engine::Scene::create(SCENE_NAME);
-    scene->add_child(create());
-    return scene;
+    return makeScaledScreen(SCENE_NAME, create());
 }
 
 std::unique_ptr<LogoLayer> LogoLayer::create()

@@ -157,11 +157,7 @@ const MenuScene::PopupTagSpec* MenuScene::findPopupTag(int tag, std::int8_t topK
 
 std::unique_ptr<engine::Scene> MenuScene::createScene()
 {
-    std::unique_ptr<engine::Scene> scene = engine::Scene::create(SCENE_NAME);
-    std::unique_ptr<MenuScene> layer = create();
-    layer->set_scale(ex_fScreenScaleX, ex_fScreenScaleY);
-    scene->add_child(std::move(layer));
-    return scene;
+    return makeScaledScreen(SCENE_NAME, create());
 }
 
 std::unique_ptr<MenuScene> MenuScene::create()

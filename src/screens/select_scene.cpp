@@ -83,11 +83,7 @@ ButtonSpec buttonSpec(int tag)
 
 std::unique_ptr<engine::Scene> SelectScene::createScene()
 {
-    std::unique_ptr<engine::Scene> scene = engine::Scene::create(SCENE_NAME);
-    std::unique_ptr<SelectScene> layer = create();
-    layer->set_scale(ex_fScreenScaleX, ex_fScreenScaleY);
-    scene->add_child(std::move(layer));
-    return scene;
+    return makeScaledScreen(SCENE_NAME, create());
 }
 
 std::unique_ptr<SelectScene> SelectScene::create()

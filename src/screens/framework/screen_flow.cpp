@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/core/director.h"
+#include "state/shared_state.h"
 
 namespace {
 
@@ -35,4 +36,12 @@ bool replaceScreen(ScreenId screen)
         return false;
     engine::director().replace_scene(std::move(scene));
     return true;
+}
+
+std::unique_ptr<engine::Scene> makeScaledScreen(const char* name, std::unique_ptr<engine::Node> layer)
+{
+    std::unique_ptr<engine::Scene> scene = engine::Scene::create(name);
+    layer->set_scale(ex_fScreenScaleX, ex_fScreenScaleY);
+    scene->add_child(std::move(layer));
+    return scene;
 }

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include "engine/core/node.h"
 #include "engine/core/scene.h"
 
 // The screens of the game by name, so that a screen can lead to another
@@ -27,3 +28,7 @@ std::unique_ptr<engine::Scene> makeScreen(ScreenId screen);
 // start of the next frame). Returns false and changes nothing when the
 // screen is not registered.
 bool replaceScreen(ScreenId screen);
+
+// A new screen named `name` whose content is `layer`, scaled as every screen
+// is by (ex_fScreenScaleX, ex_fScreenScaleY).
+std::unique_ptr<engine::Scene> makeScaledScreen(const char* name, std::unique_ptr<engine::Node> layer);
