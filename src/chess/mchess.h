@@ -180,7 +180,9 @@ public:
     int find_allmove(MMove* list, int start, int color);
 
     // Computer opponent
-    // Searches, chooses and plays the move of the top side at level 0-4.
+    // Searches, chooses and plays the move of the top side (m_nTopColor) at
+    // level 0-4, as is_move and set_move would; to have the side to move
+    // searched, set it up at the top. Does nothing when that side has no move.
     void play_ai(int level);
     // Search values for black (max) and white (min) to move at a ply number.
     int get_max(int ply, int alpha, int beta, int score);
@@ -228,7 +230,7 @@ public:
     std::int32_t m_nBottomColor = chess::kWhite;
     std::int32_t m_nTopColor = chess::kBlack;
 
-    // Our additions.
+    // Beyond the game's own fields.
     // Seconds that seed each of the computer's random draws; tests fix it.
     std::time_t (*m_pSeedClock)() = default_seed_clock;
     // Number of root moves in m_scored after the last play_ai.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <iterator>
+#include <string>
 #include <string_view>
 #include <tuple>
 #include <vector>
@@ -284,6 +286,9 @@ const std::string_view kSearchPositions[] = {
     "6k1/5ppp/8/8/8/8/1q3PPP/3R2K1 b - - 0 1",
     "8/8/8/4k3/8/8/4K3/4Q3 w - - 0 1",
     "8/5k2/8/8/8/8/1q6/K7 b - - 0 1",
+    // Pawns a step from promotion on both sides, and a knight that can take a rook.
+    "8/1P3k2/8/8/8/8/6p1/K7 w - - 0 1",
+    "3r2k1/6pp/8/4N3/8/8/5PPP/3R2K1 w - - 0 1",
 };
 
 class SearchAgreesTest : public testing::TestWithParam<std::tuple<std::string_view, int>> {
@@ -324,7 +329,13 @@ TEST_P(SearchAgreesTest, RootScoresMatchThePlainAlgorithm)
 
 // Levels 0-3 on every position; level 4 is exercised by the benchmarks and the tests below.
 INSTANTIATE_TEST_SUITE_P(Positions, SearchAgreesTest,
-                         testing::Combine(testing::ValuesIn(kSearchPositions), testing::Values(0, 1, 2, 3)));
+                         testing::Combine(testing::ValuesIn(kSearchPositions), testing::Values(0, 1, 2, 3)),
+                         [](const testing::TestParamInfo<SearchAgreesTest::ParamType>& info) {
+                             const auto position = std::find(std::begin(kSearchPositions), std::end(kSearchPositions),
+                                                             std::get<0>(info.param));
+                             return "Position" + std::to_string(position - std::begin(kSearchPositions)) + "Level"
+                                 + std::to_string(std::get<1>(info.param));
+                         });
 
 TEST_F(SearchTest, BoardIsRestoredExactlyAroundTheSearch)
 {
