@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "engine/core/clipping_node.h"
@@ -14,6 +17,12 @@
 
 namespace engine {
 namespace {
+
+// ctest runs tests of this suite in parallel processes: each writes its own file.
+std::string screenshot_path(const std::string& stem)
+{
+    return (std::filesystem::temp_directory_path() / (stem + "_" + std::to_string(::getpid()) + ".png")).string();
+}
 
 constexpr const char* kBlock = "img/block.png";  // 64 x 32, opaque red
 constexpr const char* kPanel = "img/panel.png";  // 30 x 30, nine 10 x 10 cells
@@ -267,7 +276,7 @@ TEST_P(ScreenshotTest, SmallSceneShowsItsColoursInTheScreenshot)
     director.run_with_scene(std::move(scene));
 
     const std::string path =
-        (std::filesystem::temp_directory_path() / (std::string("tidemark_shot_") + GetParam() + ".png")).string();
+        screenshot_path(std::string("tidemark_shot_") + GetParam());
     ASSERT_TRUE(director.save_screenshot(path));
     const auto shot = Image::load(path);
     std::filesystem::remove(path);
@@ -315,7 +324,7 @@ protected:
 
     Image shoot()
     {
-        const std::string path = (std::filesystem::temp_directory_path() / "tidemark_pixels.png").string();
+        const std::string path = screenshot_path("tidemark_pixels");
         EXPECT_TRUE(m_Director.save_screenshot(path));
         auto shot = Image::load(path);
         std::filesystem::remove(path);
