@@ -82,7 +82,11 @@ std::unique_ptr<engine::Sprite> getNationSprite(const char* code)
     const std::string_view country = code ? std::string_view(code) : std::string_view();
     if (!is_country_code(country))
         return engine::Sprite::create(NO_FLAG_IMAGE);
-    const std::string image = "flag/" + std::string(country) + ".webp";
+    // Flag files are named in lower case; hosts report either case.
+    std::string lowerCountry(country);
+    std::ranges::transform(lowerCountry, lowerCountry.begin(),
+                           [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+    const std::string image = "flag/" + lowerCountry + ".webp";
     const bool found = engine::full_path_for(image).size() > image.size();
     return engine::Sprite::create(found ? image : NO_FLAG_IMAGE);
 }

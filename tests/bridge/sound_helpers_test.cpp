@@ -109,8 +109,9 @@ protected:
 TEST_F(NationSpriteTest, FlagOrNone)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"kr", "flag/kr.webp"}, {"zz", "flag/none.webp"},  {"", "flag/none.webp"},
-        {nullptr, "flag/none.webp"}, {"../kr", "flag/none.webp"}, {"k/", "flag/none.webp"},
+        {"kr", "flag/kr.webp"},      {"KR", "flag/kr.webp"},     {"Kr", "flag/kr.webp"},
+        {"zz", "flag/none.webp"},    {"", "flag/none.webp"},     {nullptr, "flag/none.webp"},
+        {"../kr", "flag/none.webp"}, {"k/", "flag/none.webp"},
     };
     for (const auto& [code, image] : cases) {
         SCOPED_TRACE(code ? code : "null");
