@@ -182,7 +182,7 @@ std::unique_ptr<BasePopup> GameScene::make_popup(int kind)
             return MultiOppLeavePopup::createPopup();
         return MultiErrorPopup::createPopup();
     default:
-        // The online result popup (kind 17) comes with the class ladder.
+        // The online result popup (kind 17) comes with the online game.
         return nullptr;
     }
 }
