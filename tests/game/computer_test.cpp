@@ -17,7 +17,7 @@ protected:
     int frames_until_search()
     {
         int frames = 0;
-        while (game().m_cAiState.load() != AI_STATE_SEARCH && frames < 1000) {
+        while (!search_asked() && frames < 1000) {
             step_frames(1);
             ++frames;
         }
@@ -92,12 +92,14 @@ TEST_F(ComputerTest, SearchCountsAsBackgroundWorkUntilItsMoveIsTaken)
 // live), and closing it enables the undo button: an undo can meet a search.
 TEST_F(ComputerTest, UndoDuringASearchDiscardsItsResult)
 {
+    // The top level searches long enough to be still at work at the undo.
+    ex_cAiLevel = 4;
     GameScene& scene = start(PLAY_TYPE_AI, COLOR_WHITE);
     play({6, 4, 4, 4});
     let_computer_move();
     play({6, 3, 4, 3});
     frames_until_search();
-    ASSERT_EQ(scene.m_cAiState.load(), AI_STATE_SEARCH);
+    ASSERT_TRUE(search_asked());
     scene.undo_proc(scene.m_cGiboCount - 2);
 
     EXPECT_EQ(scene.m_cGiboCount, 1);

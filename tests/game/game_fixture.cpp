@@ -170,11 +170,17 @@ void GameSceneTest::settle()
     }
 }
 
+bool GameSceneTest::search_asked() const
+{
+    const std::int8_t state = m_pGame->m_cAiState.load();
+    return state == AI_STATE_SEARCH || state == AI_STATE_MOVE_READY;
+}
+
 void GameSceneTest::let_computer_move()
 {
-    for (int i = 0; i < SETTLE_FRAME_LIMIT && m_pGame->m_cAiState.load() != AI_STATE_SEARCH; ++i)
+    for (int i = 0; i < SETTLE_FRAME_LIMIT && !search_asked(); ++i)
         m_Director.step_frame();
-    ASSERT_EQ(m_pGame->m_cAiState.load(), AI_STATE_SEARCH);
+    ASSERT_TRUE(search_asked());
     const auto deadline = std::chrono::steady_clock::now() + WORKER_LIMIT;
     while (m_pGame->m_cAiState.load() == AI_STATE_SEARCH && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -72,6 +72,10 @@ protected:
     void step_seconds(float seconds);
     // Steps until no move, announcement or continuation is pending (at most 10 s).
     void settle();
+    // True from the frame that asks the computer to search until the frame
+    // that takes its move: a quick search can be over before the asking frame
+    // returns.
+    bool search_asked() const;
     // Steps until the computer has been asked to search, waits for the worker
     // in real time and then lets its move finish.
     void let_computer_move();
