@@ -120,8 +120,10 @@ HostValue default_value(HostType type)
 std::string describe_host_call(std::string_view method, std::span<const HostValue> args)
 {
     std::string text(method);
-    for (const HostValue& arg : args)
-        text += " " + std::visit(ValueText{}, arg);
+    for (const HostValue& arg : args) {
+        text += ' ';
+        text += std::visit(ValueText{}, arg);
+    }
     return text;
 }
 
