@@ -1,9 +1,17 @@
 // Online play as far as the game screen goes: messages from the common
 // queue, what is sent, and messages that must never reach the board.
+#include <gmock/gmock.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "bridge/message_queue.h"
 #include "engine/core/button.h"
+#include "engine/render/image.h"
+#include "engine/render/sprite.h"
 #include "game_fixture.h"
 #include "screens/framework/base_popup.h"
 #include "state/gibo_files.h"
@@ -250,6 +258,32 @@ TEST_F(OnlineTest, FinishedGameIsSavedAsARecord)
     EXPECT_EQ(ex_ucGibo[GIBO_ROW_OFFSET], 46);
     EXPECT_EQ(newestGiboSlot(), 7);
     EXPECT_EQ(host_calls("dofirstGibo").size(), 1u);
+}
+
+// Both players' flags and class badges, read off the node tree and drawn.
+// TIDEMARK_SCREENSHOT_DIR keeps the picture (the README's online screenshot).
+TEST_F(OnlineTest, ScreenShowsBothPlayersFlagsAndClasses)
+{
+    GameScene& scene = start_as_black();
+    post_message({MOVE, 1, 3, 3, 3});
+    take_messages();
+
+    std::vector<std::string> flags;
+    for (const auto& child : scene.children()) {
+        const auto* pSprite = dynamic_cast<const engine::Sprite*>(child.get());
+        if (pSprite && pSprite->image_path().starts_with("flag/"))
+            flags.push_back(pSprite->image_path());
+    }
+    EXPECT_THAT(flags, ::testing::UnorderedElementsAre("flag/kr.webp", "flag/us.webp"));
+    EXPECT_EQ(scene.m_pMyClass->image_path(), "game/ingame_class10.webp");
+    EXPECT_EQ(scene.m_pOppClass->image_path(), "game/ingame_class12.webp");
+
+    const char* pKeep = std::getenv("TIDEMARK_SCREENSHOT_DIR");
+    const std::filesystem::path path = std::filesystem::path(pKeep ? pKeep : m_Directory.string()) / "game-online.png";
+    ASSERT_TRUE(director().save_screenshot(path.string()));
+    const auto shot = engine::Image::load(path.string());
+    ASSERT_TRUE(shot.has_value());
+    EXPECT_GT(shot->width(), 0);
 }
 
 }  // namespace
