@@ -508,21 +508,7 @@ const MMove* MChess::find_candidate(int fromRow, int fromCol, int toRow, int toC
     return nullptr;
 }
 
-bool MChess::is_move_check(int fromRow, int fromCol, int toRow, int toCol)
-{
-    const MMove* candidate = find_candidate(fromRow, fromCol, toRow, toCol);
-    if (candidate == nullptr)
-        return false;
-    const int mover = g_pan[fromRow][fromCol].m_nColor;
-    m_curMove.set(*candidate);
-    s_passrcast(kMoveTestSlot);
-    do_move(g_pan, m_curMove, true);
-    const bool legal = !is_check(other_color(mover));
-    undo_move(g_pan, m_curMove, kMoveTestSlot);
-    return legal;
-}
-
-bool MChess::is_move(int fromRow, int fromCol, int toRow, int toCol)
+bool MChess::try_candidate(int fromRow, int fromCol, int toRow, int toCol)
 {
     const MMove* candidate = find_candidate(fromRow, fromCol, toRow, toCol);
     if (candidate == nullptr)
@@ -536,6 +522,19 @@ bool MChess::is_move(int fromRow, int fromCol, int toRow, int toCol)
         return false;
     }
     return true;
+}
+
+bool MChess::is_move_check(int fromRow, int fromCol, int toRow, int toCol)
+{
+    if (!try_candidate(fromRow, fromCol, toRow, toCol))
+        return false;
+    undo_move(g_pan, m_curMove, kMoveTestSlot);
+    return true;
+}
+
+bool MChess::is_move(int fromRow, int fromCol, int toRow, int toCol)
+{
+    return try_candidate(fromRow, fromCol, toRow, toCol);
 }
 
 void MChess::note_square(int square)

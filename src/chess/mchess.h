@@ -281,6 +281,9 @@ private:
     bool cheaper_piece_attacks(int color) const;
     // The candidate of the last find_all_move from the from-square to the to-square, or null.
     const MMove* find_candidate(int fromRow, int fromCol, int toRow, int toCol) const;
+    // Plays the candidate on g_pan; takes it back and answers false when it
+    // leaves the mover in check.
+    bool try_candidate(int fromRow, int fromCol, int toRow, int toCol);
     // The root loop of play_ai over the moves of list 7; returns the best of them.
     MMove score_root_moves(int level);
     // The first random number after seeding the C library's generator from m_pSeedClock.
