@@ -174,14 +174,7 @@ TEST_F(GamePopupTest, QuestionsAskInTheCurrentLanguageAndReportBothAnswers)
         };
         expectButtonsReachTheOwner(*pPopup, buttons, c.kind);
 
-        for (int language : {LANGUAGE_KOREAN, LANGUAGE_JAPANESE, 15}) {
-            ex_cLanguage = static_cast<std::int8_t>(language);
-            auto translated = c.create();
-            ASSERT_TRUE(translated);
-            EXPECT_EQ(translated->getMsgLabel()->string(), ex_cLangDesc[language * MESSAGE_COUNT + c.message])
-                << "language " << language;
-        }
-        ex_cLanguage = LANGUAGE_ENGLISH;
+        expectTranslatedMessage(c.create, c.message, {LANGUAGE_KOREAN, LANGUAGE_JAPANESE, 15});
         closeTopPopup(m_Owner);
         m_vOwnerTaps.clear();
         m_Director.step_frame();

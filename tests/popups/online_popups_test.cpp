@@ -41,14 +41,7 @@ TEST_F(NoticePopupTest, ShowsItsMessageAndHandsCloseToTheGame)
         const ButtonPlace close[] = {{POPUP_TAG_CLOSE, "popup/close.webp", {corner.x + 615, corner.y + 395}}};
         expectButtonsReachTheOwner(*pPopup, close, c.kind);
 
-        for (int language : {LANGUAGE_KOREAN, LANGUAGE_JAPANESE, 11, 14}) {
-            ex_cLanguage = static_cast<std::int8_t>(language);
-            auto translated = c.create();
-            ASSERT_TRUE(translated);
-            EXPECT_EQ(translated->getMsgLabel()->string(), ex_cLangDesc[language * MESSAGE_COUNT + c.message])
-                << "language " << language;
-        }
-        ex_cLanguage = LANGUAGE_ENGLISH;
+        expectTranslatedMessage(c.create, c.message, {LANGUAGE_KOREAN, LANGUAGE_JAPANESE, 11, 14});
         closeTopPopup(m_Owner);
         m_Director.step_frame();
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "engine/render/sprite.h"
 #include "popup_test_support.h"
 #include "state/save_files.h"
+#include "state/tables.h"
 
 namespace popup_test {
 
@@ -57,6 +59,20 @@ protected:
         EXPECT_EQ(pLabel->string(), text);
         EXPECT_EQ(pLabel->color(), engine::colors::kBlack);
         expectCentre(*pLabel, centre);
+    }
+
+    // The popup made again in each language shows that language's message.
+    template <class Create>
+    static void expectTranslatedMessage(Create create, int message, std::initializer_list<int> languages)
+    {
+        for (int language : languages) {
+            ex_cLanguage = static_cast<std::int8_t>(language);
+            auto translated = create();
+            ASSERT_TRUE(translated);
+            EXPECT_EQ(translated->getMsgLabel()->string(), ex_cLangDesc[language * MESSAGE_COUNT + message])
+                << "language " << language;
+        }
+        ex_cLanguage = LANGUAGE_ENGLISH;
     }
 
     // Each button has its image and place, and a tap there reaches the owner
