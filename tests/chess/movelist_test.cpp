@@ -8,14 +8,6 @@
 namespace chess::test {
 namespace {
 
-constexpr int kWhiteKing = kWhite + kKing;
-constexpr int kWhiteQueen = kWhite + kQueen;
-constexpr int kWhiteRook = kWhite + kRook;
-constexpr int kWhitePawn = kWhite + kPawn;
-constexpr int kBlackKing = kBlack + kKing;
-constexpr int kBlackQueen = kBlack + kQueen;
-constexpr int kBlackPawn = kBlack + kPawn;
-
 class MoveListTest : public testing::Test {
 protected:
     MChess m_chess;

@@ -9,18 +9,6 @@
 namespace chess::test {
 namespace {
 
-constexpr int kWhiteKing = kWhite + kKing;
-constexpr int kWhiteQueen = kWhite + kQueen;
-constexpr int kWhiteRook = kWhite + kRook;
-constexpr int kWhiteBishop = kWhite + kBishop;
-constexpr int kWhiteKnight = kWhite + kKnight;
-constexpr int kWhitePawn = kWhite + kPawn;
-constexpr int kBlackKing = kBlack + kKing;
-constexpr int kBlackRook = kBlack + kRook;
-constexpr int kBlackBishop = kBlack + kBishop;
-constexpr int kBlackKnight = kBlack + kKnight;
-constexpr int kBlackPawn = kBlack + kPawn;
-
 using Target = std::pair<int, int>;
 
 class RulesTest : public testing::Test {

@@ -18,14 +18,6 @@
 namespace chess::test {
 namespace {
 
-constexpr int kWhiteKing = kWhite + kKing;
-constexpr int kWhiteQueen = kWhite + kQueen;
-constexpr int kWhiteKnight = kWhite + kKnight;
-constexpr int kWhitePawn = kWhite + kPawn;
-constexpr int kBlackKing = kBlack + kKing;
-constexpr int kBlackQueen = kBlack + kQueen;
-constexpr int kBlackRook = kBlack + kRook;
-constexpr int kBlackKnight = kBlack + kKnight;
 constexpr int kMateScore = 99992;
 
 std::time_t g_nClockSeconds = 0;

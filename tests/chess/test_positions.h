@@ -8,6 +8,20 @@
 
 namespace chess::test {
 
+// Piece codes as the board holds them.
+constexpr int kWhiteKing = kWhite + kKing;
+constexpr int kWhiteQueen = kWhite + kQueen;
+constexpr int kWhiteRook = kWhite + kRook;
+constexpr int kWhiteBishop = kWhite + kBishop;
+constexpr int kWhiteKnight = kWhite + kKnight;
+constexpr int kWhitePawn = kWhite + kPawn;
+constexpr int kBlackKing = kBlack + kKing;
+constexpr int kBlackQueen = kBlack + kQueen;
+constexpr int kBlackRook = kBlack + kRook;
+constexpr int kBlackBishop = kBlack + kBishop;
+constexpr int kBlackKnight = kBlack + kKnight;
+constexpr int kBlackPawn = kBlack + kPawn;
+
 // One piece for a hand-made position.
 struct Piece {
     int m_nRow;
