@@ -76,11 +76,9 @@ void GameScene::update(float dt)
     if (m_bBusy)
         return;
 
+    // The computer's clock runs on while it searches; it is held short of the end.
     const bool bTimed = ex_cPlayType >= PLAY_TYPE_AI && ex_cPlayType <= PLAY_TYPE_ONLINE;
-    // The computer's clock stands still while it searches: how long that
-    // takes is the machine's business, not the player's.
-    const bool bSearching = m_cAiState.load(std::memory_order_acquire) == AI_STATE_SEARCH;
-    if (bTimed && m_cResult == RESULT_NONE && !bSearching)
+    if (bTimed && m_cResult == RESULT_NONE)
         update_time_gauge(dt);
     if (ex_cPlayType == PLAY_TYPE_AI)
         update_ai_proc(dt);

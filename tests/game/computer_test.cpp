@@ -23,6 +23,20 @@ protected:
         }
         return frames;
     }
+
+    // Waits for the worker to start, then stops it: a search asked for
+    // afterwards stays asked for.
+    static void stop_worker(GameScene& scene)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (scene.m_cAiThread.load() != AI_THREAD_RUNNING && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(scene.m_cAiThread.load(), AI_THREAD_RUNNING);
+        scene.m_cAiThread.store(AI_THREAD_STOP_REQUESTED);
+        while (scene.m_cAiThread.load() != AI_THREAD_STOPPED && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(scene.m_cAiThread.load(), AI_THREAD_STOPPED);
+    }
 };
 
 TEST_F(ComputerTest, ComputerMovesTwoSecondsAfterTheTurnChange)
@@ -74,6 +88,26 @@ TEST_F(ComputerTest, DelayCountsOnlyFramesThatAreNotBusy)
     const int frames = frames_until_search();
     EXPECT_GE(frames, 59);
     EXPECT_LE(frames, 61);
+}
+
+TEST_F(ComputerTest, ComputerClockRunsWhileItSearchesAndIsHeldShortOfTheEnd)
+{
+    GameScene& scene = start(PLAY_TYPE_AI, COLOR_WHITE);
+    stop_worker(scene);
+    play({6, 4, 4, 4});
+    frames_until_search();
+    ASSERT_EQ(scene.m_cAiState.load(), AI_STATE_SEARCH);
+    const float asked = scene.m_fMoveTime;
+    EXPECT_NEAR(asked, AI_DELAY_SECONDS, 0.05f);
+    step_seconds(1.0f);
+    EXPECT_NEAR(scene.m_fMoveTime, asked + 1.0f, 0.05f);
+    EXPECT_LT(scene.m_pOppTimeGauge->texture_rect().size.width, 720 * (30 - asked) / 30);
+
+    step_seconds(30.0f);
+    EXPECT_EQ(scene.m_cResult, RESULT_NONE);
+    EXPECT_GE(scene.m_fMoveTime, HELD_OPPONENT_SECONDS);
+    EXPECT_LT(scene.m_fMoveTime, MOVE_SECONDS);
+    EXPECT_TRUE(scene.m_bTimeWarn);
 }
 
 TEST_F(ComputerTest, SearchCountsAsBackgroundWorkUntilItsMoveIsTaken)
