@@ -12,10 +12,12 @@ struct RootScore {
 };
 
 // The computer's root loop done step by step as described, without the
-// engine's shortcuts: every move of every level is made on the board, scored
-// and taken back, and every level sorts its list. Returns the scored root
-// moves in list order; g_pan and the engine's state are left as they were,
-// except the move lists and save slots.
+// engine's shortcuts and with its own values, positional scores, horizon and
+// list order: every move of every level is made on the board, scored and
+// taken back, and every level sorts its list. Only the per-piece candidates,
+// making and taking back moves and the game-end test are the engine's.
+// Returns the scored root moves in list order; g_pan and the engine's state
+// are left as they were, except the horizon, the move lists and save slots.
 std::vector<RootScore> reference_root_scores(MChess& chess, int level);
 
 }  // namespace chess::test

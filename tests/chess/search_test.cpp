@@ -100,6 +100,93 @@ TEST_F(SearchTest, HorizonFollowsLevelAndCaptures)
     }
 }
 
+TEST_F(SearchTest, EvaluateAddsThePositionalTermsFromBlacksSide)
+{
+    struct Case {
+        const char* m_szName;
+        int m_nBottom;
+        int m_nTakes;  // captures so far in the game
+        std::vector<Piece> m_pieces;
+        MMove m_move;
+        int m_nScore;
+    };
+    // Worked by hand: 15 against a mover whose piece is dearer than what it
+    // takes, then the piece's own terms; black's gains count positive.
+    const Case cases[] = {
+        {"pawn double step on an edge column", kWhite, 0, {{6, 0, kWhitePawn}}, {6, 0, 4, 0, kTakeNone}, 15 - 5 - 3},
+        {"pawn double step on column 2", kWhite, 0, {{6, 2, kWhitePawn}}, {6, 2, 4, 2, kTakeNone}, 15 - 5 - 5},
+        {"pawn double step in the centre", kWhite, 0, {{6, 3, kWhitePawn}}, {6, 3, 4, 3, kTakeNone}, 15 - 5 - 10},
+        {"top pawn double step", kWhite, 0, {{1, 5, kBlackPawn}}, {1, 5, 3, 5, kTakeNone}, -15 + 5 + 5},
+        {"top white pawn steps down", kBlack, 0, {{1, 0, kWhitePawn}}, {1, 0, 3, 0, kTakeNone}, 15 - 5 - 3},
+        {"pawn takes toward the centre", kWhite, 0, {{4, 2, kWhitePawn}, {3, 3, kBlackKnight}}, {4, 2, 3, 3, kBlackKnight},
+         -5 - 10},
+        {"pawn takes away from the centre", kWhite, 0, {{4, 3, kWhitePawn}, {3, 2, kBlackPawn}}, {4, 3, 3, 2, kBlackPawn},
+         -5 + 10},
+        {"pawn takes en passant", kWhite, 0, {{3, 4, kWhitePawn}, {3, 3, kBlackPawn}}, {3, 4, 2, 3, kTakeEnPassant}, -5 - 10},
+        {"pawn reaches the last row", kWhite, 0, {{1, 0, kWhitePawn}}, {1, 0, 0, 0, kTakeNone}, 15 - 5 - 610},
+        {"knight into the centre and forward", kWhite, 0, {{0, 1, kBlackKnight}}, {0, 1, 2, 2, kTakeNone}, -15 + 5 + 5},
+        {"knight forward from inside the centre rows", kWhite, 0, {{2, 2, kBlackKnight}}, {2, 2, 4, 3, kTakeNone}, -15 + 5},
+        {"knight forward to the edge column", kWhite, 0, {{7, 6, kWhiteKnight}}, {7, 6, 5, 7, kTakeNone}, 15 - 5},
+        {"knight forward to column 0", kWhite, 0, {{7, 1, kWhiteKnight}}, {7, 1, 5, 0, kTakeNone}, 15},
+        {"knight backward", kWhite, 0, {{2, 0, kBlackKnight}}, {2, 0, 1, 2, kTakeNone}, -15},
+        {"bishop into the centre from a corner", kWhite, 0, {{7, 0, kWhiteBishop}}, {7, 0, 5, 2, kTakeNone}, 15 - 5},
+        {"bishop from a centre column", kWhite, 0, {{7, 2, kWhiteBishop}}, {7, 2, 4, 5, kTakeNone}, 15},
+        {"queen takes a rook", kWhite, 0, {{0, 3, kBlackQueen}, {4, 3, kWhiteRook}}, {0, 3, 4, 3, kWhiteRook}, -15},
+        {"rook takes a queen", kWhite, 0, {{0, 3, kBlackRook}, {4, 3, kWhiteQueen}}, {0, 3, 4, 3, kWhiteQueen}, 0},
+        {"king along its back row", kWhite, 0, {{7, 4, kWhiteKing}}, {7, 4, 7, 5, kTakeNone}, 15},
+        {"king leaves its back row early", kWhite, 8, {{7, 4, kWhiteKing}}, {7, 4, 6, 4, kTakeNone}, 15 + 15},
+        {"king leaves its back row in the middle game", kWhite, 9, {{7, 4, kWhiteKing}}, {7, 4, 6, 4, kTakeNone}, 15},
+        {"king castles", kWhite, 0, {{7, 4, kWhiteKing}, {7, 7, kWhiteRook}}, {7, 4, 7, 6, kTakeCastle}, 15},
+        {"king late in the game, away from the centre", kWhite, 24, {{4, 4, kWhiteKing}}, {4, 4, 5, 5, kTakeNone},
+         15 + 10 + 10},
+        {"king late in the game, toward the centre", kWhite, 24, {{4, 4, kWhiteKing}}, {4, 4, 3, 3, kTakeNone}, 15 - 10 - 10},
+        {"black king late in the game, off the edge", kWhite, 30, {{0, 7, kBlackKing}}, {0, 7, 1, 6, kTakeNone},
+         -15 + 10 + 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_szName);
+        set_pieces(m_chess, c.m_nBottom, c.m_pieces);
+        m_chess.m_nTopTakes = c.m_nTakes / 2;
+        m_chess.m_nBottomTakes = c.m_nTakes - c.m_nTakes / 2;
+        m_chess.s_passrcast(0);
+        m_chess.do_move(g_pan, c.m_move, true);
+        EXPECT_EQ(m_chess.evaluate(c.m_move), c.m_nScore);
+        m_chess.undo_move(g_pan, c.m_move, 0);
+    }
+}
+
+TEST_F(SearchTest, PieceValuesOfTheSearch)
+{
+    const int expected[kTakeCodeCount] = {99999, 1800, 1000, 610, 590, 200, 99999, 1800, 1000, 610, 590, 200, 0, 200, 150};
+    for (int code = 0; code < kTakeCodeCount; ++code)
+        EXPECT_EQ(kPieceValue[code], expected[code]) << code;
+}
+
+TEST_F(SearchTest, AnEqualRootScoreTakesTheMoveOnAnEvenDraw)
+{
+    // White has nothing left to move, so every reply level returns the root
+    // move's own score: eight king steps of 15 against black, all equal. Each
+    // tie goes to the later move on an even draw and stays on an odd one;
+    // all lie within 10 of the best, so the root loop's choice is played.
+    struct Case {
+        int m_nDrawParity;
+        MMove m_chosen;
+    };
+    const Case cases[] = {{0, {3, 3, 2, 4, kTakeNone}}, {1, {3, 3, 2, 3, kTakeNone}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_nDrawParity);
+        set_pieces(m_chess, kWhite, {{3, 3, kBlackKing}});
+        m_chess.m_cRcast[3] = 1;
+        m_chess.m_nTopTakes = m_chess.m_nBottomTakes = 5;
+        g_nClockSeconds = seconds_drawing(c.m_nDrawParity, 2);
+        m_chess.play_ai(0);
+        ASSERT_EQ(m_chess.m_nScoredCount, 8);
+        for (int i = 0; i < m_chess.m_nScoredCount; ++i)
+            EXPECT_EQ(m_chess.m_scored[i].m_nScore, -15) << i;
+        EXPECT_TRUE(same_move(m_chess.m_curMove, c.m_chosen));
+    }
+}
+
 TEST_F(SearchTest, LevelZeroLooksOnlyAtTheRepliesToItsRootMoves)
 {
     m_chess.init_ready(kWhite, kBlack);
@@ -281,6 +368,8 @@ const std::string_view kSearchPositions[] = {
     // Pawns a step from promotion on both sides, and a knight that can take a rook.
     "8/1P3k2/8/8/8/8/6p1/K7 w - - 0 1",
     "3r2k1/6pp/8/4N3/8/8/5PPP/3R2K1 w - - 0 1",
+    // An en-passant capture at the root, searched a ply deeper like any capture.
+    "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
 };
 
 class SearchAgreesTest : public testing::TestWithParam<std::tuple<std::string_view, int>> {
@@ -319,9 +408,9 @@ TEST_P(SearchAgreesTest, RootScoresMatchThePlainAlgorithm)
     }
 }
 
-// Levels 0-3 on every position; level 4 is exercised by the benchmarks and the tests below.
+// Every level on every position.
 INSTANTIATE_TEST_SUITE_P(Positions, SearchAgreesTest,
-                         testing::Combine(testing::ValuesIn(kSearchPositions), testing::Values(0, 1, 2, 3)),
+                         testing::Combine(testing::ValuesIn(kSearchPositions), testing::Values(0, 1, 2, 3, 4)),
                          [](const testing::TestParamInfo<SearchAgreesTest::ParamType>& info) {
                              const auto position = std::find(std::begin(kSearchPositions), std::end(kSearchPositions),
                                                              std::get<0>(info.param));
