@@ -54,9 +54,9 @@ bool writeByteFileAtomically(const std::string& path, std::span<const std::byte>
     return false;
 }
 
-bool removeByteFile(const std::string& path)
+void removeByteFile(const std::string& path)
 {
-    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+    ::unlink(path.c_str());
 }
 
 std::int32_t getInt32LE(std::span<const std::int8_t> bytes, int offset)

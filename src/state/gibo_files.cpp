@@ -116,10 +116,15 @@ bool giboWrite(int slot)
     return writeByteFileAtomically(path, std::as_bytes(std::span(ex_ucGibo)));
 }
 
+// The slot's name is cleared after this whatever happens to the file: a file
+// that stays behind is replaced by the next save into the slot.
 bool giboDelete(int slot)
 {
     const std::string path = record_path(slot);
-    return !path.empty() && removeByteFile(path);
+    if (path.empty())
+        return false;
+    removeByteFile(path);
+    return true;
 }
 
 bool isGiboSlot(int slot)

@@ -5,6 +5,7 @@
 #include "state/shared_state.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 
 namespace {
@@ -142,6 +143,15 @@ TEST_F(GiboRecordTest, DeletingIsTrueWhetherOrNotTheFileExists)
     EXPECT_TRUE(giboDelete(9));
     EXPECT_FALSE(file_exists("tmarkgibo_9.dat"));
     EXPECT_TRUE(giboDelete(9));
+}
+
+// The caller clears the slot's name on success, so a file that refuses to go
+// must not keep a name pointing at it.
+TEST_F(GiboRecordTest, DeletingIsTrueEvenWhenTheFileCannotBeRemoved)
+{
+    std::filesystem::create_directories(path_of("tmarkgibo_4.dat") + "/inside");
+    EXPECT_TRUE(giboDelete(4));
+    EXPECT_TRUE(file_exists("tmarkgibo_4.dat"));
 }
 
 TEST_F(GiboRecordTest, SlotsOutsideTheTableAreRefused)
