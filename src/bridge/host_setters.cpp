@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -29,15 +28,14 @@ constexpr LanguageCode LANGUAGE_CODES[] = {
     {"it", 10}, {"th", 11}, {"in", 12}, {"vi", 13}, {"hi", 14}, {"tr", 15},
 };
 
-// Copies `text` into `buffer` when it fits with its terminator; otherwise
-// leaves the buffer empty. Stops at an embedded terminator.
+// Copies the whole array into `buffer` when it fits with a terminator after
+// it, padding bytes included; otherwise leaves the buffer empty.
 template <std::size_t N>
-void copy_if_fits(std::span<const char> text, char (&buffer)[N])
+void copy_if_fits(std::span<const char> bytes, char (&buffer)[N])
 {
     std::fill_n(buffer, N, '\0');
-    const std::size_t length = std::find(text.begin(), text.end(), '\0') - text.begin();
-    if (length < N)
-        std::copy_n(text.begin(), length, buffer);
+    if (bytes.size() < N)
+        std::ranges::copy(bytes, buffer);
 }
 
 template <std::size_t N>
@@ -46,13 +44,20 @@ void copy_unless_empty(const char* text, char (&buffer)[N])
     if (!text || text[0] == '\0')
         return;
     std::fill_n(buffer, N, '\0');
-    std::strncpy(buffer, text, N - 1);
+    std::ranges::copy(std::string_view(text).substr(0, N - 1), buffer);
 }
 
 std::int32_t saturating_add(std::int32_t value, std::int32_t amount)
 {
     const std::int64_t sum = std::int64_t {value} + amount;
     return static_cast<std::int32_t>(std::min<std::int64_t>(sum, std::numeric_limits<std::int32_t>::max()));
+}
+
+void store_language_etc(int lang, const char* country, const char* version)
+{
+    ex_cLanguage = static_cast<std::int8_t>(lang >= 0 && lang < LANGUAGE_COUNT ? lang : LANGUAGE_ENGLISH);
+    copy_unless_empty(country, ex_szPlayer1Flag);
+    copy_unless_empty(version, ex_szVername);
 }
 
 }  // namespace
@@ -72,8 +77,8 @@ int languageIndexForCode(const char* code)
     return match == std::end(LANGUAGE_CODES) ? LANGUAGE_ENGLISH : match->index;
 }
 
-void setCountryLangVername(std::span<const char> country, std::span<const char> language,
-                           std::span<const char> version)
+void storeCountryLangVername(std::span<const char> country, std::span<const char> language,
+                             std::span<const char> version)
 {
     char countryBuffer[COUNTRY_BUFFER_SIZE];
     char languageBuffer[LANGUAGE_BUFFER_SIZE];
@@ -81,14 +86,19 @@ void setCountryLangVername(std::span<const char> country, std::span<const char> 
     copy_if_fits(country, countryBuffer);
     copy_if_fits(language, languageBuffer);
     copy_if_fits(version, versionBuffer);
-    setLanguageEtc(languageIndexForCode(languageBuffer), countryBuffer, versionBuffer);
+    store_language_etc(languageIndexForCode(languageBuffer), countryBuffer, versionBuffer);
+}
+
+void setCountryLangVername(std::span<const char> country, std::span<const char> language,
+                           std::span<const char> version)
+{
+    storeCountryLangVername(country, language, version);
+    clearCommonMsg();
 }
 
 void setLanguageEtc(int lang, const char* country, const char* version)
 {
-    ex_cLanguage = static_cast<std::int8_t>(lang >= 0 && lang < LANGUAGE_COUNT ? lang : LANGUAGE_ENGLISH);
-    copy_unless_empty(country, ex_szPlayer1Flag);
-    copy_unless_empty(version, ex_szVername);
+    store_language_etc(lang, country, version);
     clearCommonMsg();
 }
 

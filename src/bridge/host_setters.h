@@ -14,10 +14,16 @@ constexpr int VERSION_BUFFER_SIZE = 12;
 // "pt_BR"; English (1) for anything not listed.
 int languageIndexForCode(const char* code);
 
-// Copies each text into a zeroed buffer if it fits (an over-long one stays
-// empty), maps the language code and calls setLanguageEtc.
+// Copies each byte array into a zeroed buffer if it fits (an array too long
+// for its buffer leaves it empty, whatever bytes it holds), maps the language
+// code and calls setLanguageEtc.
 void setCountryLangVername(std::span<const char> country, std::span<const char> language,
                            std::span<const char> version);
+// The same without emptying the message queue, for an entry point that
+// empties it at the moment of the host's report and stores the rest later
+// on the main thread.
+void storeCountryLangVername(std::span<const char> country, std::span<const char> language,
+                             std::span<const char> version);
 // Sets the language (English for an index outside 0–15), the country and
 // version when not empty, and empties the message queue.
 void setLanguageEtc(int lang, const char* country, const char* version);

@@ -86,10 +86,27 @@ TEST_F(SettersTest, CountryLanguageAndVersionFitTheirBuffers)
     EXPECT_STREQ(ex_szVername, "12345678901");
 }
 
-TEST_F(SettersTest, TextEndsAtAnEmbeddedTerminator)
+// The host's arrays are measured whole: padding after a terminator still
+// counts towards the buffer size.
+TEST_F(SettersTest, TextEndsAtAnEmbeddedTerminatorButTheArrayMustFit)
 {
-    setCountryLangVername(std::span<const char>("JP\0XYZ", 6), text("ja"), text("2.0"));
-    EXPECT_STREQ(ex_szPlayer1Flag, "JP");
+    struct Case {
+        std::string_view country, version;
+        const char* flag;
+        const char* versionName;
+    };
+    const Case cases[] = {
+        {{"JP\0", 3}, {"2.0\0\0\0\0\0\0\0\0", 11}, "JP", "2.0"},
+        {{"JP\0XYZ", 6}, {"3.0\0\0\0\0\0\0\0\0\0", 12}, "JP", "2.0"},
+        {{"U\0S", 3}, {"4.0", 3}, "U", "4.0"},
+        {{"KR\0\0", 4}, {"", 0}, "U", "4.0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.country));
+        setCountryLangVername(text(c.country), text("ja"), text(c.version));
+        EXPECT_STREQ(ex_szPlayer1Flag, c.flag);
+        EXPECT_STREQ(ex_szVername, c.versionName);
+    }
 }
 
 TEST_F(SettersTest, LanguageIndexOutsideTheTableMeansEnglish)
