@@ -1,12 +1,14 @@
 // The native entry points of the host activity and the library's load hook.
 // Entry points run on the host's thread: each converts its arguments and
 // hands the call to the main thread, which runs it between frames, so shared
-// state and save files are only ever touched there. Sign-in messages go
-// straight to the locked message queue.
+// state and save files are only ever touched there. The locked message queue
+// is used at once: sign-in messages go straight into it, and the language
+// report empties it.
 
 #include "bridge/application_hook.h"
 #include "bridge/host_calls.h"
 #include "bridge/host_setters.h"
+#include "bridge/message_queue.h"
 #include "engine/core/main_thread.h"
 #include "engine/host/jni_host_bridge.h"
 
@@ -51,9 +53,12 @@ JNIEXPORT void JNICALL Java_com_quenlab_tidemark_TidemarkActivity_setCountryLang
     JNIEnv* env, jobject, jbyteArray country, jbyteArray language, jbyteArray version)
 {
     guarded([&] {
+        // Only what was queued before this report is dropped; a sign-in
+        // message the host sends right after it must survive.
+        clearCommonMsg();
         engine::post_to_main_thread([country = bytes_or_empty(env, country), language = bytes_or_empty(env, language),
                                      version = bytes_or_empty(env, version)] {
-            setCountryLangVername(country, language, version);
+            storeCountryLangVername(country, language, version);
         });
     });
 }

@@ -167,6 +167,28 @@ TEST_F(JvmEntryTest, CountryLanguageAndVersion)
     }
 }
 
+// The host may sign in before the main thread has taken the language report.
+TEST_F(JvmEntryTest, LanguageReportDropsOnlyTheMessagesQueuedBeforeIt)
+{
+    JNIEnv* env = jvm_env();
+    setCommonMsg("v\0\0\0\0\0", 6);
+    const jbyteArray country = java_bytes("KR");
+    const jbyteArray language = java_bytes("ko_KR");
+    const jbyteArray version = java_bytes("1.0.0");
+    const jbyteArray signIn = java_bytes(std::string("g\1", 2));
+    call_entry("setCountryLangVername", "([B[B[B)V", country, language, version);
+    call_entry("setGooPlayMessage", "([B)V", signIn);
+    for (const jbyteArray array : {country, language, version, signIn})
+        env->DeleteLocalRef(array);
+    run_main_thread_tasks();
+
+    EXPECT_EQ(ex_cLanguage, 0);
+    ASSERT_EQ(getCommonMsgCnt(), 1);
+    getCommonMsg();
+    EXPECT_EQ(ex_cMsg[0], 'g');
+    EXPECT_EQ(ex_cMsg[1], 1);
+}
+
 TEST_F(JvmEntryTest, NullArraysAreSafe)
 {
     ex_cLanguage = 2;
