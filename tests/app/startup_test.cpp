@@ -89,6 +89,37 @@ TEST_F(StartUp, StretchesTheDesignAreaOverTheFrame)
     EXPECT_EQ(ex_fScreenScaleY, 1.0f);
 }
 
+TEST_F(StartUp, ANewScreenSizeKeepsTheDesignAreaAndTheScreen)
+{
+    struct Case {
+        const char* name;
+        int width;
+        int height;
+        engine::Size frameAfter;
+    };
+    // Sizes that are not positive, or the frame the view already has, change nothing.
+    const Case cases[] = {
+        {"the current frame", 405, 720, {405, 720}},
+        {"no width", 0, 900, {405, 720}},
+        {"negative height", 500, -1, {405, 720}},
+        {"a new size", 540, 960, {540, 960}},
+        {"a landscape size", 1280, 720, {1280, 720}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        launch();
+        const engine::Scene* pScene = director->running_scene();
+        director->screen_size_changed(c.width, c.height);
+        const engine::View* view = director->view();
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->frame_size(), c.frameAfter);
+        EXPECT_EQ(view->design_size(), (engine::Size{720, 1280}));
+        EXPECT_EQ(view->policy(), engine::ResolutionPolicy::Stretch);
+        EXPECT_EQ(director->visible_size(), (engine::Size{720, 1280}));
+        EXPECT_EQ(director->running_scene(), pScene);
+    }
+}
+
 TEST_F(StartUp, ShowsTheLogoCentredOnALightBackground)
 {
     launch();

@@ -71,6 +71,49 @@ TEST_F(MenuScreenTest, PlacesTheElevenButtonsByTheirTags)
     }
 }
 
+TEST_F(MenuScreenTest, PlacesItsPicturesTitleAndButtonGroupByTheLayout)
+{
+    struct Case {
+        const char* image;
+        engine::Vec2 position;
+        engine::Vec2 anchor;
+        int zOrder;
+    };
+    const Case cases[] = {
+        {"common/main_bg.webp", {360, 640}, {0.5f, 0.5f}, 0},
+        {"common/main_top.webp", {360, -10}, {0.5f, 0}, 1},
+        {"main/main_myclass.webp", {360, 740}, {0.5f, 0.5f}, 1},
+        // A picture only: the touch area around it opens the class help.
+        {"main/main_bt_info.webp", {686, 1025}, {1, 0.5f}, 2},
+    };
+    MenuScene& scene = startMenu();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.image);
+        const engine::Sprite* pFound = nullptr;
+        for (const auto& child : scene.children()) {
+            const auto* pSprite = dynamic_cast<const engine::Sprite*>(child.get());
+            if (pSprite && pSprite->image_path() == c.image) {
+                EXPECT_EQ(pFound, nullptr) << "placed twice";
+                pFound = pSprite;
+            }
+        }
+        ASSERT_NE(pFound, nullptr);
+        EXPECT_EQ(pFound->position(), c.position);
+        EXPECT_EQ(pFound->anchor_point(), c.anchor);
+        EXPECT_EQ(pFound->z_order(), c.zOrder);
+        EXPECT_EQ(dynamic_cast<const engine::Button*>(pFound), nullptr);
+    }
+    EXPECT_EQ(scene.classPanel()->image_path(), "main/main_myclass.webp");
+    EXPECT_EQ(scene.menu()->position(), (engine::Vec2{0, 0}));
+    EXPECT_EQ(scene.menu()->z_order(), 2);
+    for (const auto& child : scene.children()) {
+        if (const auto* pTitle = dynamic_cast<const engine::SkeletonAnimation*>(child.get())) {
+            EXPECT_EQ(pTitle->z_order(), 1);
+            EXPECT_EQ(pTitle->scale_x(), 1.0f);
+        }
+    }
+}
+
 TEST_F(MenuScreenTest, PlaysTheTitleOfThePlayersImageSet)
 {
     struct Case {

@@ -40,6 +40,57 @@ TEST_F(SelectSceneTest, StartingAtOncePlaysWhiteAgainstLevelOne)
     EXPECT_EQ(ex_cAiLevel, 0);
 }
 
+TEST_F(SelectSceneTest, PlacesItsPicturesAndButtonsByTheLayout)
+{
+    struct Placed {
+        int tag;  // -1 for a picture of the screen itself
+        const char* image;
+        engine::Vec2 position;
+        engine::Vec2 anchor;
+        int zOrder;
+    };
+    const engine::Vec2 centre{0.5f, 0.5f};
+    const engine::Vec2 topCentre{0.5f, 1};
+    const Placed cases[] = {
+        {-1, "common/main_bg.webp", {360, 640}, centre, 0},
+        {-1, "common/main_top.webp", {360, 1150}, topCentre, 1},
+        {-1, "select/set_banner.webp", {360, 1280}, topCentre, 1},
+        {-1, "select/set_title_piece.webp", {360, 960}, centre, 1},
+        {-1, "select/set_title_ai.webp", {360, 460}, centre, 1},
+        {SelectScene::TAG_BACK, "select/set_bt_back.webp", {30, 1114}, {0, 0.5f}, 0},
+        {SelectScene::TAG_WHITE, "select/set_bt_piece_w.webp", {32, 880}, {0, 1}, 0},
+        {SelectScene::TAG_BLACK, "select/set_bt_piece_b.webp", {688, 880}, {1, 1}, 0},
+        {3, "select/set_bt_ai1.webp", {72, 380}, topCentre, 0},
+        {4, "select/set_bt_ai2.webp", {216, 380}, topCentre, 0},
+        {5, "select/set_bt_ai3.webp", {360, 380}, topCentre, 0},
+        {6, "select/set_bt_ai4.webp", {504, 380}, topCentre, 0},
+        {7, "select/set_bt_ai5.webp", {648, 380}, topCentre, 0},
+    };
+    SelectScene& scene = openSelect();
+    ASSERT_EQ(scene.menu()->children().size(), 9u);
+    EXPECT_EQ(scene.menu()->z_order(), 2);
+    EXPECT_EQ(scene.colorCursor()->z_order(), 3);
+    EXPECT_EQ(scene.levelCursor()->z_order(), 3);
+    for (const Placed& c : cases) {
+        SCOPED_TRACE(c.image);
+        const engine::Sprite* pFound = nullptr;
+        if (c.tag >= 0) {
+            pFound = buttonWithTag(*scene.menu(), c.tag);
+        } else {
+            for (const auto& child : scene.children()) {
+                const auto* pSprite = dynamic_cast<const engine::Sprite*>(child.get());
+                if (pSprite && pSprite->image_path() == c.image)
+                    pFound = pSprite;
+            }
+        }
+        ASSERT_NE(pFound, nullptr);
+        EXPECT_EQ(pFound->image_path(), c.image);
+        EXPECT_EQ(pFound->position(), c.position);
+        EXPECT_EQ(pFound->anchor_point(), c.anchor);
+        EXPECT_EQ(pFound->z_order(), c.zOrder);
+    }
+}
+
 TEST_F(SelectSceneTest, TheCursorsFollowTheLastChoice)
 {
     struct Step {
