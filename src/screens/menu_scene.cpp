@@ -11,11 +11,16 @@
 #include "engine/core/director.h"
 #include "engine/render/skeleton.h"
 #include "game/game_scene.h"
+#include "ladder/class_popups.h"
 #include "screens/framework/screen_flow.h"
 #include "screens/manager_hooks.h"
 #include "screens/menu_popups.h"
 #include "screens/multi_waiting_popup.h"
+#include "screens/popups/game_center_popup.h"
+#include "screens/popups/option_popup.h"
+#include "screens/popups/question_popups.h"
 #include "state/gibo_files.h"
+#include "state/gibo_popup/gibo_popup.h"
 #include "state/save_files.h"
 #include "state/shared_state.h"
 #include "state/tables.h"
@@ -57,24 +62,13 @@ constexpr ScreenPoint barPoint(int index)
 
 // Popup buttons above this tag are the popups' own business (list entries).
 constexpr int LAST_MENU_POPUP_TAG = 99;
-constexpr int TAG_POPUP_MORE = 2;
-constexpr int TAG_OPEN_RECORD_INIT = 13;
-constexpr int TAG_OPEN_GDPR_AGREE = 14;
-constexpr int TAG_CLASS_18 = 15;
-constexpr int TAG_CLASS_10 = 16;
-constexpr int TAG_POPUP_ACHIEVEMENTS = 17;
-constexpr int TAG_POPUP_LEADERBOARDS = 18;
-constexpr int TAG_SIGN_IN = 19;
-constexpr int TAG_SIGN_OUT = 20;
-constexpr int TAG_REPLAY_RECORD = 86;
-constexpr int TAG_DELETE_RECORD = 87;
+
+// The GDPR popups' tags; the popups come with the consent screens.
 constexpr int TAG_GDPR_CLOSE = 97;
 constexpr int TAG_OPEN_GDPR_NOTICE = 98;
 constexpr int TAG_GDPR_DETAIL = 99;
 constexpr std::int8_t ANY_KIND = -1;
 
-constexpr int STARTING_CLASS_BOTTOM = 18;
-constexpr int STARTING_CLASS_MIDDLE = 10;
 constexpr int NO_NETWORK_MESSAGE = 5;
 constexpr int NO_SLOT = -1;
 
@@ -128,17 +122,17 @@ const MenuScene::PopupTagSpec MenuScene::kPopupTags[] = {
     {POPUP_TAG_YES, ANY_KIND, &MenuScene::close_popup},
     {POPUP_TAG_CLOSE, POPUP_KIND_MULTI_WAITING, &MenuScene::exception_proc},
     {POPUP_TAG_CLOSE, ANY_KIND, &MenuScene::close_popup},
-    {TAG_POPUP_MORE, ANY_KIND, &MenuScene::openMoreOrHomepage},
-    {TAG_OPEN_RECORD_INIT, ANY_KIND, &MenuScene::openRecordInit},
-    {TAG_OPEN_GDPR_AGREE, ANY_KIND, &MenuScene::openGdprAgree},
-    {TAG_CLASS_18, ANY_KIND, &MenuScene::chooseClass18},
-    {TAG_CLASS_10, ANY_KIND, &MenuScene::chooseClass10},
-    {TAG_POPUP_ACHIEVEMENTS, ANY_KIND, &MenuScene::openAchievements},
-    {TAG_POPUP_LEADERBOARDS, ANY_KIND, &MenuScene::openLeaderboards},
-    {TAG_SIGN_IN, ANY_KIND, &MenuScene::signIn},
-    {TAG_SIGN_OUT, ANY_KIND, &MenuScene::signOut},
-    {TAG_REPLAY_RECORD, ANY_KIND, &MenuScene::replaySelectedRecord},
-    {TAG_DELETE_RECORD, ANY_KIND, &MenuScene::deleteSelectedRecord},
+    {POPUP_TAG_EXIT_MORE, ANY_KIND, &MenuScene::openMoreOrHomepage},
+    {OPTION_TAG_RESET_RECORD, ANY_KIND, &MenuScene::openRecordInit},
+    {OPTION_TAG_GDPR, ANY_KIND, &MenuScene::openGdprAgree},
+    {POPUP_TAG_START_CLASS_18, ANY_KIND, &MenuScene::chooseClass18},
+    {POPUP_TAG_START_CLASS_10, ANY_KIND, &MenuScene::chooseClass10},
+    {GAME_CENTER_TAG_ACHIEVEMENTS, ANY_KIND, &MenuScene::openAchievements},
+    {GAME_CENTER_TAG_LEADERBOARDS, ANY_KIND, &MenuScene::openLeaderboards},
+    {GAME_CENTER_TAG_SIGN_IN, ANY_KIND, &MenuScene::signIn},
+    {GAME_CENTER_TAG_SIGN_OUT, ANY_KIND, &MenuScene::signOut},
+    {GIBO_TAG_LOAD, ANY_KIND, &MenuScene::replaySelectedRecord},
+    {GIBO_TAG_DELETE, ANY_KIND, &MenuScene::deleteSelectedRecord},
     {TAG_GDPR_CLOSE, ANY_KIND, &MenuScene::close_popup},
     {TAG_OPEN_GDPR_NOTICE, ANY_KIND, &MenuScene::openGdprNotice},
     {TAG_GDPR_DETAIL, ANY_KIND, &MenuScene::showGdprDetail},
@@ -531,12 +525,12 @@ void MenuScene::signOut()
 
 void MenuScene::chooseClass18()
 {
-    chooseStartingClass(STARTING_CLASS_BOTTOM);
+    chooseStartingClass(ClassSelectPopup::startingClassForTag(POPUP_TAG_START_CLASS_18));
 }
 
 void MenuScene::chooseClass10()
 {
-    chooseStartingClass(STARTING_CLASS_MIDDLE);
+    chooseStartingClass(ClassSelectPopup::startingClassForTag(POPUP_TAG_START_CLASS_10));
 }
 
 void MenuScene::chooseStartingClass(int playerClass)
