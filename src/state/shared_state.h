@@ -4,7 +4,7 @@
 
 // Everything that outlives one screen. Screens read and write these directly
 // on the main thread; the host's entry points reach them only through tasks
-// the main thread runs (bridge/host_entry_points), so nothing here is locked.
+// the main thread runs (bridge/jni_entry_points.cpp), so nothing here is locked.
 // Byte records are the exact images of the save files (state/save_files.h).
 
 // Record sizes, which are also the sizes of the files on disk
