@@ -1,6 +1,7 @@
 #include "reference_search.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "test_positions.h"
 
@@ -116,7 +117,7 @@ public:
         return black ? alpha : beta;
     }
 
-    std::vector<RootScore> root(int level)
+    RootSearch root(int level, std::time_t seconds)
     {
         m_chess.m_nLeafPly = horizon(m_chess, level);
         const int top = m_chess.m_nTopColor;
@@ -125,7 +126,9 @@ public:
         const std::vector<MMove> list = side_moves(top);
         m_chess.s_passrcast(kRootSlot);
         int best = black ? -kInfinity : kInfinity;
-        std::vector<RootScore> scores;
+        RootSearch search;
+        if (!list.empty())
+            search.m_chosen = list[0];
         for (const MMove& move : list) {
             m_chess.do_move(g_pan, move, true);
             int bonus = 0;
@@ -147,14 +150,40 @@ public:
                                     : this->level(kFirstPly, -kInfinity, best, start, true);
             m_chess.m_nLeafPly = leafPly;
             m_chess.undo_move(g_pan, move, kRootSlot);
-            scores.push_back({move, value});
-            if (black ? value > best : value < best)
+            search.m_scores.push_back({move, value});
+            if (black ? value > best : value < best) {
                 best = value;
+                search.m_chosen = move;
+            } else if (value == best && draw(seconds) % 2 == 0) {
+                search.m_chosen = move;
+            }
         }
-        return scores;
+        choose_near_best(search, black, seconds);
+        return search;
     }
 
 private:
+    static int draw(std::time_t seconds)
+    {
+        std::srand(static_cast<unsigned>(seconds));
+        return std::rand();
+    }
+
+    // The moves within 10 of the best, taken from a stably sorted copy, share the choice.
+    static void choose_near_best(RootSearch& search, bool black, std::time_t seconds)
+    {
+        std::vector<RootScore> sorted = search.m_scores;
+        std::stable_sort(sorted.begin(), sorted.end(), [black](const RootScore& a, const RootScore& b) {
+            return black ? a.m_nScore > b.m_nScore : a.m_nScore < b.m_nScore;
+        });
+        for (std::size_t i = 1; i < sorted.size(); ++i) {
+            if (std::abs(sorted[i].m_nScore - sorted[0].m_nScore) >= 10) {
+                search.m_chosen = sorted[static_cast<std::size_t>(draw(seconds)) % i].m_move;
+                return;
+            }
+        }
+    }
+
     // Every candidate of color, square by square from row 0 and column 0,
     // then sorted stably by take code with an insertion sort.
     std::vector<MMove> side_moves(int color)
@@ -181,9 +210,9 @@ private:
 
 }  // namespace
 
-std::vector<RootScore> reference_root_scores(MChess& chess, int level)
+RootSearch reference_root_search(MChess& chess, int level, std::time_t seconds)
 {
-    return Reference(chess).root(level);
+    return Reference(chess).root(level, seconds);
 }
 
 }  // namespace chess::test

@@ -370,6 +370,9 @@ const std::string_view kSearchPositions[] = {
     "3r2k1/6pp/8/4N3/8/8/5PPP/3R2K1 w - - 0 1",
     // An en-passant capture at the root, searched a ply deeper like any capture.
     "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
+    // A promotion that captures, castling rights, and minor pieces within reach of cheaper ones.
+    "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+    "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
 };
 
 class SearchAgreesTest : public testing::TestWithParam<std::tuple<std::string_view, int>> {
@@ -378,23 +381,25 @@ protected:
 };
 
 // The engine scores leaf moves without making them and walks its lists in
-// place; the scores must be exactly those of the plain algorithm.
+// place; the scores and the move played must be exactly those of the plain algorithm.
 TEST_P(SearchAgreesTest, RootScoresMatchThePlainAlgorithm)
 {
     const auto& [fen, level] = GetParam();
-    g_nClockSeconds = 77;
+    constexpr std::time_t kSeconds = 77;
+    g_nClockSeconds = kSeconds;
     m_chess.m_pSeedClock = test_clock;
     const FenSetup probe = set_fen(m_chess, fen, kWhite);
     ASSERT_TRUE(probe.m_bOk);
     set_fen_or_fail(m_chess, fen, probe.m_nSideToMove == kWhite ? kBlack : kWhite);
     const Snapshot before = Snapshot::of(m_chess);
-    const std::vector<RootScore> expected = reference_root_scores(m_chess, level);
+    const RootSearch expected = reference_root_search(m_chess, level, kSeconds);
     ASSERT_EQ(Snapshot::of(m_chess), before);
 
     m_chess.play_ai(level);
 
-    ASSERT_EQ(m_chess.m_nScoredCount, static_cast<int>(expected.size()));
-    for (const RootScore& root : expected) {
+    EXPECT_TRUE(same_move(m_chess.m_curMove, expected.m_chosen));
+    ASSERT_EQ(m_chess.m_nScoredCount, static_cast<int>(expected.m_scores.size()));
+    for (const RootScore& root : expected.m_scores) {
         SCOPED_TRACE(testing::Message() << root.m_move.m_nFromRow << root.m_move.m_nFromCol << "-" << root.m_move.m_nToRow
                                         << root.m_move.m_nToCol);
         int found = 0;
