@@ -183,6 +183,29 @@ TEST_F(TwoPlayerTest, RepetitionDrawsAtTheTwelfthPly)
     EXPECT_EQ(BasePopup::getTopPopupType(), POPUP_KIND_TWO_RESULT);
 }
 
+TEST_F(TwoPlayerTest, RecordKeepsItsLast202PliesAndPlaysOnBeyondThem)
+{
+    struct Case {
+        int countBefore;
+        int countAfter;
+    };
+    for (const Case c : {Case{201, 202}, Case{202, 202}}) {
+        SCOPED_TRACE(c.countBefore);
+        GameScene& scene = start(PLAY_TYPE_TWO_PLAYERS, W);
+        // Distinct made-up plies, so that no repetition is seen in them.
+        for (int i = 0; i < c.countBefore; ++i)
+            scene.m_cGiboCol[i] = static_cast<std::int8_t>(i % 100);
+        scene.m_cGiboCount = static_cast<std::uint8_t>(c.countBefore);
+        play({6, 4, 4, 4});
+        EXPECT_EQ(scene.m_cGiboCount, c.countAfter);
+        EXPECT_EQ(scene.m_cTurn, B);
+        EXPECT_NE(sprite_at(4, 4), nullptr);
+        const bool bRecorded = c.countAfter > c.countBefore;
+        EXPECT_EQ(scene.m_cGiboCol[GAME_GIBO_SIZE - 1], bRecorded ? 4 * 10 + 4 : (GAME_GIBO_SIZE - 1) % 100);
+        EXPECT_EQ(scene.m_cGiboRow[GAME_GIBO_SIZE - 1], bRecorded ? 4 * 10 + 6 : 0);
+    }
+}
+
 TEST_F(TwoPlayerTest, BothSidesPlayOnTheSameUnturnedBoard)
 {
     GameScene& scene = start(PLAY_TYPE_TWO_PLAYERS, W);
