@@ -289,6 +289,24 @@ TEST_F(SearchTest, LateInTheGameNeverStalematesWhenItHasAChoice)
     EXPECT_EQ(m_chess.m_bStalemate, 0);
 }
 
+TEST_F(SearchTest, LateInTheGameEveryMoveStalematingPlaysTheFirstRootMove)
+{
+    // White's king on (7, 0) is walled in by its bishop and two pawns, which
+    // the black pawns block; the black pawns guard (6, 1). Whatever black's
+    // king does, white has no move.
+    set_pieces(m_chess, kWhite,
+               {{7, 0, kWhiteKing}, {7, 1, kWhiteBishop}, {6, 0, kWhitePawn}, {6, 2, kWhitePawn}, {5, 0, kBlackPawn},
+                {5, 2, kBlackPawn}, {0, 7, kBlackKing}});
+    m_chess.m_cRcast[0] = m_chess.m_cRcast[3] = 1;
+    m_chess.m_nTopTakes = 14;
+    m_chess.play_ai(0);
+    EXPECT_EQ(m_chess.m_nPlyCount[7], 3);
+    EXPECT_EQ(m_chess.m_nScoredCount, 0);
+    EXPECT_TRUE(same_move(m_chess.m_curMove, MMove(0, 7, 1, 7, kTakeNone)));
+    EXPECT_EQ(g_pan[1][7].m_nType, kBlackKing);
+    EXPECT_EQ(m_chess.m_bStalemate, 1);
+}
+
 TEST_F(SearchTest, ChoosesAmongTheMovesNearTheBest)
 {
     struct Case {
