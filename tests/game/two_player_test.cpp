@@ -1,6 +1,7 @@
 // Two players on one device: the whole road of a move by taps.
 #include <string>
 
+#include "chess/fen.h"
 #include "game_fixture.h"
 #include "screens/framework/base_popup.h"
 #include "state/shared_state.h"
@@ -122,6 +123,38 @@ TEST_F(TwoPlayerTest, CastlingMovesTheRookBesideTheKing)
         EXPECT_EQ(scene.m_cTurn, c.king.fromRow == 7 ? (c.player1 == W ? B : W) : c.player1);
         EXPECT_FALSE(scene.m_bBusy);
     }
+}
+
+TEST_F(TwoPlayerTest, KingsCastlingTargetsAreTintedAndTheMoveMarkStaysOnTheKing)
+{
+    GameScene& scene = start(PLAY_TYPE_TWO_PLAYERS, W);
+    ASSERT_TRUE(chess::set_fen(*scene.m_pChess, "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", W).m_bOk);
+    scene.draw_gimul();
+    tap_square(7, 4);
+
+    ASSERT_GE(scene.m_nSpecialIdx[0], 0);
+    ASSERT_GE(scene.m_nSpecialIdx[1], 0);
+    int shown = 0;
+    for (int i = 0; i < GAME_MOVE_POINT_COUNT; ++i) {
+        const engine::Sprite* pPoint = scene.m_pMovePoint[i];
+        if (!pPoint->is_visible())
+            continue;
+        SCOPED_TRACE(i);
+        ++shown;
+        const bool bCastling = i == scene.m_nSpecialIdx[0] || i == scene.m_nSpecialIdx[1];
+        EXPECT_EQ(pPoint->position(), square_point(scene.m_nPointRow[i], scene.m_nPointCol[i]));
+        const engine::Color3 expected = bCastling ? engine::Color3{0, 186, 255} : engine::Color3{0, 0, 0};
+        EXPECT_EQ(pPoint->color(), expected);
+    }
+    EXPECT_EQ(shown, 7);
+
+    tap_square(7, 6);
+    settle();
+    EXPECT_TRUE(scene.m_pMoveMark->is_visible());
+    EXPECT_EQ(scene.m_pMoveMark->position(), square_point(7, 6));
+    EXPECT_NE(sprite_at(7, 5), nullptr);
+    for (const engine::Sprite* pPoint : scene.m_pMovePoint)
+        EXPECT_FALSE(pPoint->is_visible());
 }
 
 TEST_F(TwoPlayerTest, EnPassantTakesThePawnBesideAndAnnouncesIt)
