@@ -1,5 +1,7 @@
 // Undo with undo items and the rewarded advert; replay of a stored record.
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "bridge/host_setters.h"
 #include "game_fixture.h"
@@ -40,6 +42,41 @@ TEST_F(UndoTest, LastItemTakesTwoPliesBackAndLeavesTheAdvertBanner)
     EXPECT_EQ(scene.m_cCatchedNum[11], 0);
     EXPECT_NE(sprite_at(3, 3), nullptr);
     EXPECT_EQ(sprite_at(3, 3)->m_cType, 11);
+}
+
+// The rebuilt game promotes to the piece that was chosen, and taking the
+// promotion itself back brings the pawn home to its square.
+TEST_F(UndoTest, RebuiltPromotionKeepsTheChosenPieceAndUndoingItRestoresThePawn)
+{
+    GameScene& scene = start(PLAY_TYPE_TWO_PLAYERS, COLOR_WHITE);
+    play_all({{6, 0, 4, 0}, {1, 1, 3, 1}, {4, 0, 3, 1}, {1, 7, 2, 7}, {3, 1, 2, 1}, {2, 7, 3, 7}, {2, 1, 1, 0},
+              {3, 7, 4, 7}});
+    play({1, 0, 0, 1});
+    ASSERT_TRUE(tap_button(91));
+    settle();
+    play_all({{0, 6, 2, 5}, {7, 6, 5, 5}});
+    ASSERT_EQ(scene.m_cGiboCount, 11);
+
+    ASSERT_TRUE(tap_button(2));
+    EXPECT_EQ(scene.m_cGiboCount, 9);
+    ASSERT_NE(sprite_at(0, 1), nullptr);
+    EXPECT_EQ(sprite_at(0, 1)->m_cType, chess::kRook);
+    EXPECT_EQ(scene.m_pChess->get_type(0, 1), chess::kRook);
+    EXPECT_EQ(scene.m_cCatchedNum[chess::kBlack + chess::kKnight], 1);
+    EXPECT_EQ(scene.m_cTurn, COLOR_BLACK);
+    // The last move's square is kept for the mark, which stays hidden.
+    EXPECT_FALSE(scene.m_pMoveMark->is_visible());
+    EXPECT_EQ(scene.m_pMoveMark->position(), square_point(0, 1));
+
+    ASSERT_TRUE(tap_button(2));
+    EXPECT_EQ(scene.m_cGiboCount, 7);
+    ASSERT_NE(sprite_at(1, 0), nullptr);
+    EXPECT_EQ(sprite_at(1, 0)->m_cType, chess::kPawn);
+    EXPECT_NE(sprite_at(0, 1), nullptr) << "the knight is back";
+    EXPECT_EQ(scene.m_cCatchedNum[chess::kBlack + chess::kKnight], 0);
+    EXPECT_EQ(scene.m_cCatchedNum[chess::kBlack + chess::kPawn], 2);
+    EXPECT_EQ(scene.m_pCatchedLabel[0]->string(), "2");
+    EXPECT_EQ(ex_nUndoItem, 1);
 }
 
 TEST_F(UndoTest, NoItemAndAnAdvertReadyStartsTheAdvertThenTheGrantShowsTheCount)
@@ -148,6 +185,30 @@ TEST_F(ReplayTest, AutomaticPlayStepsTwoSecondsAfterEachMoveAndControlsNavigate)
     ASSERT_TRUE(tap_button(5));
     step_seconds(2.1f);
     EXPECT_EQ(scene.m_cGiboCount, 1);
+}
+
+// Jumping rebuilds the position silently: no capture, text or sound on the way.
+TEST_F(ReplayTest, ToTheEndShowsTheFinalPositionWithoutEffects)
+{
+    // 1. e4 d5 2. exd5 a6 3. Bb5+
+    write_record({{{6, 4, 4, 4}, MOVE}, {{1, 3, 3, 3}, MOVE}, {{4, 4, 3, 3}, MOVE}, {{1, 0, 2, 0}, MOVE},
+                  {{7, 5, 3, 1}, MOVE}});
+    GameScene& scene = start(PLAY_TYPE_REPLAY);
+    clear_records();
+    ASSERT_TRUE(tap_button(8));
+    EXPECT_EQ(sounds(), std::vector<std::string>{"snd/01_click.ogg"});
+    EXPECT_EQ(GameScene::m_cSpineStatus, SPINE_IDLE);
+    EXPECT_FALSE(scene.m_bBusy);
+    EXPECT_EQ(scene.m_cGiboCount, 5);
+    EXPECT_EQ(scene.m_cTurn, COLOR_BLACK);
+    EXPECT_EQ(scene.m_pCatchedLabel[0]->string(), "1");
+    ASSERT_NE(sprite_at(3, 1), nullptr);
+    EXPECT_EQ(sprite_at(3, 1)->m_cType, chess::kBishop);
+    EXPECT_TRUE(scene.m_pMenu->is_enabled());
+    // Automatic play has stopped at the end and stays stopped.
+    EXPECT_TRUE(scene.m_pGiboPlayBtn->is_visible());
+    step_seconds(3.0f);
+    EXPECT_EQ(sounds().size(), 1u);
 }
 
 TEST_F(ReplayTest, RecordEndingOnATimeOutAnnouncesItAndKeepsTheResult)
