@@ -205,20 +205,28 @@ TEST_F(ResultTest, LeavingCountsReviewsThenShowsFullAdverts)
         bool bReplace;
         bool bAdvert;
         float delay;
+        std::int8_t playType = PLAY_TYPE_TWO_PLAYERS;
     };
     const Case cases[] = {{0, true, false, 0.1f}, {1, true, false, 0.1f}, {2, false, false, 0.1f},
-                          {3, false, true, 0.3f}, {10, false, true, 0.3f}};
+                          {3, false, true, 0.3f}, {10, false, true, 0.3f},
+                          // Leaving a replay counts nothing but still shows the advert.
+                          {0, false, false, 0.1f, PLAY_TYPE_REPLAY}, {3, false, true, 0.3f, PLAY_TYPE_REPLAY},
+                          {1, true, false, 0.1f, PLAY_TYPE_ONLINE}, {4, false, true, 0.3f, PLAY_TYPE_AI}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.counter);
-        clear_records();
+        SCOPED_TRACE("counter " + std::to_string(c.counter) + ", play type " + std::to_string(c.playType));
         ex_cInfo[INFO_REVIEW_BYTE] = c.counter;
         GameScene::m_bReplaceGameScene = false;
-        GameScene& scene = start(PLAY_TYPE_TWO_PLAYERS, COLOR_WHITE);
+        GameScene& scene = start(c.playType, COLOR_WHITE);
+        clear_records();
         scene.pre_replaceScene();
         EXPECT_EQ(GameScene::m_bReplaceGameScene, c.bReplace);
         EXPECT_EQ(ex_cInfo[INFO_REVIEW_BYTE], c.bReplace ? c.counter + 1 : c.counter);
         EXPECT_EQ(host_calls("doFullAdOn").size(), c.bAdvert ? 1u : 0u);
         EXPECT_EQ(host_calls("doAllAdOff").size(), 1u);
+        EXPECT_EQ(m_Session.nEnds, c.playType == PLAY_TYPE_ONLINE ? 1 : 0);
+        // The screen's listeners are gone: the back key opens no pause popup.
+        director().back_key();
+        EXPECT_EQ(BasePopup::getPopupCount(), 0);
         step_seconds(c.delay - 0.05f);
         EXPECT_FALSE(on_menu());
         step_seconds(0.1f);
