@@ -40,7 +40,9 @@ TEST_F(ResultTest, ComputerWinScoresByLevelAndEveryGameCounts)
         int score;
     };
     const Case cases[] = {{0, RESULT_WIN, 1}, {1, RESULT_TIME_WIN, 3}, {2, RESULT_WIN, 6}, {3, RESULT_WIN, 10},
-                          {4, RESULT_WIN, 15}, {3, RESULT_LOSE, 0}, {3, RESULT_DRAW, 0}};
+                          {4, RESULT_WIN, 15}, {3, RESULT_LOSE, 0}, {3, RESULT_DRAW, 0},
+                          // Any level not listed scores as the top one.
+                          {9, RESULT_WIN, 15}, {-1, RESULT_TIME_WIN, 15}, {2, RESULT_TIME_LOSE, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.level) + " / " + std::to_string(c.result));
         clear_records();

@@ -100,6 +100,21 @@ TEST_F(UndoTest, NoItemAndAnAdvertReadyStartsTheAdvertThenTheGrantShowsTheCount)
     EXPECT_EQ(BasePopup::getPopupCount(), 0);
 }
 
+// A count below zero (only a damaged save) shows the banner like zero, and
+// its button refills through the advert instead of doing nothing.
+TEST_F(UndoTest, NegativeItemCountRefillsThroughTheAdvertLikeZero)
+{
+    ex_nUndoItem = -2;
+    ex_cRewardAdLoad = 1;
+    GameScene& scene = start(PLAY_TYPE_AI, COLOR_WHITE);
+    EXPECT_FALSE(scene.m_pUndoNumLabel->is_visible());
+    EXPECT_TRUE(scene.m_pUndoAdSprite->is_visible());
+    ASSERT_TRUE(tap_button(2));
+    EXPECT_EQ(host_calls("doRewardAdOn").size(), 1u);
+    EXPECT_EQ(ex_nUndoItem, -2);
+    EXPECT_EQ(scene.m_cGiboCount, 0);
+}
+
 TEST_F(UndoTest, ItemsButFewerThanTwoPliesSpendNothing)
 {
     GameScene& scene = start(PLAY_TYPE_TWO_PLAYERS, COLOR_WHITE);
