@@ -115,10 +115,10 @@ void GameScene::undo_proc(int n)
     if (n > 0 && lastToRow >= 0)
         m_pMoveMark->set_position(square_centre(lastToRow, lastToCol));
     m_cGiboCount = static_cast<std::uint8_t>(n);
-    if (ex_cPlayType != PLAY_TYPE_REPLAY) {
-        set_touch_enabled(true);
-        set_menu_enabled(true);
-    }
+    // The back key too: chess_init turned it off when the computer had the
+    // first move, and the player is to move again now.
+    if (ex_cPlayType != PLAY_TYPE_REPLAY)
+        set_input_enabled(true, true, true);
     if (m_pUndoBtn)
         view_undo_btn();
     draw_gimul();

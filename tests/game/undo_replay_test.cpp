@@ -79,6 +79,24 @@ TEST_F(UndoTest, RebuiltPromotionKeepsTheChosenPieceAndUndoingItRestoresThePawn)
     EXPECT_EQ(ex_nUndoItem, 1);
 }
 
+// Against the computer with its first move, the undo hands the board, the
+// buttons and the back key to the player.
+TEST_F(UndoTest, UndoAsBlackGivesThePlayerTheBackKey)
+{
+    GameScene& scene = start(PLAY_TYPE_AI, COLOR_BLACK);
+    let_computer_move();
+    play({6, 4, 4, 4});
+    let_computer_move();
+    ASSERT_EQ(scene.m_cGiboCount, 3);
+    ASSERT_TRUE(tap_button(2));
+    EXPECT_EQ(scene.m_cGiboCount, 1);
+    EXPECT_EQ(scene.m_cTurn, COLOR_BLACK);
+    EXPECT_TRUE(scene.m_pTouchListener->is_enabled());
+    EXPECT_TRUE(scene.m_pMenu->is_enabled());
+    director().back_key();
+    EXPECT_EQ(BasePopup::getTopPopupType(), POPUP_KIND_PAUSE);
+}
+
 TEST_F(UndoTest, NoItemAndAnAdvertReadyStartsTheAdvertThenTheGrantShowsTheCount)
 {
     ex_nUndoItem = 0;
