@@ -74,7 +74,10 @@ void GameScene::result_proc()
             book_online_result();
         break;
     case PLAY_TYPE_REPLAY:
+        // The replayed move took the back key away; it still leaves a
+        // finished replay as it leaves one under way.
         set_menu_enabled(true);
+        set_key_enabled(true);
         break;
     default:
         break;

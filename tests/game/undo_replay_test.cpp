@@ -265,6 +265,24 @@ TEST_F(ReplayTest, RecordEndingOnATimeOutAnnouncesItAndKeepsTheResult)
     EXPECT_TRUE(scene.m_pMenu->is_enabled());
 }
 
+// A record ending in a mate gives back the controls and the back key.
+TEST_F(ReplayTest, ReplayEndingInMateCanBeLeftByTheBackKey)
+{
+    // 1. f3 e5 2. g4 Qh4#
+    write_record({{{6, 5, 5, 5}, MOVE}, {{1, 4, 3, 4}, MOVE}, {{6, 6, 4, 6}, MOVE}, {{0, 3, 4, 7}, MOVE}});
+    GameScene& scene = start(PLAY_TYPE_REPLAY);
+    for (int ply = 0; ply < 4; ++ply) {
+        ASSERT_TRUE(tap_button(7));
+        settle();
+    }
+    EXPECT_EQ(scene.m_cResult, RESULT_LOSE);
+    EXPECT_EQ(BasePopup::getPopupCount(), 0);
+    EXPECT_TRUE(scene.m_pMenu->is_enabled());
+    director().back_key();
+    step_seconds(0.2f);
+    EXPECT_TRUE(on_menu());
+}
+
 TEST_F(ReplayTest, ReplayedPromotionUsesTheRecordedPiece)
 {
     write_record({{{6, 0, 4, 0}, MOVE}, {{1, 1, 3, 1}, MOVE}, {{4, 0, 3, 1}, MOVE}, {{1, 7, 2, 7}, MOVE},
