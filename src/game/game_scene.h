@@ -320,6 +320,9 @@ private:
     std::thread m_AiWorker;
     std::mutex m_AiWakeLock;
     std::condition_variable m_AiWake;
+    // The worker has taken a search request and is playing on the board;
+    // guarded by m_AiWakeLock.
+    bool m_bAiSearching = false;
     // This screen has announced a search to the engine's background-work count.
     bool m_bAiWorkCounted = false;
 };

@@ -35,7 +35,6 @@ constexpr const char* OVER_TIME_SOUND = "snd/09_overTime.ogg";
 constexpr const char* TEXT_OVER_TIME = "text_overtime";
 
 constexpr auto WORKER_POLL = std::chrono::milliseconds(50);
-constexpr auto CANCEL_POLL = std::chrono::milliseconds(1);
 
 // Online message codes and their data
 constexpr std::int8_t MSG_TIME_OUT = static_cast<std::int8_t>(GIBO_TIME_OUT_LOSE);
@@ -238,11 +237,19 @@ void GameScene::ai_worker_loop(GameScene* pScene)
                 return pScene->m_cAiState.load(std::memory_order_acquire) == AI_STATE_SEARCH ||
                        pScene->m_cAiThread.load(std::memory_order_acquire) != AI_THREAD_RUNNING;
             });
+            // Claimed under the lock, so a reset either sees the claim and
+            // waits, or wins and the search never starts.
+            if (pScene->m_cAiState.load(std::memory_order_acquire) != AI_STATE_SEARCH)
+                continue;
+            pScene->m_bAiSearching = true;
         }
-        if (pScene->m_cAiState.load(std::memory_order_acquire) == AI_STATE_SEARCH) {
-            pScene->m_pChess->play_ai(ex_cAiLevel);
+        pScene->m_pChess->play_ai(ex_cAiLevel);
+        {
+            const std::lock_guard<std::mutex> lock(pScene->m_AiWakeLock);
+            pScene->m_bAiSearching = false;
             pScene->m_cAiState.store(AI_STATE_MOVE_READY, std::memory_order_release);
         }
+        pScene->m_AiWake.notify_all();
     }
     pScene->m_cAiThread.store(AI_THREAD_STOPPED, std::memory_order_release);
 }
@@ -271,9 +278,8 @@ void GameScene::cancel_ai_move()
 {
     // The search plays on the one shared board: it must end before the board
     // is reset, and what it found belongs to a position that is gone.
-    while (m_cAiState.load(std::memory_order_acquire) == AI_STATE_SEARCH &&
-           m_cAiThread.load(std::memory_order_acquire) != AI_THREAD_STOPPED)
-        std::this_thread::sleep_for(CANCEL_POLL);
+    std::unique_lock<std::mutex> lock(m_AiWakeLock);
+    m_AiWake.wait(lock, [this] { return !m_bAiSearching; });
     set_ai_state(AI_STATE_IDLE);
 }
 
