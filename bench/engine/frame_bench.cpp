@@ -47,13 +47,13 @@ std::string write_images()
 {
     const auto directory = std::filesystem::temp_directory_path() / "tidemark_frame_bench";
     std::filesystem::create_directories(directory);
-    for (const GeneratedImage& spec : kImages) {
-        Image image(spec.width, spec.height);
-        image.fill_rect(spec.margin, spec.margin, spec.width - 2 * spec.margin, spec.height - 2 * spec.margin,
-                        spec.color);
-        if (std::string_view(spec.path).find("speckled") != std::string_view::npos)
+    for (const GeneratedImage& generated : kImages) {
+        Image image(generated.width, generated.height);
+        const int margin = generated.margin;
+        image.fill_rect(margin, margin, generated.width - 2 * margin, generated.height - 2 * margin, generated.color);
+        if (std::string_view(generated.path).find("speckled") != std::string_view::npos)
             image.set_pixel(0, 0, {8, 8, 8, 255});
-        image.save_png((directory / spec.path).string());
+        image.save_png((directory / generated.path).string());
     }
     return directory.string();
 }
