@@ -54,9 +54,9 @@ bool writeByteFileAtomically(const std::string& path, std::span<const std::byte>
     return false;
 }
 
-void removeByteFile(const std::string& path)
+bool removeByteFile(const std::string& path)
 {
-    ::unlink(path.c_str());
+    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
 std::int32_t getInt32LE(std::span<const std::int8_t> bytes, int offset)

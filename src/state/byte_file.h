@@ -15,8 +15,8 @@ bool readByteFile(const std::string& path, std::span<std::byte> bytes);
 // it, flushed to disk and renamed over it, so that a failed write or a crash
 // leaves the old file (or none). False when the path is empty or any step fails.
 bool writeByteFileAtomically(const std::string& path, std::span<const std::byte> bytes);
-// Removes the file if it can.
-void removeByteFile(const std::string& path);
+// Removes the file; true when it is gone afterwards.
+bool removeByteFile(const std::string& path);
 
 // The 32-bit signed integer stored little-endian at `offset`; offset + 4 must
 // lie inside `bytes`.

@@ -116,15 +116,10 @@ bool giboWrite(int slot)
     return writeByteFileAtomically(path, std::as_bytes(std::span(ex_ucGibo)));
 }
 
-// The slot's name is cleared after this whatever happens to the file: a file
-// that stays behind is replaced by the next save into the slot.
 bool giboDelete(int slot)
 {
     const std::string path = record_path(slot);
-    if (path.empty())
-        return false;
-    removeByteFile(path);
-    return true;
+    return !path.empty() && removeByteFile(path);
 }
 
 bool isGiboSlot(int slot)

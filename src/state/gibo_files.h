@@ -58,8 +58,7 @@ bool giboNameDelete(int slot);
 bool giboRead(int slot);
 // Writes ex_ucGibo to the record file of `slot`.
 bool giboWrite(int slot);
-// Deletes the record file of `slot`; true for any slot in the table with a
-// directory set, also when there was no file or it could not be removed.
+// Deletes the record file of `slot`; true also when there was none.
 bool giboDelete(int slot);
 
 // Bounded reads of the record-name table

@@ -145,12 +145,13 @@ TEST_F(GiboRecordTest, DeletingIsTrueWhetherOrNotTheFileExists)
     EXPECT_TRUE(giboDelete(9));
 }
 
-// The caller clears the slot's name on success, so a file that refuses to go
-// must not keep a name pointing at it.
-TEST_F(GiboRecordTest, DeletingIsTrueEvenWhenTheFileCannotBeRemoved)
+// A record file that refuses to go is reported, so the caller keeps the
+// slot's name and the record stays listed instead of vanishing while its
+// file remains.
+TEST_F(GiboRecordTest, DeletingReportsAFileThatCannotBeRemoved)
 {
     std::filesystem::create_directories(path_of("tmarkgibo_4.dat") + "/inside");
-    EXPECT_TRUE(giboDelete(4));
+    EXPECT_FALSE(giboDelete(4));
     EXPECT_TRUE(file_exists("tmarkgibo_4.dat"));
 }
 
