@@ -1,7 +1,9 @@
 #pragma once
 
+#include <memory>
 #include <string_view>
 
+#include "engine/core/button.h"
 #include "engine/core/geometry.h"
 #include "engine/core/node.h"
 #include "engine/render/sprite.h"
@@ -35,6 +37,10 @@ struct VisibleArea {
 // A sprite of `imagePath` added to `parent` at `position` by `anchor`.
 engine::Sprite* addImage(engine::Node& parent, std::string_view imagePath, engine::Vec2 position, int zOrder = 0,
                          engine::Vec2 anchor = kCentreAnchor);
+
+// A button of `imagePath` with `tag`, placed at `position` by `anchor`.
+std::unique_ptr<engine::Button> makeButton(int tag, std::string_view imagePath, engine::Vec2 position,
+                                           engine::Vec2 anchor, engine::Button::ClickHandler onClick);
 
 // One text or asset path per image set: Korean, Japanese and English (the
 // last for every language but Korean and Japanese).

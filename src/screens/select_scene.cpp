@@ -127,12 +127,8 @@ void SelectScene::buildButtons()
     auto menu = engine::ButtonGroup::create();
     for (int tag = 0; tag < BUTTON_COUNT; ++tag) {
         const ButtonSpec spec = buttonSpec(tag);
-        auto button = engine::Button::create(spec.strImage);
-        button->set_tag(tag);
-        button->set_anchor_point(spec.anchor);
-        button->set_position(visible.at(spec.point));
-        button->set_click_handler([this](engine::Button& pressed) { cb_menubtn_touched(pressed); });
-        menu->add_child(std::move(button));
+        menu->add_child(makeButton(tag, spec.strImage, visible.at(spec.point), spec.anchor,
+                                   [this](engine::Button& pressed) { cb_menubtn_touched(pressed); }));
     }
     m_pMenu = add_child(std::move(menu), MENU_Z_ORDER);
 }
