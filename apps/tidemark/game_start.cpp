@@ -2,9 +2,9 @@
 
 #include <charconv>
 
-#include "screens/framework/screen_flow.h"
 #include "state/gibo_files.h"
 #include "state/shared_state.h"
+#include "ui/screen_flow.h"
 
 namespace tidemark {
 namespace {

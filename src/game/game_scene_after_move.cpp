@@ -7,9 +7,9 @@
 #include "bridge/online_session.h"
 #include "bridge/sound_helpers.h"
 #include "engine/core/action.h"
-#include "screens/framework/base_popup.h"
 #include "state/shared_state.h"
 #include "state/tables.h"
+#include "ui/base_popup.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include "game/popups/result_popups.h"
 #include "ladder/class_ladder.h"
 #include "online/popups/notice_popups.h"
-#include "screens/framework/base_popup.h"
-#include "screens/framework/screen_flow.h"
 #include "state/save_files.h"
 #include "state/shared_state.h"
+#include "ui/base_popup.h"
+#include "ui/screen_flow.h"
 
 namespace {
 

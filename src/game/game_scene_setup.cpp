@@ -9,11 +9,11 @@
 #include "engine/core/action.h"
 #include "engine/core/director.h"
 #include "engine/render/texture.h"
-#include "screens/framework/base_popup.h"
 #include "state/gibo_files.h"
-#include "screens/framework/screen_flow.h"
 #include "state/shared_state.h"
 #include "state/tables.h"
+#include "ui/base_popup.h"
+#include "ui/screen_flow.h"
 
 namespace {
 
@@ -29,11 +29,6 @@ constexpr int Z_ITEM = 2;
 constexpr int Z_MARK = 3;
 constexpr int Z_WAIT_BACK = 20;
 constexpr int Z_WAIT_LABEL = 21;
-
-constexpr engine::Vec2 TOP_CENTRE{0.5f, 1.0f};
-constexpr engine::Vec2 TOP_LEFT{0.0f, 1.0f};
-constexpr engine::Vec2 RIGHT_MIDDLE{1.0f, 0.5f};
-constexpr engine::Vec2 LEFT_MIDDLE{0.0f, 0.5f};
 
 constexpr const char* FONT_ARIAL = "fonts/arial.ttf";
 constexpr float CATCHED_FONT_SIZE = 28;
@@ -256,12 +251,12 @@ void GameScene::build_fixed_elements()
     const float top = m_fOriginY + m_fVisibleHeight;
     const float offset = m_nBoardOffset;
     add_sprite(BACKGROUND_IMAGE, visible_centre(), Z_BACKGROUND);
-    add_sprite(TOP_BAR_IMAGE, {centreX, top - offset}, Z_FRAME, TOP_CENTRE);
+    add_sprite(TOP_BAR_IMAGE, {centreX, top - offset}, Z_FRAME, ANCHOR_TOP_CENTRE);
     add_sprite(BOARD_IMAGE, {centreX, m_fOriginY + BOARD_CENTRE_Y - offset}, Z_FRAME);
-    add_sprite(PIECE_LIST_IMAGE, {centreX, top - 90 - offset}, Z_FRAME, TOP_CENTRE);
-    add_sprite(PIECE_LIST_IMAGE, {centreX, m_fOriginY + 290 - offset}, Z_FRAME, TOP_CENTRE);
+    add_sprite(PIECE_LIST_IMAGE, {centreX, top - 90 - offset}, Z_FRAME, ANCHOR_TOP_CENTRE);
+    add_sprite(PIECE_LIST_IMAGE, {centreX, m_fOriginY + 290 - offset}, Z_FRAME, ANCHOR_TOP_CENTRE);
     if (ex_cPlayType == PLAY_TYPE_AI || ex_cPlayType == PLAY_TYPE_TWO_PLAYERS)
-        add_sprite(BANNER_IMAGE, {centreX, top}, Z_FRAME, TOP_CENTRE)->set_opacity(HALF_OPACITY);
+        add_sprite(BANNER_IMAGE, {centreX, top}, Z_FRAME, ANCHOR_TOP_CENTRE)->set_opacity(HALF_OPACITY);
 
     for (int i = 0; i < GAME_CATCHED_LABEL_COUNT; ++i) {
         const bool bLower = i < CATCHED_PER_ROW;
@@ -307,7 +302,7 @@ void GameScene::build_badges(int myClass, const char* oppFlagCode, int oppClass)
     const float offset = m_nBoardOffset;
     const auto add_flag = [this](const char* code, float y) {
         auto flag = getNationSprite(code);
-        flag->set_anchor_point(TOP_LEFT);
+        flag->set_anchor_point(ANCHOR_TOP_LEFT);
         flag->set_position(m_fOriginX + FLAG_X, m_fOriginY + y);
         add_child(std::move(flag), Z_ITEM);
     };
@@ -348,9 +343,9 @@ void GameScene::set_class_badge(engine::Sprite*& pBadge, engine::Sprite*& pName,
     const int shown = badge_class(classNumber);
     const std::string badge = "game/ingame_class" + std::to_string(shown) + ".webp";
     const std::string name = "game/ingame_text_class" + std::to_string(shown) + ".webp";
-    pBadge = add_sprite(badge.c_str(), {m_fOriginX + BADGE_X, m_fOriginY + y - m_nBoardOffset}, Z_ITEM, TOP_LEFT);
+    pBadge = add_sprite(badge.c_str(), {m_fOriginX + BADGE_X, m_fOriginY + y - m_nBoardOffset}, Z_ITEM, ANCHOR_TOP_LEFT);
     pName = add_sprite(name.c_str(), {m_fOriginX + BADGE_NAME_X, m_fOriginY + y - BADGE_NAME_DROP - m_nBoardOffset},
-                       Z_ITEM, TOP_LEFT);
+                       Z_ITEM, ANCHOR_TOP_LEFT);
 }
 
 engine::Button* GameScene::add_menu_button(const char* imagePath, int tag, engine::Vec2 position, engine::Vec2 anchor)
@@ -369,7 +364,7 @@ void GameScene::build_menu_buttons()
     add_menu_button(PAUSE_IMAGE, TAG_PAUSE,
                     {m_fOriginX + m_fVisibleWidth - PAUSE_FROM_RIGHT,
                      m_fOriginY + m_fVisibleHeight - TOP_BUTTON_FROM_TOP - m_nBoardOffset},
-                    RIGHT_MIDDLE);
+                    ANCHOR_RIGHT_MIDDLE);
     build_undo_button();
 }
 
@@ -396,7 +391,7 @@ void GameScene::build_replay_buttons()
     }
     m_pGiboPlayBtn->set_visible(false);
     add_menu_button(REPLAY_BACK_IMAGE, TAG_LEAVE,
-                    {m_fOriginX + REPLAY_BACK_X, m_fOriginY + m_fVisibleHeight - TOP_BUTTON_FROM_TOP}, LEFT_MIDDLE);
+                    {m_fOriginX + REPLAY_BACK_X, m_fOriginY + m_fVisibleHeight - TOP_BUTTON_FROM_TOP}, ANCHOR_LEFT_MIDDLE);
 }
 
 void GameScene::build_marks()

@@ -9,9 +9,9 @@
 #include "bridge/online_session.h"
 #include "bridge/sound_helpers.h"
 #include "engine/services/background_work.h"
-#include "screens/framework/base_popup.h"
 #include "state/gibo_files.h"
 #include "state/shared_state.h"
+#include "ui/base_popup.h"
 
 namespace {
 
@@ -22,7 +22,6 @@ constexpr float GAUGE_HEIGHT = 13.0f;
 constexpr float BOARD_CENTRE_Y = 685.0f;
 constexpr float GAUGE_FROM_CENTRE = 371.0f;
 constexpr int Z_GAUGE = 2;
-constexpr engine::Vec2 LEFT_MIDDLE{0.0f, 0.5f};
 
 // The red bar is hidden for frames 21-39 of each 40-frame period.
 constexpr std::int8_t BLINK_HIDE_FRAME = 21;
@@ -119,7 +118,7 @@ void GameScene::rebuild_gauge(engine::Sprite*& pGauge, const char* imagePath, fl
     if (pGauge)
         pGauge->remove_from_parent();
     auto gauge = engine::Sprite::create(imagePath);
-    gauge->set_anchor_point(LEFT_MIDDLE);
+    gauge->set_anchor_point(ANCHOR_LEFT_MIDDLE);
     gauge->set_position(m_fOriginX, y);
     pGauge = add_child(std::move(gauge), Z_GAUGE);
 }

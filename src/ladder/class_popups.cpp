@@ -1,7 +1,8 @@
 #include "ladder/class_popups.h"
 
-#include "screens/popups/panel_parts.h"
 #include "state/tables.h"
+#include "ui/layout.h"
+#include "ui/panel_parts.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ bool ClassSelectPopup::init()
     if (!initPopup(POPUP_KIND_CLASS_SELECT))
         return false;
     engine::Node& panel = *addNinePatchPanel(SELECT_PANEL_SIZE, visibleCentre());
-    addPanelImage(panel, SELECT_TITLE_IMAGE, SELECT_TITLE_POSITION, kTopCentreAnchor, TITLE_Z_ORDER);
+    addImage(panel, SELECT_TITLE_IMAGE, SELECT_TITLE_POSITION, TITLE_Z_ORDER, ANCHOR_TOP_CENTRE);
     for (const StartingClass& choice : STARTING_CLASSES)
         addPopupButton(panel, choice.szImage, choice.tag, choice.position);
     return true;
@@ -73,11 +74,11 @@ bool ClassInfoPopup::init()
         return false;
     const engine::Vec2 centre = visibleCentre();
     engine::Node& panel = *addNinePatchPanel(INFO_PANEL_SIZE, {centre.x, centre.y - INFO_PANEL_DROP});
-    addPanelImage(panel, INFO_PICTURE_IMAGE, INFO_PICTURE_POSITION, kCentreAnchor, INFO_PICTURE_Z_ORDER);
+    addImage(panel, INFO_PICTURE_IMAGE, INFO_PICTURE_POSITION, INFO_PICTURE_Z_ORDER, ANCHOR_CENTRE);
     addPopupButton(panel, CLOSE_IMAGE, POPUP_TAG_CLOSE, INFO_CLOSE_POSITION);
     for (int line = 0; line < CLASS_HELP_LINE_COUNT; ++line) {
         addPanelText(panel, langClassDesc(line), HELP_FONT, HELP_FONT_SIZE, {HELP_LINE_X, HELP_LINE_Y[line]},
-                     kCentreAnchor, HELP_LINE_Z_ORDER);
+                     ANCHOR_CENTRE, HELP_LINE_Z_ORDER);
     }
     return true;
 }

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "screens/framework/base_popup.h"
+#include "ui/base_popup.h"
 
 // The class popups of the main menu. Both pass every button to the menu.
 

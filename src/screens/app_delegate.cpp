@@ -5,13 +5,13 @@
 #include "engine/services/audio.h"
 #include "engine/services/files.h"
 #include "game/game_scene.h"
-#include "screens/framework/base_popup.h"
-#include "screens/framework/screen_flow.h"
 #include "screens/logo_layer.h"
 #include "screens/menu_scene.h"
 #include "screens/select_scene.h"
 #include "state/save_files.h"
 #include "state/shared_state.h"
+#include "ui/base_popup.h"
+#include "ui/screen_flow.h"
 
 AppDelegate::~AppDelegate()
 {

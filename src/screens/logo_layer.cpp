@@ -2,9 +2,9 @@
 
 #include "engine/core/director.h"
 #include "engine/render/sprite.h"
-#include "screens/framework/screen_flow.h"
 #include "screens/manager_hooks.h"
 #include "state/shared_state.h"
+#include "ui/screen_flow.h"
 
 namespace {
 

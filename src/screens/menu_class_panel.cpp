@@ -2,8 +2,8 @@
 
 #include "engine/render/label.h"
 #include "ladder/class_progress.h"
-#include "state/shared_state.h"
 #include "screens/menu_scene.h"
+#include "state/shared_state.h"
 
 // The class panel of the main menu: the online record line, the player's
 // class and, below Class 1, the classes either side with the results that
@@ -13,8 +13,6 @@ namespace {
 
 // Dark ink: the panel is light.
 constexpr engine::Color3 TEXT_COLOUR{72, 52, 34};
-constexpr engine::Vec2 NUMBER_ANCHOR{1, 0.5f};
-constexpr engine::Vec2 UNIT_ANCHOR{0, 0.5f};
 // Heights from the panel's middle, or from its top edge where named so.
 constexpr float RECORD_LINE_Y = 40;
 constexpr float TOP_BADGE_BELOW_TOP = 49;
@@ -56,7 +54,7 @@ struct PanelFrame {
 };
 
 engine::Label* addText(engine::Node& panel, const std::string& text, float size, engine::Vec2 position,
-                       engine::Vec2 anchor = kCentreAnchor)
+                       engine::Vec2 anchor = ANCHOR_CENTRE)
 {
     auto label = engine::Label::create(text, RECORD_LINE_FONT, size);
     label->set_color(TEXT_COLOUR);
@@ -70,8 +68,8 @@ void addRecordLine(engine::Node& panel, const PanelFrame& frame)
     const float y = frame.fMiddleY + RECORD_LINE_Y;
     for (const RecordLineEntry& entry : classRecordLine()) {
         const float x = frame.fMiddleX + entry.fOffsetX;
-        addText(panel, entry.strNumber, RECORD_LINE_TEXT_SIZE, {x, y}, NUMBER_ANCHOR);
-        addText(panel, entry.szUnit, RECORD_LINE_TEXT_SIZE, {x + RECORD_LINE_UNIT_GAP, y}, UNIT_ANCHOR);
+        addText(panel, entry.strNumber, RECORD_LINE_TEXT_SIZE, {x, y}, ANCHOR_RIGHT_MIDDLE);
+        addText(panel, entry.szUnit, RECORD_LINE_TEXT_SIZE, {x + RECORD_LINE_UNIT_GAP, y}, ANCHOR_LEFT_MIDDLE);
     }
 }
 

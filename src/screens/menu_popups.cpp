@@ -3,11 +3,11 @@
 #include <array>
 
 #include "ladder/class_popups.h"
-#include "screens/multi_waiting_popup.h"
+#include "online/popups/multi_waiting_popup.h"
 #include "screens/popups/game_center_popup.h"
+#include "screens/popups/gibo_popup.h"
 #include "screens/popups/option_popup.h"
 #include "screens/popups/question_popups.h"
-#include "state/gibo_popup/gibo_popup.h"
 
 namespace {
 

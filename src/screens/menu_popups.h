@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "screens/framework/base_popup.h"
+#include "ui/base_popup.h"
 
 // The popups the main menu owns, by kind, and the few things it asks of
 // particular ones.

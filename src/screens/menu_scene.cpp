@@ -12,18 +12,18 @@
 #include "engine/render/skeleton.h"
 #include "game/game_scene.h"
 #include "ladder/class_popups.h"
-#include "screens/framework/screen_flow.h"
+#include "online/popups/multi_waiting_popup.h"
 #include "screens/manager_hooks.h"
 #include "screens/menu_popups.h"
-#include "screens/multi_waiting_popup.h"
 #include "screens/popups/game_center_popup.h"
+#include "screens/popups/gibo_popup.h"
 #include "screens/popups/option_popup.h"
 #include "screens/popups/question_popups.h"
 #include "state/gibo_files.h"
-#include "state/gibo_popup/gibo_popup.h"
 #include "state/save_files.h"
 #include "state/shared_state.h"
 #include "state/tables.h"
+#include "ui/screen_flow.h"
 
 namespace {
 
@@ -47,9 +47,6 @@ constexpr ScreenPoint BOTTOM_BAR_POINT{0.5f, 0, 0, -10};
 constexpr ScreenPoint CLASS_PANEL_POINT{0.5f, 0.5f, 0, 100};
 constexpr ScreenPoint TITLE_POINT{0.5f, 1, 0, -120};
 constexpr ScreenPoint CLASS_INFO_ICON_POINT{1, 0.5f, -34, 385};
-constexpr engine::Vec2 BOTTOM_ANCHOR{0.5f, 0};
-constexpr engine::Vec2 RIGHT_ANCHOR{1, 0.5f};
-constexpr engine::Vec2 TOP_RIGHT_ANCHOR{1, 1};
 
 // The six buttons of the bottom bar stand in a row.
 constexpr float BAR_FIRST_X = 60;
@@ -94,17 +91,17 @@ struct MenuScene::ButtonSpec {
 
 // In tag order.
 const MenuScene::ButtonSpec MenuScene::kButtons[BUTTON_COUNT] = {
-    {"main/main_top_bt_game.webp", barPoint(0), kCentreAnchor, &MenuScene::openGameServices},
-    {"main/main_top_bt_achieve.webp", barPoint(1), kCentreAnchor, &MenuScene::openAchievements},
-    {"main/main_top_bt_leader.webp", barPoint(2), kCentreAnchor, &MenuScene::openLeaderboards},
-    {"main/main_top_bt_share.webp", barPoint(3), kCentreAnchor, &MenuScene::openShare},
-    {"main/main_top_bt_more.webp", barPoint(4), kCentreAnchor, &MenuScene::openMoreOrHomepage},
-    {"main/main_top_bt_option.webp", barPoint(5), kCentreAnchor, &MenuScene::openOptions},
-    {"main/main_bt_exit.webp", {1, 1, -20, -20}, TOP_RIGHT_ANCHOR, &MenuScene::openExit},
-    {"main/main_bt_online.webp", {0.5f, 0.5f, 0, -60}, kCentreAnchor, &MenuScene::startOnline},
-    {"main/main_bt_1p.webp", {0.5f, 0.5f, 0, -310}, kCentreAnchor, &MenuScene::startOnePlayer},
-    {"main/main_bt_2p.webp", {0.5f, 0.5f, -157, -470}, kCentreAnchor, &MenuScene::startTwoPlayers},
-    {"main/main_bt_history.webp", {0.5f, 0.5f, 157, -470}, kCentreAnchor, &MenuScene::openRecords},
+    {"main/main_top_bt_game.webp", barPoint(0), ANCHOR_CENTRE, &MenuScene::openGameServices},
+    {"main/main_top_bt_achieve.webp", barPoint(1), ANCHOR_CENTRE, &MenuScene::openAchievements},
+    {"main/main_top_bt_leader.webp", barPoint(2), ANCHOR_CENTRE, &MenuScene::openLeaderboards},
+    {"main/main_top_bt_share.webp", barPoint(3), ANCHOR_CENTRE, &MenuScene::openShare},
+    {"main/main_top_bt_more.webp", barPoint(4), ANCHOR_CENTRE, &MenuScene::openMoreOrHomepage},
+    {"main/main_top_bt_option.webp", barPoint(5), ANCHOR_CENTRE, &MenuScene::openOptions},
+    {"main/main_bt_exit.webp", {1, 1, -20, -20}, ANCHOR_TOP_RIGHT, &MenuScene::openExit},
+    {"main/main_bt_online.webp", {0.5f, 0.5f, 0, -60}, ANCHOR_CENTRE, &MenuScene::startOnline},
+    {"main/main_bt_1p.webp", {0.5f, 0.5f, 0, -310}, ANCHOR_CENTRE, &MenuScene::startOnePlayer},
+    {"main/main_bt_2p.webp", {0.5f, 0.5f, -157, -470}, ANCHOR_CENTRE, &MenuScene::startTwoPlayers},
+    {"main/main_bt_history.webp", {0.5f, 0.5f, 157, -470}, ANCHOR_CENTRE, &MenuScene::openRecords},
 };
 
 struct MenuScene::PopupTagSpec {
@@ -183,7 +180,7 @@ void MenuScene::buildLayout()
 {
     const VisibleArea visible = area();
     addImage(*this, BACKGROUND_IMAGE, visible.centre(), BACKGROUND_Z_ORDER);
-    addImage(*this, BOTTOM_BAR_IMAGE, visible.at(BOTTOM_BAR_POINT), DECOR_Z_ORDER, BOTTOM_ANCHOR);
+    addImage(*this, BOTTOM_BAR_IMAGE, visible.at(BOTTOM_BAR_POINT), DECOR_Z_ORDER, ANCHOR_BOTTOM_CENTRE);
     m_pMyClassBack = addImage(*this, CLASS_PANEL_IMAGE, visible.at(CLASS_PANEL_POINT), DECOR_Z_ORDER);
 
     auto title = engine::SkeletonAnimation::create(SKELETON_JSON, SKELETON_ATLAS);
@@ -191,7 +188,7 @@ void MenuScene::buildLayout()
     title->set_animation(0, forCurrentImageSet(TITLE_ANIMATION), true);
     add_child(std::move(title), DECOR_Z_ORDER);
 
-    addImage(*this, CLASS_INFO_IMAGE, visible.at(CLASS_INFO_ICON_POINT), CLASS_INFO_Z_ORDER, RIGHT_ANCHOR);
+    addImage(*this, CLASS_INFO_IMAGE, visible.at(CLASS_INFO_ICON_POINT), CLASS_INFO_Z_ORDER, ANCHOR_RIGHT_MIDDLE);
 }
 
 void MenuScene::buildButtons()

@@ -9,8 +9,8 @@
 #include "engine/core/input.h"
 #include "engine/core/scene.h"
 #include "engine/render/sprite.h"
-#include "screens/framework/base_popup.h"
-#include "screens/screen_layout.h"
+#include "ui/base_popup.h"
+#include "ui/layout.h"
 
 // The hub of the game: every run reaches it after the logo and every game
 // returns to it. It starts games of every kind, owns the menu popups and,

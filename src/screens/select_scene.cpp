@@ -5,8 +5,8 @@
 #include "bridge/host_calls.h"
 #include "bridge/sound_helpers.h"
 #include "engine/core/director.h"
-#include "screens/framework/screen_flow.h"
 #include "state/shared_state.h"
+#include "ui/screen_flow.h"
 
 namespace {
 
@@ -27,11 +27,6 @@ constexpr int BACKGROUND_Z_ORDER = 0;
 constexpr int DECOR_Z_ORDER = 1;
 constexpr int MENU_Z_ORDER = 2;
 constexpr int CURSOR_Z_ORDER = 3;
-
-constexpr engine::Vec2 TOP_ANCHOR{0.5f, 1};
-constexpr engine::Vec2 LEFT_ANCHOR{0, 0.5f};
-constexpr engine::Vec2 TOP_LEFT_ANCHOR{0, 1};
-constexpr engine::Vec2 TOP_RIGHT_ANCHOR{1, 1};
 
 constexpr ScreenPoint TOP_BAR_POINT{0.5f, 1, 0, -130};
 constexpr ScreenPoint BANNER_POINT{0.5f, 1, 0, 0};
@@ -65,17 +60,17 @@ ButtonSpec buttonSpec(int tag)
 {
     if (tag >= SelectScene::TAG_FIRST_LEVEL && tag < SelectScene::TAG_START) {
         const int level = tag - SelectScene::TAG_FIRST_LEVEL;
-        return {"select/set_bt_ai" + std::to_string(level + 1) + ".webp", levelButtonPoint(level), TOP_ANCHOR};
+        return {"select/set_bt_ai" + std::to_string(level + 1) + ".webp", levelButtonPoint(level), ANCHOR_TOP_CENTRE};
     }
     switch (tag) {
     case SelectScene::TAG_BACK:
-        return {"select/set_bt_back.webp", {0, 1, 30, -166}, LEFT_ANCHOR};
+        return {"select/set_bt_back.webp", {0, 1, 30, -166}, ANCHOR_LEFT_MIDDLE};
     case SelectScene::TAG_WHITE:
-        return {"select/set_bt_piece_w.webp", {0, 0.5f, 32, 240}, TOP_LEFT_ANCHOR};
+        return {"select/set_bt_piece_w.webp", {0, 0.5f, 32, 240}, ANCHOR_TOP_LEFT};
     case SelectScene::TAG_BLACK:
-        return {"select/set_bt_piece_b.webp", {1, 0.5f, -32, 240}, TOP_RIGHT_ANCHOR};
+        return {"select/set_bt_piece_b.webp", {1, 0.5f, -32, 240}, ANCHOR_TOP_RIGHT};
     default:
-        return {forCurrentImageSet(START_IMAGE), {0.5f, 0, 0, 110}, kCentreAnchor};
+        return {forCurrentImageSet(START_IMAGE), {0.5f, 0, 0, 110}, ANCHOR_CENTRE};
     }
 }
 
@@ -115,8 +110,8 @@ void SelectScene::buildLayout()
 {
     const VisibleArea visible = area();
     addImage(*this, BACKGROUND_IMAGE, visible.centre(), BACKGROUND_Z_ORDER);
-    addImage(*this, TOP_BAR_IMAGE, visible.at(TOP_BAR_POINT), DECOR_Z_ORDER, TOP_ANCHOR);
-    addImage(*this, BANNER_IMAGE, visible.at(BANNER_POINT), DECOR_Z_ORDER, TOP_ANCHOR);
+    addImage(*this, TOP_BAR_IMAGE, visible.at(TOP_BAR_POINT), DECOR_Z_ORDER, ANCHOR_TOP_CENTRE);
+    addImage(*this, BANNER_IMAGE, visible.at(BANNER_POINT), DECOR_Z_ORDER, ANCHOR_TOP_CENTRE);
     addImage(*this, COLOUR_TITLE_IMAGE, visible.at(COLOUR_TITLE_POINT), DECOR_Z_ORDER);
     addImage(*this, LEVEL_TITLE_IMAGE, visible.at(LEVEL_TITLE_POINT), DECOR_Z_ORDER);
 }

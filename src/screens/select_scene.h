@@ -8,7 +8,7 @@
 #include "engine/core/input.h"
 #include "engine/core/scene.h"
 #include "engine/render/skeleton.h"
-#include "screens/screen_layout.h"
+#include "ui/layout.h"
 
 // Between the menu's one-player button and a game against the computer: the
 // player picks a colour and one of five levels, then starts. The choice goes

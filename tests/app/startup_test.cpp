@@ -13,10 +13,10 @@
 #include "engine/services/audio.h"
 #include "engine/services/files.h"
 #include "screens/app_delegate.h"
-#include "screens/framework/screen_flow.h"
 #include "service_test_support.h"
 #include "state/save_files.h"
 #include "state/shared_state.h"
+#include "ui/screen_flow.h"
 
 namespace {
 

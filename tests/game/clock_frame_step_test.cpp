@@ -4,8 +4,8 @@
 
 #include "engine/services/audio.h"
 #include "game_fixture.h"
-#include "screens/framework/base_popup.h"
 #include "state/shared_state.h"
+#include "ui/base_popup.h"
 
 namespace game_testing {
 namespace {

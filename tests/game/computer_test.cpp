@@ -5,8 +5,8 @@
 
 #include "engine/services/background_work.h"
 #include "game_fixture.h"
-#include "screens/framework/base_popup.h"
 #include "state/shared_state.h"
+#include "ui/base_popup.h"
 
 namespace game_testing {
 namespace {

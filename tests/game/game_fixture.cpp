@@ -12,10 +12,10 @@
 #include "engine/host/host_bridge.h"
 #include "engine/render/view.h"
 #include "engine/services/files.h"
-#include "screens/framework/base_popup.h"
-#include "screens/framework/screen_flow.h"
 #include "state/save_files.h"
 #include "state/shared_state.h"
+#include "ui/base_popup.h"
+#include "ui/screen_flow.h"
 
 namespace game_testing {
 namespace {

@@ -13,9 +13,9 @@
 #include "engine/render/image.h"
 #include "engine/render/sprite.h"
 #include "game_fixture.h"
-#include "screens/framework/base_popup.h"
 #include "state/gibo_files.h"
 #include "state/shared_state.h"
+#include "ui/base_popup.h"
 
 namespace game_testing {
 namespace {

@@ -6,9 +6,9 @@
 
 #include "engine/services/files.h"
 #include "game_fixture.h"
-#include "screens/framework/base_popup.h"
 #include "state/save_files.h"
 #include "state/shared_state.h"
+#include "ui/base_popup.h"
 
 namespace game_testing {
 namespace {

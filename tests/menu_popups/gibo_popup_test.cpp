@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "menu_popup_fixture.h"
+#include "screens/popups/gibo_popup.h"
 #include "screens/popups/question_popups.h"
 #include "state/gibo_files.h"
-#include "state/gibo_popup/gibo_popup.h"
 #include "state/shared_state.h"
 
 namespace {

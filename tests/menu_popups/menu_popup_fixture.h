@@ -16,9 +16,9 @@
 #include "engine/services/audio.h"
 #include "engine/services/files.h"
 #include "engine/services/settings.h"
-#include "screens/framework/base_popup.h"
 #include "state/save_files.h"
 #include "state_fixture.h"
+#include "ui/base_popup.h"
 
 // A tap on a popup button as the owner screen saw it: the button's tag and
 // the kind of the popup on top at that moment.

@@ -6,9 +6,9 @@
 
 #include "engine/render/skeleton.h"
 #include "menu_screen_fixture.h"
-#include "screens/multi_waiting_popup.h"
+#include "online/popups/multi_waiting_popup.h"
 #include "screens/popups/game_center_popup.h"
-#include "state/gibo_popup/gibo_popup.h"
+#include "screens/popups/gibo_popup.h"
 
 namespace {
 

@@ -22,14 +22,14 @@
 #include "engine/services/files.h"
 #include "engine/services/settings.h"
 #include "game/game_scene.h"
-#include "screens/framework/base_popup.h"
-#include "screens/framework/screen_flow.h"
 #include "screens/menu_scene.h"
 #include "screens/select_scene.h"
 #include "service_test_support.h"
 #include "state/gibo_files.h"
 #include "state/save_files.h"
 #include "state/shared_state.h"
+#include "ui/base_popup.h"
+#include "ui/screen_flow.h"
 
 namespace menu_test {
 

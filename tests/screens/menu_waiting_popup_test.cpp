@@ -5,7 +5,7 @@
 
 #include "engine/core/clipping_node.h"
 #include "menu_screen_fixture.h"
-#include "screens/multi_waiting_popup.h"
+#include "online/popups/multi_waiting_popup.h"
 
 namespace {
 

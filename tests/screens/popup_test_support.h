@@ -15,9 +15,9 @@
 #include "engine/render/view.h"
 #include "engine/services/audio.h"
 #include "engine/services/files.h"
-#include "screens/framework/base_popup.h"
 #include "service_test_support.h"
 #include "state/shared_state.h"
+#include "ui/base_popup.h"
 
 namespace popup_test {
 

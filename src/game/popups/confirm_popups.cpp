@@ -21,9 +21,9 @@ bool GameConfirmPopup::initQuestion(const Question& question)
     if (!initPopup(question.kind))
         return false;
     const engine::Vec2 panelPosition{visibleCentre().x, m_VisibleOrigin.y + PANEL_BOTTOM_MARGIN};
-    engine::Node& panel = *addNinePatchPanel(PANEL_SIZE, panelPosition, kBottomCentreAnchor);
-    addPopupButton(panel, YES_IMAGE, POPUP_TAG_YES, YES_POSITION, kBottomCentreAnchor);
-    addPopupButton(panel, NO_IMAGE, POPUP_TAG_CLOSE, NO_POSITION, kBottomCentreAnchor);
+    engine::Node& panel = *addNinePatchPanel(PANEL_SIZE, panelPosition, ANCHOR_BOTTOM_CENTRE);
+    addPopupButton(panel, YES_IMAGE, POPUP_TAG_YES, YES_POSITION, ANCHOR_BOTTOM_CENTRE);
+    addPopupButton(panel, NO_IMAGE, POPUP_TAG_CLOSE, NO_POSITION, ANCHOR_BOTTOM_CENTRE);
     addMsgLabel(panel, question.message, question.position);
     return true;
 }

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "screens/framework/base_popup.h"
+#include "ui/base_popup.h"
 
 // The game's yes/no questions. Both pass every button to the game screen.
 class GameConfirmPopup : public BasePopup {

@@ -37,7 +37,7 @@ bool PausePopup::init()
     if (!initPopup(POPUP_KIND_PAUSE))
         return false;
     const engine::Vec2 panelPosition{visibleCentre().x, m_VisibleOrigin.y + PANEL_BOTTOM_MARGIN};
-    engine::Node& panel = *addNinePatchPanel(PANEL_SIZE, panelPosition, kBottomCentreAnchor);
+    engine::Node& panel = *addNinePatchPanel(PANEL_SIZE, panelPosition, ANCHOR_BOTTOM_CENTRE);
     m_pBgmOnBtn = addPopupButton(panel, MUSIC_ON_IMAGE, POPUP_TAG_MUSIC_ON_BTN, MUSIC_SWITCH_POSITION);
     m_pBgmOffBtn = addPopupButton(panel, MUSIC_OFF_IMAGE, POPUP_TAG_MUSIC_OFF_BTN, MUSIC_SWITCH_POSITION);
     m_pEffectOnBtn = addPopupButton(panel, EFFECT_ON_IMAGE, POPUP_TAG_EFFECT_ON_BTN, EFFECT_SWITCH_POSITION);

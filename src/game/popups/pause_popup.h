@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "screens/framework/base_popup.h"
+#include "ui/base_popup.h"
 
 // The game's pause popup (kind 11): the music and effect switches, which it
 // handles itself, and main, retry and close, which go to the game screen.

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "screens/framework/base_popup.h"
+#include "ui/base_popup.h"
 
 // The choice of a promoted pawn's new piece (kind 14): queen, rook, bishop
 // and knight buttons in the promoting side's colour. Every button goes to

@@ -90,7 +90,7 @@ void GameResultPopup::buildResult(const Look& look)
     const auto [w, h] = m_pPanel->content_size();
 
     auto bar = engine::Sprite::create(look.szBarImage);
-    bar->set_anchor_point(kTopCentreAnchor);
+    bar->set_anchor_point(ANCHOR_TOP_CENTRE);
     bar->set_position(w / 2, h - BAR_DROP);
     m_pPanel->add_child(std::move(bar));
 

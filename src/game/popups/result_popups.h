@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "screens/framework/base_popup.h"
+#include "ui/base_popup.h"
 
 // The end of a game against the computer or between two players: a result
 // bar, a picture, a looping result animation, and rematch, share and close

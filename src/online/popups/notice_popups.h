@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "screens/framework/base_popup.h"
+#include "ui/base_popup.h"
 
 // The two notices that end an online game early: a message and a close
 // button, which goes to the game screen.

@@ -1,7 +1,8 @@
 #include "screens/popups/game_center_popup.h"
 
-#include "screens/popups/panel_parts.h"
 #include "state/shared_state.h"
+#include "ui/layout.h"
+#include "ui/panel_parts.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ bool AosGameCenterPopup::init()
     if (!initPopup(POPUP_KIND_AOS_GAME_CENTER))
         return false;
     engine::Node& panel = *addNinePatchPanel(PANEL_SIZE, visibleCentre());
-    addPanelImage(panel, TITLE_IMAGE, TITLE_POSITION, kTopCentreAnchor, TITLE_Z_ORDER);
+    addImage(panel, TITLE_IMAGE, TITLE_POSITION, TITLE_Z_ORDER, ANCHOR_TOP_CENTRE);
     addPopupButton(panel, ACHIEVEMENTS_IMAGE, GAME_CENTER_TAG_ACHIEVEMENTS, ACHIEVEMENTS_POSITION);
     addPopupButton(panel, LEADERBOARDS_IMAGE, GAME_CENTER_TAG_LEADERBOARDS, LEADERBOARDS_POSITION);
     m_pSignInBtn = addPopupButton(panel, SIGN_IN_IMAGE, GAME_CENTER_TAG_SIGN_IN, SIGN_POSITION);

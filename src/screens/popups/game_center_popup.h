@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "screens/framework/base_popup.h"
+#include "ui/base_popup.h"
 
 // Tags of the game-services popup; all of them reach the menu.
 constexpr int GAME_CENTER_TAG_ACHIEVEMENTS = 17;

@@ -6,9 +6,10 @@
 #include "bridge/host_calls.h"
 #include "bridge/sound_helpers.h"
 #include "engine/services/settings.h"
-#include "screens/popups/panel_parts.h"
 #include "state/save_files.h"
 #include "state/shared_state.h"
+#include "ui/layout.h"
+#include "ui/panel_parts.h"
 
 namespace {
 
@@ -57,7 +58,6 @@ constexpr int LAST_TURN = 119;
 constexpr const char* VERSION_FONT = "fonts/arial.ttf";
 constexpr float VERSION_FONT_SIZE = 24;
 constexpr engine::Vec2 VERSION_POSITION{330, 25};
-constexpr engine::Vec2 BOTTOM_LEFT_ANCHOR{0, 0};
 constexpr int VERSION_Z_ORDER = 1;
 
 constexpr const char* CLICK_SOUND = "snd/01_click.ogg";
@@ -128,7 +128,7 @@ bool OptionPopup::init()
     if (!initPopup(POPUP_KIND_OPTION))
         return false;
     engine::Node& panel = *addNinePatchPanel(PANEL_SIZE, visibleCentre());
-    addPanelImage(panel, TITLE_IMAGE, TITLE_POSITION, kTopCentreAnchor, TITLE_Z_ORDER);
+    addImage(panel, TITLE_IMAGE, TITLE_POSITION, TITLE_Z_ORDER, ANCHOR_TOP_CENTRE);
     addSoundSwitches(panel);
     addLinkButtons(panel);
     addVersionLabel(panel);
@@ -193,7 +193,7 @@ void OptionPopup::addVersionLabel(engine::Node& panel)
     const std::string version = versionText();
     if (version.empty())
         return;
-    addPanelText(panel, "Ver " + version, VERSION_FONT, VERSION_FONT_SIZE, VERSION_POSITION, BOTTOM_LEFT_ANCHOR,
+    addPanelText(panel, "Ver " + version, VERSION_FONT, VERSION_FONT_SIZE, VERSION_POSITION, ANCHOR_BOTTOM_LEFT,
                  VERSION_Z_ORDER);
 }
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "screens/framework/base_popup.h"
+#include "ui/base_popup.h"
 
 // Tags of the options popup. Only close, reset and GDPR reach the menu; the
 // popup acts on the others itself.

@@ -25,13 +25,13 @@ engine::Node* MenuQuestionPopup::initQuestion(const Question& question)
     engine::Node* pPanel = nullptr;
     if (question.panelPlace == PanelPlace::NearBottom) {
         const engine::Vec2 position{visibleCentre().x, m_VisibleOrigin.y + PANEL_BOTTOM_MARGIN};
-        pPanel = addNinePatchPanel(question.panelSize, position, kBottomCentreAnchor);
+        pPanel = addNinePatchPanel(question.panelSize, position, ANCHOR_BOTTOM_CENTRE);
     } else {
         pPanel = addNinePatchPanel(question.panelSize, visibleCentre());
     }
     addMsgLabel(*pPanel, question.message, question.messagePosition);
-    addPopupButton(*pPanel, YES_IMAGE, POPUP_TAG_YES, YES_POSITION, kBottomCentreAnchor);
-    addPopupButton(*pPanel, NO_IMAGE, POPUP_TAG_CLOSE, NO_POSITION, kBottomCentreAnchor);
+    addPopupButton(*pPanel, YES_IMAGE, POPUP_TAG_YES, YES_POSITION, ANCHOR_BOTTOM_CENTRE);
+    addPopupButton(*pPanel, NO_IMAGE, POPUP_TAG_CLOSE, NO_POSITION, ANCHOR_BOTTOM_CENTRE);
     return pPanel;
 }
 
@@ -46,7 +46,7 @@ bool ExitPopup::init()
         initQuestion({POPUP_KIND_EXIT, {640, 550}, PanelPlace::NearBottom, EXIT_MESSAGE, {320, 430}});
     if (!pPanel)
         return false;
-    addPopupButton(*pPanel, MORE_IMAGE, POPUP_TAG_EXIT_MORE, MORE_POSITION, kBottomCentreAnchor);
+    addPopupButton(*pPanel, MORE_IMAGE, POPUP_TAG_EXIT_MORE, MORE_POSITION, ANCHOR_BOTTOM_CENTRE);
     return true;
 }
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "screens/framework/base_popup.h"
+#include "ui/base_popup.h"
 
 // The main menu's yes/no questions. They pass every button to the menu.
 

@@ -1,4 +1,4 @@
-#include "screens/screen_layout.h"
+#include "ui/layout.h"
 
 #include <utility>
 

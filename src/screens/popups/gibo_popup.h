@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "engine/core/scroll_view.h"
-#include "screens/framework/base_popup.h"
+#include "ui/base_popup.h"
 
 // Tags of the record list. Load, delete and close reach the owner screen;
 // the entries (GIBO_TAG_FIRST_ENTRY + slot) only select.

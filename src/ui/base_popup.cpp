@@ -1,4 +1,4 @@
-#include "screens/framework/base_popup.h"
+#include "ui/base_popup.h"
 
 #include <cmath>
 #include <string>
@@ -172,7 +172,7 @@ engine::Label* BasePopup::addMsgLabel(engine::Node& panel, int message, engine::
     auto label = engine::Label::create(langDesc(message), MESSAGE_FONT, MESSAGE_FONT_SIZE, {},
                                        engine::TextAlign::Center);
     label->set_color(engine::colors::kBlack);
-    label->set_anchor_point(kCentreAnchor);
+    label->set_anchor_point(ANCHOR_CENTRE);
     label->set_position(position);
     m_pMsgLabel = panel.add_child(std::move(label), MESSAGE_Z_ORDER);
     return m_pMsgLabel;

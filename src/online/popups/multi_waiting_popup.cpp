@@ -1,4 +1,4 @@
-#include "screens/multi_waiting_popup.h"
+#include "online/popups/multi_waiting_popup.h"
 
 #include "bridge/sound_helpers.h"
 #include "engine/core/action.h"

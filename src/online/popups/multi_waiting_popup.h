@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "engine/core/clipping_node.h"
-#include "screens/framework/base_popup.h"
+#include "ui/base_popup.h"
 
 // Shown from the online button until the game screen opens: the player's
 // flag against a window of cycling flags, and a cancel button that appears

@@ -13,6 +13,7 @@
 #include "engine/render/label.h"
 #include "engine/render/nine_slice.h"
 #include "engine/render/sprite.h"
+#include "ui/anchors.h"
 
 // Popup kinds, the values of BasePopup::m_cPopupType. The menu's and the game
 // screen's create_popup take the same numbers. There is no kind 8.
@@ -114,7 +115,7 @@ protected:
     // The nine-slice panel of `size` at z-order 1, placed at `position` by
     // `anchor`.
     engine::NineSlicePanel* addNinePatchPanel(engine::Size size, engine::Vec2 position,
-                                              engine::Vec2 anchor = kCentreAnchor);
+                                              engine::Vec2 anchor = ANCHOR_CENTRE);
     // An image panel, centred on `position`.
     engine::Sprite* addImagePanel(std::string_view imagePath, engine::Vec2 position, int zOrder);
     // The popup's one button group, at (0, 0) on `panel` at z-order 1.
@@ -123,14 +124,10 @@ protected:
     // `tag`, at `position` on the button group, which is made on `panel` if
     // there is none yet. Its taps go to cb_popupmenu_touched.
     engine::Button* addPopupButton(engine::Node& panel, std::string_view imagePath, int tag, engine::Vec2 position,
-                                   engine::Vec2 anchor = kCentreAnchor);
+                                   engine::Vec2 anchor = ANCHOR_CENTRE);
     // Message `message` of the current language in "Arial" 34, black,
     // centred at `position` on `panel`.
     engine::Label* addMsgLabel(engine::Node& panel, int message, engine::Vec2 position);
-
-    static constexpr engine::Vec2 kCentreAnchor{0.5f, 0.5f};
-    static constexpr engine::Vec2 kBottomCentreAnchor{0.5f, 0.0f};
-    static constexpr engine::Vec2 kTopCentreAnchor{0.5f, 1.0f};
 
     engine::Size m_VisibleSize;
     engine::Vec2 m_VisibleOrigin;

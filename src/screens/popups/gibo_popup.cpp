@@ -1,10 +1,11 @@
-#include "state/gibo_popup/gibo_popup.h"
+#include "screens/popups/gibo_popup.h"
 
 #include <string>
 
-#include "screens/popups/panel_parts.h"
 #include "state/gibo_files.h"
 #include "state/tables.h"
+#include "ui/layout.h"
+#include "ui/panel_parts.h"
 
 namespace {
 
@@ -57,9 +58,6 @@ constexpr engine::Vec2 DELETE_POSITION{474, 100};
 constexpr const char* CLOSE_IMAGE = "popup/close.webp";
 constexpr engine::Vec2 CLOSE_POSITION{635, 1095};
 
-constexpr engine::Vec2 RIGHT_MIDDLE_ANCHOR{1.0f, 0.5f};
-constexpr engine::Vec2 LEFT_MIDDLE_ANCHOR{0.0f, 0.5f};
-
 const LanguageImages& languageImages()
 {
     switch (currentImageSet()) {
@@ -109,7 +107,7 @@ bool GiboPopup::init()
         return false;
     const engine::Vec2 centre = visibleCentre();
     engine::Node& panel = *addNinePatchPanel(PANEL_SIZE, {centre.x, centre.y - PANEL_DROP});
-    addPanelImage(panel, TITLE_IMAGE, TITLE_POSITION, kTopCentreAnchor, TITLE_Z_ORDER);
+    addImage(panel, TITLE_IMAGE, TITLE_POSITION, TITLE_Z_ORDER, ANCHOR_TOP_CENTRE);
     addCountLabels(panel);
     view_saved_num();
     selectFirstSlot();
@@ -142,7 +140,7 @@ void GiboPopup::create_button(int slot)
     addPanelText(*entry, std::to_string(slot + 1), TEXT_FONT, ENTRY_FONT_SIZE, {ENTRY_NUMBER_X, ENTRY_TEXT_Y});
     addPanelText(*entry, displayedName(slot), TEXT_FONT, ENTRY_FONT_SIZE, {ENTRY_NAME_X, ENTRY_TEXT_Y});
     if (slot == newestUsedSlot())
-        addPanelImage(*entry, NEW_BADGE_IMAGE, {NEW_BADGE_X, ENTRY_TEXT_Y});
+        addImage(*entry, NEW_BADGE_IMAGE, {NEW_BADGE_X, ENTRY_TEXT_Y});
     m_pScrollView->container()->add_child(std::move(entry));
 }
 
@@ -172,10 +170,10 @@ void GiboPopup::deleteSelectIdx(int slot)
 void GiboPopup::addCountLabels(engine::Node& panel)
 {
     m_pSavedNumLabel = addPanelText(panel, "", TEXT_FONT, COUNT_FONT_SIZE, {COUNT_RIGHT_X, COUNT_Y},
-                                    RIGHT_MIDDLE_ANCHOR, COUNT_Z_ORDER);
-    addPanelText(panel, "/", TEXT_FONT, COUNT_FONT_SIZE, {COUNT_SLASH_X, COUNT_Y}, kCentreAnchor, COUNT_Z_ORDER);
+                                    ANCHOR_RIGHT_MIDDLE, COUNT_Z_ORDER);
+    addPanelText(panel, "/", TEXT_FONT, COUNT_FONT_SIZE, {COUNT_SLASH_X, COUNT_Y}, ANCHOR_CENTRE, COUNT_Z_ORDER);
     addPanelText(panel, std::to_string(GIBO_SLOT_COUNT), TEXT_FONT, COUNT_FONT_SIZE, {COUNT_TOTAL_LEFT_X, COUNT_Y},
-                 LEFT_MIDDLE_ANCHOR, COUNT_Z_ORDER);
+                 ANCHOR_LEFT_MIDDLE, COUNT_Z_ORDER);
 }
 
 void GiboPopup::addList()

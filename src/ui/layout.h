@@ -7,11 +7,11 @@
 #include "engine/core/geometry.h"
 #include "engine/core/node.h"
 #include "engine/render/sprite.h"
+#include "ui/anchors.h"
 
 // Placing the menu screens' content on the visible area, and the images and
 // words that differ by language.
 
-constexpr engine::Vec2 kCentreAnchor{0.5f, 0.5f};
 
 // A point of the visible area: a fraction of its size from its origin plus an
 // offset in design units, e.g. {0.5, 0.5, 0, -60} is 60 below the centre.
@@ -36,7 +36,7 @@ struct VisibleArea {
 
 // A sprite of `imagePath` added to `parent` at `position` by `anchor`.
 engine::Sprite* addImage(engine::Node& parent, std::string_view imagePath, engine::Vec2 position, int zOrder = 0,
-                         engine::Vec2 anchor = kCentreAnchor);
+                         engine::Vec2 anchor = ANCHOR_CENTRE);
 
 // A button of `imagePath` with `tag`, placed at `position` by `anchor`.
 std::unique_ptr<engine::Button> makeButton(int tag, std::string_view imagePath, engine::Vec2 position,

@@ -1,4 +1,4 @@
-#include "screens/framework/screen_flow.h"
+#include "ui/screen_flow.h"
 
 #include <array>
 #include <utility>
