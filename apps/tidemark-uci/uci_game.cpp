@@ -51,8 +51,6 @@ bool is_promotion(const MStone board[chess::kBoardSize][chess::kBoardSize], cons
     return type != chess::kEmpty && kind_of(type) == chess::kPawn && is_last_row(move.m_nToRow);
 }
 
-int other_color(int color) { return color == chess::kWhite ? chess::kBlack : chess::kWhite; }
-
 UciGame::UciGame() : m_pChess(std::make_unique<MChess>()) {}
 
 bool UciGame::set_fen(std::string_view fen, int bottomColor, std::string& error)

@@ -27,8 +27,7 @@ bool parse_long_move(std::string_view text, int bottomColor, LongMove& move);
 std::string long_move_name(const MMove& move, int promoteKind, int bottomColor);
 // True when move takes a pawn of board to its last row.
 bool is_promotion(const MStone board[chess::kBoardSize][chess::kBoardSize], const MMove& move);
-// The colour that moves after color.
-int other_color(int color);
+using chess::other_color;
 
 class UciGame {
 public:

@@ -18,12 +18,6 @@ constexpr std::string_view kPieceLetters = "kqrbnp";
 // A side's pieces besides its king in the initial set-up, by kind.
 constexpr int kStartingCount[] = {1, 1, 2, 2, 2, 8};
 
-// Castling flags per side: king, column-0 rook, column-7 rook.
-constexpr int kWhiteFlags = 0;
-constexpr int kBlackFlags = 3;
-constexpr int kRookCol0Flag = 1;
-constexpr int kRookCol7Flag = 2;
-
 using Board = std::array<std::array<int, kBoardSize>, kBoardSize>;
 
 struct CastlingRight {

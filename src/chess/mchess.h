@@ -42,8 +42,16 @@ inline constexpr int kResultStalemate = 3;
 inline constexpr int kSaveSlotCount = 8;
 inline constexpr int kMaxPieceMoves = 27;
 inline constexpr int kMaxListMoves = 256;
-inline constexpr int kCastleFlagCount = 6;
 inline constexpr int kAiLevelCount = 5;
+
+// Castling flags (m_cRcast): three per side, its king, its column-0 rook and
+// its column-7 rook; white's first, then black's.
+inline constexpr int kCastleFlagCount = 6;
+inline constexpr int kWhiteFlags = 0;
+inline constexpr int kBlackFlags = 3;
+inline constexpr int kKingFlag = 0;
+inline constexpr int kRookCol0Flag = 1;
+inline constexpr int kRookCol7Flag = 2;
 
 // Search values, indexed by a piece type or a take code.
 inline constexpr int kPieceValue[kTakeCodeCount] = {
@@ -53,6 +61,15 @@ inline constexpr int kPieceValue[kTakeCodeCount] = {
     200,                               // en passant
     150,                               // castling
 };
+
+// The side that is not color (white for anything but white).
+constexpr int other_color(int color) { return color == kWhite ? kBlack : kWhite; }
+
+// Whether (row, col) is a square of the board.
+constexpr bool on_board(int row, int col)
+{
+    return static_cast<unsigned>(row) < kBoardSize && static_cast<unsigned>(col) < kBoardSize;
+}
 
 }  // namespace chess
 

@@ -17,13 +17,6 @@ inline constexpr int kLastRow = kBoardSize - 1;
 inline constexpr int kLastCol = kBoardSize - 1;
 inline constexpr int kKindCount = 6;
 
-// Castling flags of one side: its king, its column-0 rook, its column-7 rook.
-inline constexpr int kWhiteFlags = 0;
-inline constexpr int kBlackFlags = 3;
-inline constexpr int kKingFlag = 0;
-inline constexpr int kRookCol0Flag = 1;
-inline constexpr int kRookCol7Flag = 2;
-
 struct Step {
     int m_nRow;
     int m_nCol;
@@ -43,11 +36,6 @@ struct SquareList {
     std::int8_t m_nCount = 0;
     std::int8_t m_nSquare[kBoardSize] = {};
 };
-
-constexpr bool on_board(int row, int col)
-{
-    return static_cast<unsigned>(row) < kBoardSize && static_cast<unsigned>(col) < kBoardSize;
-}
 
 constexpr bool is_square(int square) { return static_cast<unsigned>(square) < kSquareCount; }
 
@@ -101,7 +89,6 @@ inline constexpr auto kKnightTargets = make_step_table(kKnightSteps);
 inline constexpr auto kKingTargets = make_step_table(kKingSteps);
 inline constexpr auto kRays = make_ray_table();
 
-inline constexpr int other_color(int color) { return color == kWhite ? kBlack : kWhite; }
 constexpr bool is_side(int color) { return color == kWhite || color == kBlack; }
 constexpr bool is_piece(int type) { return static_cast<unsigned>(type) < kEmpty; }
 inline constexpr int color_of_type(int type) { return type == kEmpty ? kNoColor : (type < kBlack ? kWhite : kBlack); }

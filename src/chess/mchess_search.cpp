@@ -1,0 +1,455 @@
+// The computer opponent of MChess: move evaluation and the search.
+
+#include "chess/mchess.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
+
+#include "chess/move_lists.h"
+#include "chess/movegen.h"
+
+using namespace chess;
+using namespace chess::movegen;
+
+namespace {
+
+// Move lists of the search: the root's, then one per ply number below it.
+constexpr int kRootSlot = 7;
+constexpr int kFirstSearchPly = 6;
+
+// Search bounds and the sentinel a level returns on a cut-off or a king capture.
+constexpr int kInfinity = 99999;
+constexpr int kSentinelBase = 99992;
+constexpr int kCheckBonus = 30;
+constexpr int kNearBestWindow = 10;
+constexpr int kStalemateSkipTakes = 14;
+constexpr int kDeepEndgameTakes = 12;
+constexpr int kDeeperTakes = 8;
+constexpr int kDeepestLevel = 4;
+constexpr int kDeepEndgameHorizon = 1;
+
+// Evaluation terms.
+constexpr int kQuietPenalty = 15;
+constexpr int kPawnStep = 5;
+constexpr int kPawnCentreCapture = 10;
+constexpr int kPromotionRowBonus = 610;
+constexpr int kMinorCentreBonus = 5;
+constexpr int kKnightForwardBonus = 5;
+constexpr int kKingOpeningTakes = 8;
+constexpr int kKingEndgameTakes = 24;
+constexpr int kKingLeavesBackRowPenalty = 15;
+constexpr int kKingCentreStep = 10;
+constexpr int kLeafWinningCaptureBonus = 200;
+constexpr int kLeafEvenCaptureBonus = 10;
+constexpr int kDoubleStepBonus[kBoardSize] = {3, 3, 5, 10, 10, 5, 3, 3};
+
+// A change of a row or column from a to b that heads for the middle of the board.
+constexpr bool toward_centre(int from, int to) { return (from <= 2 && to > from) || to == 3 || to == 4 || (from >= 5 && to < from); }
+
+constexpr bool in_range(int value, int low, int high) { return value >= low && value <= high; }
+
+// Rows and columns 2-5, where a bishop or knight from outside earns a bonus.
+constexpr std::uint64_t kCentreSquares = [] {
+    std::uint64_t squares = 0;
+    for (int row = 2; row <= 5; ++row)
+        for (int col = 2; col <= 5; ++col)
+            squares |= std::uint64_t{1} << square_at(row, col);
+    return squares;
+}();
+
+// The positional terms of a move of the piece of type from (fromRow, fromCol)
+// to (toRow, toCol), in favour of the mover; rooks and queens have none.
+inline int positional_gain(const MChess& chess, int type, int fromRow, int fromCol, int toRow, int toCol)
+{
+    const bool top = color_of_type(type) == chess.m_nTopColor;
+    switch (kind_of(type)) {
+    case kPawn: {
+        int gain = 0;
+        const int forward = top ? toRow - fromRow : fromRow - toRow;
+        if (forward > 0) {
+            gain += kPawnStep;
+            if (forward > 1)
+                gain += kDoubleStepBonus[toCol];
+        }
+        if (fromCol != toCol)
+            gain += toward_centre(fromCol, toCol) ? kPawnCentreCapture : -kPawnCentreCapture;
+        if (is_back_row(toRow))
+            gain += kPromotionRowBonus;
+        return gain;
+    }
+    case kKnight:
+    case kBishop: {
+        int gain = 0;
+        if (in_range(toRow, 2, 5) && in_range(toCol, 2, 5) && !in_range(fromRow, 2, 5) && !in_range(fromCol, 2, 5))
+            gain += kMinorCentreBonus;
+        if (kind_of(type) == kKnight && in_range(toRow, 1, kLastRow) && in_range(toCol, 1, kLastCol)
+            && (top ? toRow > fromRow : toRow < fromRow))
+            gain += kKnightForwardBonus;
+        return gain;
+    }
+    case kKing: {
+        const int takes = chess.m_nTopTakes + chess.m_nBottomTakes;
+        if (takes <= kKingOpeningTakes)
+            return in_range(toRow, 1, kLastRow - 1) ? -kKingLeavesBackRowPenalty : 0;
+        if (takes < kKingEndgameTakes)
+            return 0;
+        int gain = 0;
+        if (fromCol != toCol)
+            gain += toward_centre(fromCol, toCol) ? kKingCentreStep : -kKingCentreStep;
+        if (fromRow != toRow)
+            gain += toward_centre(fromRow, toRow) ? kKingCentreStep : -kKingCentreStep;
+        return gain;
+    }
+    default:
+        return 0;
+    }
+}
+
+// Every move that does not take a dearer or equal piece pays for it.
+constexpr int value_penalty(int type, int take) { return kPieceValue[type] > kPieceValue[take] ? -kQuietPenalty : 0; }
+
+// At a leaf level a capture of a queen, rook, bishop or knight scores a small
+// bonus instead of the captured piece's value: more when a cheaper piece takes.
+constexpr int leaf_capture_bonus(int type, int take)
+{
+    const int kind = kind_of(take);
+    if (take >= kEmpty || kind < kQueen || kind > kKnight)
+        return 0;
+    return kPieceValue[type] < kPieceValue[take] ? kLeafWinningCaptureBonus : kLeafEvenCaptureBonus;
+}
+
+// What the piece type and the take code alone add at a leaf level.
+constexpr auto kLeafBaseGain = [] {
+    std::array<std::array<int, kTakeCodeCount>, kEmpty> table{};
+    for (int type = 0; type < kEmpty; ++type)
+        for (int take = 0; take < kTakeCodeCount; ++take)
+            table[type][take] = value_penalty(type, take) + leaf_capture_bonus(type, take);
+    return table;
+}();
+
+// Positional score of the piece of type moving from (fromRow, fromCol) to
+// (toRow, toCol) with take code take, from black's side.
+int move_score(const MChess& chess, int type, int fromRow, int fromCol, int toRow, int toCol, int take)
+{
+    const int gain = value_penalty(type, take) + positional_gain(chess, type, fromRow, fromCol, toRow, toCol);
+    return color_of_type(type) == kBlack ? gain : -gain;
+}
+
+// Bounds of what one move adds at a leaf level, positional score and capture
+// bonus together, for the mover. The least: a king stepping off its back row
+// (15 + 15 against, or late in the game 15 + 10 + 10). The most: a pawn
+// taking a queen, rook, bishop or knight toward the centre (5 + 10 + 200), or
+// doing so on the last row (+ 610).
+constexpr int kLeafLeastGain = -35;
+constexpr int kLeafMostGain = 215;
+constexpr int kLeafMostGainPromoting = 825;
+// Without a capture of a queen, rook, bishop or knight by a cheaper piece, the
+// most is a knight taking a knight forward into the centre (10 + 5 + 5).
+constexpr int kLeafMostGainWithoutBonus = 20;
+
+}  // namespace
+
+bool MChess::king_in_reach(int color)
+{
+    const int king = find_king(other_color(color));
+    if (king < 0)
+        return false;
+    const MStone* board = squares_of(g_pan);
+    if (step_attacked(board, king, color, m_nBottomColor))
+        return true;
+    const std::uint64_t attackers = m_nSideSquares[side_index(color)];
+    const std::uint64_t occupied = attackers | m_nSideSquares[side_index(other_color(color))];
+    for (int direction = 0; direction < 8; ++direction) {
+        const std::uint64_t blockers = kRayMasks[king][direction] & occupied;
+        if ((blockers & attackers) == 0)
+            continue;
+        const int first = kRayGrows[direction] ? std::countr_zero(blockers) : 63 - std::countl_zero(blockers);
+        const int type = board[first].m_nType;
+        if (type == line_slider(color, direction) || type == color + kQueen)
+            return true;
+    }
+    return false;
+}
+
+int MChess::evaluate(const MMove& move)
+{
+    if (!is_valid(move) || !is_piece(g_pan[move.m_nToRow][move.m_nToCol].m_nType))
+        return 0;
+    return made_move_score(move);
+}
+
+int MChess::made_move_score(const MMove& move) const
+{
+    const int type = g_pan[move.m_nToRow][move.m_nToCol].m_nType;
+    return move_score(*this, type, move.m_nFromRow, move.m_nFromCol, move.m_nToRow, move.m_nToCol, move.m_nTake);
+}
+
+int MChess::get_max(int ply, int alpha, int beta, int score)
+{
+    sync_side_squares();
+    return search_ply<true>(ply, alpha, beta, score);
+}
+
+int MChess::get_min(int ply, int alpha, int beta, int score)
+{
+    sync_side_squares();
+    return search_ply<false>(ply, alpha, beta, score);
+}
+
+template <bool kBlackToMove>
+int MChess::search_ply(int ply, int alpha, int beta, int score)
+{
+    constexpr int kMover = kBlackToMove ? kBlack : kWhite;
+    constexpr int kEnemyKing = other_color(kMover) + kKing;
+    constexpr int kSign = kBlackToMove ? 1 : -1;
+    if (!is_slot(ply))
+        return score;
+    if (ply <= m_nLeafPly || ply == 0)
+        return leaf_ply<kBlackToMove>(ply, alpha, beta, score);
+    // The list stays in generation order and is walked through an index in
+    // take-code order: the order of the sorted list without moving the moves.
+    MMove* moves = m_plyMove[ply];
+    TakeOrder takeOrder;
+    const int count = m_nPlyCount[ply] =
+        append_moves(moves, 0, kMover, [&takeOrder](int index, int take) { takeOrder.add(index, take); });
+    s_passrcast(ply);
+    if (count == 0)
+        return score;
+    std::uint8_t order[kMaxListMoves];
+    takeOrder.write(order);
+    const int sentinel = kSign * (kSentinelBase + ply);
+    if (moves[order[0]].m_nTake == kEnemyKing)
+        return sentinel;
+    for (int i = 0; i < count; ++i) {
+        const MMove& move = moves[order[i]];
+        make_move(g_pan, move, true);
+        const int child = score + kSign * kPieceValue[move.m_nTake] + made_move_score(move);
+        const int value = search_ply<!kBlackToMove>(ply - 1, alpha, beta, child);
+        take_back(g_pan, move, ply);
+        if constexpr (kBlackToMove) {
+            if (value >= beta)
+                return sentinel;
+            alpha = std::max(alpha, value);
+        } else {
+            if (value <= alpha)
+                return sentinel;
+            beta = std::min(beta, value);
+        }
+    }
+    return kBlackToMove ? alpha : beta;
+}
+
+bool MChess::has_candidate(int color)
+{
+    const MStone* board = squares_of(g_pan);
+    auto found = [](int, int) { return true; };
+    return for_each_piece(color, [&](int square) { return visit_candidates(*this, board, square, found); });
+}
+
+bool MChess::gains_at_most(int color, int gain) const
+{
+    if (gain >= kLeafMostGainPromoting)
+        return true;
+    const int row = color == m_nBottomColor ? 1 : kLastRow - 1;
+    for (int col = 0; col < kBoardSize; ++col)
+        if (g_pan[row][col].m_nType == color + kPawn)
+            return false;
+    if (gain >= kLeafMostGain)
+        return true;
+    return gain >= kLeafMostGainWithoutBonus && !cheaper_piece_attacks(color);
+}
+
+bool MChess::cheaper_piece_attacks(int color) const
+{
+    const MStone* board = squares_of(g_pan);
+    const int bottom = m_nBottomColor;
+    return for_each_piece(other_color(color), [&](int square) {
+        const int kind = kind_of(board[square].m_nType);
+        if (kind == kKing || kind == kPawn)
+            return false;
+        return cheaper_attacker(board, square, color, bottom, kPieceValue[board[square].m_nType]);
+    });
+}
+
+// A leaf level's value does not depend on the order of its moves: a king
+// capture and a cut-off return the same sentinel, and otherwise the best
+// score wins. So the moves are scored as they are generated, without making
+// them on the board or sorting them; and when every move must cut off, or
+// none can reach the bound, the answer is known without scoring any.
+template <bool kBlackToMove>
+int MChess::leaf_ply(int ply, int alpha, int beta, int score)
+{
+    constexpr int kMover = kBlackToMove ? kBlack : kWhite;
+    constexpr int kSign = kBlackToMove ? 1 : -1;
+    const int sentinel = kSign * (kSentinelBase + ply);
+    const int worst = score + kSign * kLeafLeastGain;
+    if (kBlackToMove ? worst >= beta : worst <= alpha)
+        return has_candidate(kMover) ? sentinel : score;
+    const int roomToBound = kBlackToMove ? alpha - score : score - beta;
+    if (alpha < beta && gains_at_most(kMover, roomToBound)) {
+        if (!has_candidate(kMover))
+            return score;
+        return king_in_reach(kMover) ? sentinel : (kBlackToMove ? alpha : beta);
+    }
+    return scored_leaf_ply<kBlackToMove>(ply, alpha, beta, score);
+}
+
+template <bool kBlackToMove>
+int MChess::scored_leaf_ply(int ply, int alpha, int beta, int score)
+{
+    constexpr int kMover = kBlackToMove ? kBlack : kWhite;
+    constexpr int kEnemyKing = other_color(kMover) + kKing;
+    constexpr int kSign = kBlackToMove ? 1 : -1;
+    constexpr int kNoGain = -kInfinity;
+    const MStone* board = squares_of(g_pan);
+    // Gains are seen from the mover's side: a move cuts off when its gain reaches cutGain.
+    const int cutGain = kBlackToMove ? beta - score : score - alpha;
+    const std::uint64_t occupied = m_nSideSquares[0] | m_nSideSquares[1];
+    int bestGain = kNoGain;
+    bool anyMove = false;
+    const bool cut = for_each_piece(kMover, [&](int square) {
+        const int type = board[square].m_nType;
+        const auto& base = kLeafBaseGain[type];
+        const auto reaches_cut = [&](int gain) {
+            bestGain = std::max(bestGain, gain);
+            return gain >= cutGain;
+        };
+        const int kind = kind_of(type);
+        const int row = row_of(square);
+        const int col = col_of(square);
+        if (kind == kQueen || kind == kRook || kind == kBishop) {
+            // A slider's quiet moves on one line score alike, except a
+            // bishop's into the centre from outside it: each line is seen whole.
+            const bool centreBonus = kind == kBishop && !in_range(row, 2, 5) && !in_range(col, 2, 5);
+            const auto centre_gain = [&](std::uint64_t squares) {
+                return centreBonus && (squares & kCentreSquares) != 0 ? kMinorCentreBonus : 0;
+            };
+            auto empties = [&](std::uint64_t reach) {
+                anyMove = true;
+                return reaches_cut(base[kTakeNone] + centre_gain(reach));
+            };
+            auto blocker = [&](int to, int take) {
+                anyMove = true;
+                return take == kEnemyKing || reaches_cut(base[take] + centre_gain(std::uint64_t{1} << to));
+            };
+            const int(&directions)[2] = kind == kQueen ? kQueenDirections : kind == kRook ? kRookDirections : kBishopDirections;
+            return visit_line_ends(board, occupied, square, kMover, directions, empties, blocker);
+        }
+        auto score_step = [&](int to, int take) {
+            anyMove = true;
+            return take == kEnemyKing
+                || reaches_cut(base[take] + positional_gain(*this, type, row, col, row_of(to), col_of(to)));
+        };
+        return visit_candidates(*this, board, square, score_step);
+    });
+    if (cut)
+        return kSign * (kSentinelBase + ply);
+    if (!anyMove)
+        return score;
+    return kBlackToMove ? std::max(alpha, score + bestGain) : std::min(beta, score - bestGain);
+}
+
+void MChess::set_horizon(int level)
+{
+    level = std::clamp(level, 0, kAiLevelCount - 1);
+    m_nLeafPly = kFirstSearchPly - level;
+    if (level != kDeepestLevel && m_nTopTakes + m_nBottomTakes >= kDeeperTakes)
+        --m_nLeafPly;
+    if (m_nTopTakes >= kDeepEndgameTakes)
+        m_nLeafPly = kDeepEndgameHorizon;
+}
+
+int MChess::draw_random()
+{
+    std::srand(static_cast<unsigned>(m_pSeedClock()));
+    return std::rand();
+}
+
+MMove MChess::score_root_moves(int level)
+{
+    const int top = m_nTopColor;
+    const bool black = top == kBlack;
+    const int sign = black ? 1 : -1;
+    const MMove* moves = m_plyMove[kRootSlot];
+    const int count = m_nPlyCount[kRootSlot];
+    // Stands when no root move is scored.
+    MMove chosen = moves[0];
+    int best = black ? -kInfinity : kInfinity;
+    for (int i = 0; i < count; ++i) {
+        const MMove move = moves[i];
+        do_move(g_pan, move, true);
+        int bonus = 0;
+        if (m_nTopTakes >= kStalemateSkipTakes) {
+            const int result = result_turn(top);
+            if (result == kResultStalemate) {
+                undo_move(g_pan, move, kRootSlot);
+                continue;
+            }
+            if (result == kResultCheck)
+                bonus = sign * kCheckBonus;
+        }
+        const int start = sign * kPieceValue[move.m_nTake] + bonus + evaluate(move);
+        const int horizon = m_nLeafPly;
+        if (level != kDeepestLevel && is_capture(move.m_nTake))
+            --m_nLeafPly;
+        const int value = black ? search_ply<false>(kFirstSearchPly, best, kInfinity, start)
+                                : search_ply<true>(kFirstSearchPly, -kInfinity, best, start);
+        m_nLeafPly = horizon;
+        undo_move(g_pan, move, kRootSlot);
+        m_scored[m_nScoredCount].m_move.set(move);
+        m_scored[m_nScoredCount].m_nScore = value;
+        ++m_nScoredCount;
+        if (black ? value > best : value < best) {
+            best = value;
+            chosen = move;
+        } else if (value == best && draw_random() % 2 == 0) {
+            chosen = move;
+        }
+    }
+    return chosen;
+}
+
+MMove MChess::choose_scored_move(const MMove& chosen)
+{
+    const int count = std::clamp(m_nScoredCount, 0, kMaxListMoves);
+    const bool black = m_nTopColor == kBlack;
+    const auto better = [black](int a, int b) { return black ? a > b : a < b; };
+    for (int j = 1; j < count; ++j) {
+        const MScore moving = m_scored[j];
+        int i = j;
+        for (; i > 0 && better(moving.m_nScore, m_scored[i - 1].m_nScore); --i)
+            m_scored[i] = m_scored[i - 1];
+        m_scored[i] = moving;
+    }
+    for (int i = 1; i < count; ++i)
+        if (std::abs(m_scored[i].m_nScore - m_scored[0].m_nScore) >= kNearBestWindow)
+            return m_scored[draw_random() % i].m_move;
+    return chosen;
+}
+
+void MChess::play_ai(int level)
+{
+    level = std::clamp(level, 0, kAiLevelCount - 1);
+    set_horizon(level);
+    for (MScore& scored : m_scored)
+        scored.m_nScore = 0;
+    for (auto& count : m_nPlyCount)
+        count = 0;
+    m_nScoredCount = 0;
+    m_nPlyCount[kRootSlot] = find_allmove(m_plyMove[kRootSlot], 0, m_nTopColor);
+    if (m_nPlyCount[kRootSlot] == 0)
+        return;
+    s_passrcast(kRootSlot);
+    const MMove move = choose_scored_move(score_root_moves(level));
+    do_move(g_pan, move, true);
+    do_move(m_pan, move, false);
+    m_nLastToCol = move.m_nToCol;
+    m_nLastToRow = move.m_nToRow;
+    m_nLastFromCol = move.m_nFromCol;
+    m_nLastFromRow = move.m_nFromRow;
+    m_curMove.set(move);
+    set_put(m_curMove);
+}
