@@ -49,9 +49,9 @@ void doRematchRequest()
     with_session([](OnlineSession& session) { session.send_rematch(); });
 }
 
-void doPieceMove(std::int8_t a, std::int8_t b, std::int8_t c, std::int8_t d)
+void doPieceMove(std::int8_t fromRow, std::int8_t fromColumn, std::int8_t toRow, std::int8_t toColumn)
 {
-    with_session([=](OnlineSession& session) { session.send_move(a, b, c, d); });
+    with_session([=](OnlineSession& session) { session.send_move(fromRow, fromColumn, toRow, toColumn); });
 }
 
 void doPromotion(std::int8_t piece)

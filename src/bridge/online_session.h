@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "state/gibo_files.h"
+
 // The bridge functions that steer online play. They stay inside the core and
 // forward to the online manager, which implements OnlineSession and installs
 // itself; until one is installed they do nothing.
@@ -17,7 +19,7 @@ public:
     // Ends the game once the service thread next runs (going to the background).
     virtual void set_delay_end() = 0;
     virtual void send_rematch() = 0;
-    virtual void send_move(std::int8_t a, std::int8_t b, std::int8_t c, std::int8_t d) = 0;
+    virtual void send_move(std::int8_t fromRow, std::int8_t fromColumn, std::int8_t toRow, std::int8_t toColumn) = 0;
     virtual void send_promotion(std::int8_t piece) = 0;
 };
 
@@ -31,5 +33,10 @@ void doMultiQuickStart();
 void doMultiPlayEnd();
 void doMultiPlayDelayEnd();
 void doRematchRequest();
-void doPieceMove(std::int8_t a, std::int8_t b, std::int8_t c, std::int8_t d);
+// The move message's four squares when the sender ran out of time.
+constexpr std::int8_t MOVE_TIME_OUT = static_cast<std::int8_t>(GIBO_TIME_OUT_LOSE);
+
+// Sends a move, its squares mirrored for the opponent, or MOVE_TIME_OUT four
+// times.
+void doPieceMove(std::int8_t fromRow, std::int8_t fromColumn, std::int8_t toRow, std::int8_t toColumn);
 void doPromotion(std::int8_t piece);

@@ -18,12 +18,10 @@ constexpr float CENTRE_PAN = 0.0f;
 constexpr float FULL_GAIN = 1.0f;
 constexpr const char* NO_FLAG_IMAGE = "flag/none.webp";
 
-// There is no effect number 11.
 constexpr const char* EFFECTS[] = {
-    "snd/01_click.ogg",     "snd/02_popUp.ogg",       "snd/03_check.ogg",     "snd/04_checkmate.ogg",
-    "snd/05_stalemate.ogg", "snd/06_castling.ogg",    "snd/07_enpassant.ogg", "snd/08_promotion.ogg",
-    "snd/09_overTime.ogg",  "snd/10_select.ogg",      "snd/12_moved.ogg",     "snd/13_addPiece.ogg",
-    "snd/14_resultPopUp.ogg", "snd/15_upGrade.ogg",   "snd/16_downGrade.ogg", "snd/17_timer.ogg",
+    CLICK_SOUND,     POPUP_OPEN_SOUND, CHECK_SOUND,   CHECKMATE_SOUND, STALEMATE_SOUND, CASTLING_SOUND,
+    EN_PASSANT_SOUND, PROMOTION_SOUND, OVER_TIME_SOUND, SELECT_SOUND,  MOVED_SOUND,     CAPTURE_SOUND,
+    RESULT_SOUND,    UP_GRADE_SOUND,   DOWN_GRADE_SOUND, TIMER_SOUND,
 };
 
 // Country codes come from the host and from the opponent's messages; only

@@ -2,6 +2,8 @@
 // promotion, judging the position and passing the move.
 #include "game/game_scene.h"
 
+#include "game/board_layout.h"
+
 #include <string>
 
 #include "bridge/online_session.h"
@@ -18,18 +20,6 @@ constexpr const char* ANIMATION_ATLAS = "ani/chess.atlas";
 constexpr const char* CAPTURE_ANIMATION = "ingame_die";
 constexpr float CAPTURE_OFFSET_X = -28.0f;
 constexpr float CAPTURE_OFFSET_Y = 9.0f;
-constexpr float BOARD_CENTRE_Y = 685.0f;
-constexpr int Z_ANIMATION = 3;
-constexpr int Z_PIECE = 2;
-
-constexpr const char* MOVED_SOUND = "snd/12_moved.ogg";
-constexpr const char* CASTLING_SOUND = "snd/06_castling.ogg";
-constexpr const char* EN_PASSANT_SOUND = "snd/07_enpassant.ogg";
-constexpr const char* PROMOTION_SOUND = "snd/08_promotion.ogg";
-constexpr const char* CHECK_SOUND = "snd/03_check.ogg";
-constexpr const char* CHECKMATE_SOUND = "snd/04_checkmate.ogg";
-constexpr const char* STALEMATE_SOUND = "snd/05_stalemate.ogg";
-constexpr const char* CAPTURE_SOUND = "snd/13_addPiece.ogg";
 
 constexpr const char* TEXT_CASTLING = "text_castling";
 constexpr const char* TEXT_EN_PASSANT = "text_enpassant";
@@ -58,7 +48,7 @@ constexpr std::int8_t CASTLING_PARTS = 2;
 void GameScene::cb_gimul_move_done(GimulSprite* pSprite)
 {
     playEffect(MOVED_SOUND);
-    pSprite->set_z_order(Z_PIECE);
+    pSprite->set_z_order(Z_ITEM);
     if (m_cMoveState == MOVE_STATE_CASTLING_ROOK) {
         m_cMoveState = MOVE_STATE_IDLE;
         finish_castling_part();
@@ -164,7 +154,7 @@ void GameScene::ani_catched_num(int type)
     const engine::Vec2 at = m_pCatchedLabel[index]->position();
     auto player = engine::SkeletonAnimation::create(ANIMATION_JSON, ANIMATION_ATLAS);
     player->set_position(at.x + CAPTURE_OFFSET_X, at.y + CAPTURE_OFFSET_Y);
-    engine::SkeletonAnimation* pPlayer = add_child(std::move(player), Z_ANIMATION);
+    engine::SkeletonAnimation* pPlayer = add_child(std::move(player), Z_MARK);
     pPlayer->set_completion_handler([pPlayer](const std::string&) { pPlayer->remove_from_parent(); });
     if (!pPlayer->set_animation(0, CAPTURE_ANIMATION, false))
         pPlayer->remove_from_parent();
@@ -178,7 +168,7 @@ void GameScene::spine_animation(const char* name)
         m_pSpineText->remove_from_parent();
     auto player = engine::SkeletonAnimation::create(ANIMATION_JSON, ANIMATION_ATLAS, 1.0f);
     player->set_position(m_fOriginX + m_fVisibleWidth * 0.5f, m_fOriginY + BOARD_CENTRE_Y - m_nBoardOffset);
-    m_pSpineText = add_child(std::move(player), Z_ANIMATION);
+    m_pSpineText = add_child(std::move(player), Z_MARK);
     engine::SkeletonAnimation* pPlayer = m_pSpineText;
     pPlayer->set_completion_handler([this, pPlayer](const std::string&) { on_spine_finished(pPlayer); });
     // An animation that cannot play is continued by the watchdog.
@@ -263,7 +253,7 @@ void GameScene::promotion_proc(int type)
     piece->m_cCol = static_cast<std::int8_t>(col);
     piece->set_position(pPawn->position());
     pPawn->remove_from_parent();
-    ppSide[slot] = add_child(std::move(piece), Z_PIECE);
+    ppSide[slot] = add_child(std::move(piece), Z_ITEM);
 
     m_pChess->after_promotion(m_cTurn == chess::kWhite ? type : type - chess::kBlack);
     m_pChess->m_bPromote = 0;

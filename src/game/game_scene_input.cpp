@@ -1,6 +1,8 @@
 // GameScene: touches, piece selection, target markers and the start of a move.
 #include "game/game_scene.h"
 
+#include "game/board_layout.h"
+
 #include <cmath>
 
 #include "bridge/online_session.h"
@@ -12,12 +14,8 @@
 
 namespace {
 
-constexpr float SQUARE_SIZE = 90.0f;
-constexpr float BOARD_SIZE = SQUARE_SIZE * chess::kBoardSize;
 constexpr float SECONDS_PER_SQUARE = 0.05f;
 constexpr float SELECTED_SCALE = 1.2f;
-constexpr int Z_PIECE = 2;
-constexpr int Z_MOVING_PIECE = 3;
 constexpr int LAST_ROW = chess::kBoardSize - 1;
 constexpr int MIRROR = chess::kBoardSize - 1;
 constexpr int GIBO_DIGIT_BASE = 10;
@@ -33,8 +31,6 @@ constexpr engine::Color3 POINT_CAPTURE{208, 0, 0};
 constexpr engine::Color3 POINT_CASTLING{0, 186, 255};
 constexpr engine::Color3 POINT_EN_PASSANT{255, 204, 0};
 
-constexpr const char* SELECT_SOUND = "snd/10_select.ogg";
-
 bool is_other_side_piece(int type, int turn)
 {
     if (type < 0 || type >= chess::kEmpty)
@@ -43,6 +39,26 @@ bool is_other_side_piece(int type, int turn)
 }
 
 }  // namespace
+
+void GameScene::cb_menubtn_touched(engine::Button& button)
+{
+    playEffect(CLICK_SOUND);
+    const int tag = button.tag();
+    if (tag == TAG_PAUSE) {
+        create_popup(POPUP_KIND_PAUSE);
+        return;
+    }
+    if (tag == TAG_LEAVE) {
+        pre_replaceScene();
+        return;
+    }
+    if (tag == TAG_UNDO) {
+        press_undo();
+        return;
+    }
+    if (tag >= TAG_TO_START && tag <= TAG_TO_END)
+        replay_control(tag);
+}
 
 bool GameScene::onTouchBegan(engine::Vec2)
 {
@@ -208,7 +224,7 @@ void GameScene::gimul_move_begin(GimulSprite* pSprite, int toRow, int toCol)
     pSprite->m_cRow = static_cast<std::int8_t>(toRow);
     pSprite->m_cCol = static_cast<std::int8_t>(toCol);
     pSprite->set_scale(1.0f);
-    pSprite->set_z_order(Z_MOVING_PIECE);
+    pSprite->set_z_order(Z_MARK);
     const engine::Vec2 destination = square_centre(toRow, toCol);
     const engine::Vec2 from = pSprite->position();
     const float distance = std::hypot(destination.x - from.x, destination.y - from.y);

@@ -24,11 +24,6 @@
 
 namespace {
 
-constexpr const char* CLICK_SOUND = "snd/01_click.ogg";
-constexpr const char* RESULT_SOUND = "snd/14_resultPopUp.ogg";
-constexpr const char* UP_GRADE_SOUND = "snd/15_upGrade.ogg";
-constexpr const char* DOWN_GRADE_SOUND = "snd/16_downGrade.ogg";
-
 // Points won against the computer, by level; higher levels count as the last.
 constexpr int AI_SCORE_BY_LEVEL[] = {1, 3, 6, 10, 15};
 constexpr std::int8_t LOCAL_GAME_LIMIT = 100;

@@ -1,6 +1,8 @@
 // GameScene: building the screen, starting a game and drawing the pieces.
 #include "game/game_scene.h"
 
+#include "game/board_layout.h"
+
 #include <algorithm>
 #include <string>
 
@@ -16,19 +18,6 @@
 #include "ui/screen_flow.h"
 
 namespace {
-
-constexpr float SQUARE_SIZE = 90.0f;
-constexpr float HALF_SQUARE = SQUARE_SIZE / 2;
-constexpr float BOARD_BOTTOM = 325.0f;
-constexpr float BOARD_CENTRE_Y = 685.0f;
-constexpr std::int16_t BOARD_OFFSET = 130;
-
-constexpr int Z_BACKGROUND = 0;
-constexpr int Z_FRAME = 1;
-constexpr int Z_ITEM = 2;
-constexpr int Z_MARK = 3;
-constexpr int Z_WAIT_BACK = 20;
-constexpr int Z_WAIT_LABEL = 21;
 
 constexpr const char* FONT_ARIAL = "fonts/arial.ttf";
 constexpr float CATCHED_FONT_SIZE = 28;
@@ -60,8 +49,6 @@ constexpr const char* BANNER_IMAGE = "game/ingame_banner.webp";
 constexpr const char* MOVE_MARK_IMAGE = "game/ingame_piece_select.webp";
 constexpr const char* MOVE_POINT_IMAGE = "game/ingame_piece_point.webp";
 constexpr const char* WAIT_BACK_IMAGE = "popup/pop_back.webp";
-constexpr const char* PLAY_MUSIC = "snd/19_play_bgm.ogg";
-constexpr const char* CLICK_SOUND = "snd/01_click.ogg";
 
 constexpr const char* MODE_TITLE_IMAGE[] = {
     nullptr,
@@ -83,13 +70,6 @@ constexpr const char* REWARD_LANGUAGE_CODE[LANGUAGE_COUNT] = {
     "ko", "en", "ja", "zh_hant", "es", "ru", "pt_br", "fr", "de", "zh_hans", "it", "th", "id", "vi", "hi", "tr",
 };
 
-// Screen button tags
-constexpr int TAG_PAUSE = 0;
-constexpr int TAG_LEAVE = 1;
-constexpr int TAG_UNDO = 2;
-constexpr int TAG_REPLAY_FIRST = 3;
-constexpr int TAG_REPLAY_LAST = 8;
-
 struct ReplayButton {
     int tag;
     const char* image;
@@ -97,12 +77,10 @@ struct ReplayButton {
 };
 constexpr float REPLAY_BUTTON_Y = 90.0f;
 constexpr ReplayButton REPLAY_BUTTONS[] = {
-    {3, "game/story_bt_back1.webp", 72},  {4, "game/story_bt_back2.webp", 211},
-    {5, "game/story_bt_play.webp", 360},  {6, "game/story_bt_pause.webp", 360},
-    {7, "game/story_bt_front2.webp", 509}, {8, "game/story_bt_front1.webp", 648},
+    {TAG_TO_START, "game/story_bt_back1.webp", 72},     {TAG_ONE_BACK, "game/story_bt_back2.webp", 211},
+    {TAG_GIBO_PLAY, "game/story_bt_play.webp", 360},    {TAG_GIBO_PAUSE, "game/story_bt_pause.webp", 360},
+    {TAG_ONE_FORWARD, "game/story_bt_front2.webp", 509}, {TAG_TO_END, "game/story_bt_front1.webp", 648},
 };
-constexpr int TAG_GIBO_PLAY = 5;
-constexpr int TAG_GIBO_PAUSE = 6;
 constexpr const char* REPLAY_BACK_IMAGE = "select/set_bt_back.webp";
 constexpr float REPLAY_BACK_X = 30.0f;
 constexpr float TOP_BUTTON_FROM_TOP = 36.0f;
@@ -173,7 +151,7 @@ void GameScene::init()
 
     ex_bCall = false;
     m_bOnlinePlaying = true;
-    m_nBoardOffset = ex_cPlayType == PLAY_TYPE_REPLAY ? 0 : BOARD_OFFSET;
+    m_nBoardOffset = ex_cPlayType == PLAY_TYPE_REPLAY ? 0 : PLAYING_BOARD_OFFSET;
     if (ex_cPlayType == PLAY_TYPE_REPLAY) {
         // The record says who sat at the bottom; a damaged byte plays as white.
         ex_cPlayer1 = static_cast<std::int8_t>(giboRecordedColor());
@@ -219,7 +197,7 @@ void GameScene::init()
     }
 
     schedule_update([this](float dt) { update(dt); });
-    playBackgroundMusic(PLAY_MUSIC);
+    playBackgroundMusic(GAME_MUSIC);
 }
 
 float GameScene::board_bottom() const
@@ -509,24 +487,4 @@ void GameScene::draw_gimul()
                 add_child(std::move(sprite), Z_ITEM);
         }
     }
-}
-
-void GameScene::cb_menubtn_touched(engine::Button& button)
-{
-    playEffect(CLICK_SOUND);
-    const int tag = button.tag();
-    if (tag == TAG_PAUSE) {
-        create_popup(POPUP_KIND_PAUSE);
-        return;
-    }
-    if (tag == TAG_LEAVE) {
-        pre_replaceScene();
-        return;
-    }
-    if (tag == TAG_UNDO) {
-        press_undo();
-        return;
-    }
-    if (tag >= TAG_REPLAY_FIRST && tag <= TAG_REPLAY_LAST)
-        replay_control(tag);
 }

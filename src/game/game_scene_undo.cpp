@@ -1,6 +1,8 @@
 // GameScene: undo with undo items, replay of a stored record, saving a record.
 #include "game/game_scene.h"
 
+#include "game/board_layout.h"
+
 #include <algorithm>
 #include <string>
 
@@ -14,17 +16,8 @@ namespace {
 
 constexpr int GIBO_DIGIT_BASE = 10;
 constexpr int UNDO_PLIES = 2;
-constexpr const char* OVER_TIME_SOUND = "snd/09_overTime.ogg";
 constexpr const char* TEXT_OVER_TIME = "text_overtime";
 constexpr int ACHIEVE_FIRST_GIBO_BYTE = 2;
-
-// Replay controls
-constexpr int TAG_TO_START = 3;
-constexpr int TAG_ONE_BACK = 4;
-constexpr int TAG_PLAY = 5;
-constexpr int TAG_PAUSE = 6;
-constexpr int TAG_ONE_FORWARD = 7;
-constexpr int TAG_TO_END = 8;
 
 struct RecordedMove {
     int fromRow;
@@ -201,10 +194,10 @@ void GameScene::replay_control(int tag)
         else if (count == 1)
             undo_proc(0);
         break;
-    case TAG_PLAY:
+    case TAG_GIBO_PLAY:
         set_auto_play(true);
         break;
-    case TAG_PAUSE:
+    case TAG_GIBO_PAUSE:
         set_auto_play(false);
         break;
     case TAG_ONE_FORWARD:

@@ -34,8 +34,6 @@ constexpr const char* CLASS_INFO_IMAGE = "main/main_bt_info.webp";
 constexpr const char* SKELETON_JSON = "ani/chess.json";
 constexpr const char* SKELETON_ATLAS = "ani/chess.atlas";
 constexpr ImageSetChoice TITLE_ANIMATION{"title_ko", "title_ja", "title_en"};
-constexpr const char* MENU_MUSIC = "snd/18_main_bgm.ogg";
-constexpr const char* CLICK_SOUND = "snd/01_click.ogg";
 constexpr const char* OWN_STORE_PACKAGE = "com.quenlab.tidemark";
 
 constexpr int BACKGROUND_Z_ORDER = 0;

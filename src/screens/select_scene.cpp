@@ -19,7 +19,6 @@ constexpr const char* SKELETON_JSON = "ani/chess.json";
 constexpr const char* SKELETON_ATLAS = "ani/chess.atlas";
 constexpr const char* COLOUR_CURSOR_ANIMATION = "set_cursor_large";
 constexpr const char* LEVEL_CURSOR_ANIMATION = "set_cursor_small";
-constexpr const char* CLICK_SOUND = "snd/01_click.ogg";
 constexpr ImageSetChoice START_IMAGE{"select/kr/set_bt_start.webp", "select/jp/set_bt_start.webp",
                                      "select/en/set_bt_start.webp"};
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string_view>
 
+#include "bridge/sound_helpers.h"
 #include "engine/core/button.h"
 #include "engine/core/geometry.h"
 #include "engine/core/scene.h"
@@ -48,7 +49,6 @@ constexpr int POPUP_TAG_CLOSE = 1;
 // The first popup sits at this z-order on its screen, each further one a step
 // higher.
 constexpr int POPUP_BASE_Z_ORDER = 20;
-constexpr const char* POPUP_OPEN_SOUND = "snd/02_popUp.ogg";
 
 // Every dialog: a full-screen layer with a dimmer, a panel, image buttons in
 // one group and often a message. A popup reports its buttons to its owner

@@ -22,8 +22,6 @@ constexpr const char* EFFECT_OFF_IMAGE = "popup/option/option_bt_effect_off.webp
 constexpr const char* MAIN_IMAGE = "popup/pause/pause_bt_main.webp";
 constexpr const char* RETRY_IMAGE = "popup/pause/pause_bt_retry.webp";
 constexpr const char* CLOSE_IMAGE = "popup/close.webp";
-constexpr const char* CLICK_SOUND = "snd/01_click.ogg";
-constexpr const char* GAME_MUSIC = "snd/19_play_bgm.ogg";
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "game/board_layout.h"
 #include "game/popups/game_popup_tags.h"
 #include "state/shared_state.h"
 #include "state/tables.h"
@@ -11,10 +12,6 @@ namespace {
 constexpr const char* PANEL_IMAGE = "popup/promotion/promotion_popup.webp";
 constexpr const char* TITLE_IMAGE = "popup/promotion/promotion_title.webp";
 constexpr int PANEL_Z_ORDER = 0;
-// The panel sits on the board's centre; the board is shifted down except in
-// record replay.
-constexpr float BOARD_CENTRE_Y = 685;
-constexpr float PLAYING_BOARD_OFFSET = 130;
 
 constexpr int CHOICE_COUNT = 4;
 constexpr float FIRST_CHOICE_X = 112.5f;

@@ -60,8 +60,6 @@ constexpr float VERSION_FONT_SIZE = 24;
 constexpr engine::Vec2 VERSION_POSITION{330, 25};
 constexpr int VERSION_Z_ORDER = 1;
 
-constexpr const char* CLICK_SOUND = "snd/01_click.ogg";
-constexpr const char* MENU_MUSIC = "snd/18_main_bgm.ogg";
 constexpr const char* OWN_STORE_PAGE = "com.quenlab.tidemark";
 // A review counter at this value stops the review prompts for good.
 constexpr int REVIEW_DONE = 10;

@@ -1,0 +1,173 @@
+// GameScene: the online game's messages from the other player and the room.
+#include "game/game_scene.h"
+
+#include "bridge/message_queue.h"
+#include "bridge/online_session.h"
+#include "bridge/sound_helpers.h"
+#include "state/gibo_files.h"
+#include "state/shared_state.h"
+#include "ui/base_popup.h"
+
+namespace {
+
+}  // namespace
+
+void GameScene::cb_multi_time_out()
+{
+    pre_replaceScene();
+}
+
+void GameScene::update_msg_proc()
+{
+    try_held_move();
+    try_held_promotion();
+    if (getCommonMsgCnt() < 1)
+        return;
+    getCommonMsg();
+    switch (ex_cMsg[0]) {
+    case MSG_ERROR:
+        handle_connection_lost();
+        break;
+    case MSG_MOVE:
+        handle_move_message(ex_cMsg);
+        break;
+    case MSG_OPPONENT_LEFT:
+        handle_opponent_left();
+        break;
+    case MSG_PROMOTION:
+        handle_promotion_message(ex_cMsg[1]);
+        break;
+    case MSG_REMATCH:
+        handle_rematch_message(ex_cMsg[1]);
+        break;
+    default:
+        break;
+    }
+}
+
+bool GameScene::is_opponent_to_move() const
+{
+    return m_cResult == RESULT_NONE && !m_bBusy && m_cTurn == ex_cPlayer2 && m_cSpineStatus == SPINE_IDLE;
+}
+
+void GameScene::handle_move_message(const std::int8_t* pMessage)
+{
+    if (pMessage[1] == MOVE_TIME_OUT) {
+        if (m_cResult != RESULT_NONE || m_cTurn != ex_cPlayer2)
+            return;
+        m_cResult = RESULT_TIME_WIN;
+        if (m_cGiboCount < GAME_GIBO_SIZE) {
+            m_cGiboCol[m_cGiboCount] = m_cGiboRow[m_cGiboCount] = static_cast<std::int8_t>(GIBO_TIME_OUT_WIN);
+            ++m_cGiboCount;
+        }
+        m_bBusy = true;
+        announce_time_out();
+        return;
+    }
+    const bool bOnBoard = chess::on_board(pMessage[1], pMessage[2]) && chess::on_board(pMessage[3], pMessage[4]);
+    if (!bOnBoard || m_cResult != RESULT_NONE)
+        return;
+    if (is_opponent_to_move()) {
+        play_opponent_move(pMessage[1], pMessage[2], pMessage[3], pMessage[4]);
+        return;
+    }
+    // This side's own move is still being shown; the opponent's answer waits.
+    if (m_bHeldMove)
+        return;
+    m_bHeldMove = true;
+    std::copy_n(pMessage + 1, 4, m_cHeldMove);
+}
+
+void GameScene::try_held_move()
+{
+    if (!m_bHeldMove)
+        return;
+    if (m_cResult != RESULT_NONE) {
+        m_bHeldMove = false;
+        return;
+    }
+    if (!is_opponent_to_move())
+        return;
+    m_bHeldMove = false;
+    play_opponent_move(m_cHeldMove[0], m_cHeldMove[1], m_cHeldMove[2], m_cHeldMove[3]);
+}
+
+void GameScene::play_opponent_move(int fromRow, int fromCol, int toRow, int toCol)
+{
+    if (m_pChess->get_color(fromRow, fromCol) != ex_cPlayer2)
+        return;
+    m_cMoveState = MOVE_STATE_IDLE;
+    m_pChess->find_all_move(nullptr, nullptr, fromRow, fromCol, nullptr, 0);
+    if (!m_pChess->is_move(fromRow, fromCol, toRow, toCol))
+        return;
+    m_pChess->set_move(fromRow, fromCol, toRow, toCol);
+    save_gimul_move(fromRow, fromCol, toRow, toCol);
+    gimul_move_begin(fromRow, fromCol, toRow, toCol);
+}
+
+void GameScene::handle_promotion_message(int type)
+{
+    const int kind = type - ex_cPlayer2;
+    if (kind < chess::kQueen || kind > chess::kKnight || m_cResult != RESULT_NONE)
+        return;
+    m_cHeldPromotion = static_cast<std::int8_t>(type);
+    try_held_promotion();
+}
+
+void GameScene::try_held_promotion()
+{
+    if (m_cHeldPromotion < 0)
+        return;
+    // The choice may arrive while the promoting move is still being shown.
+    const bool bAwaited = BasePopup::getTopPopupType() == POPUP_KIND_PROMOTION && m_cTurn == ex_cPlayer2 &&
+                          m_pChess->m_bPromote;
+    if (!bAwaited)
+        return;
+    const int type = m_cHeldPromotion;
+    m_cHeldPromotion = NO_HELD_PROMOTION;
+    promotion_proc(type);
+    close_popup();
+}
+
+void GameScene::handle_rematch_message(int opponentClass)
+{
+    // A rematch starts only after this side asked for one.
+    if (!m_pWaitBack || !m_pWaitBack->is_visible())
+        return;
+    m_bOnlinePlaying = true;
+    ex_cPlayer1 = ex_cPlayer1 == chess::kWhite ? chess::kBlack : chess::kWhite;
+    ex_cPlayer2 = ex_cPlayer1 == chess::kWhite ? chess::kBlack : chess::kWhite;
+    if (opponentClass != ex_cPlayer2Class && isValidClass(opponentClass)) {
+        ex_cPlayer2Class = static_cast<std::int8_t>(opponentClass);
+        init_opp_class(opponentClass, m_fVisibleHeight - GAME_OPP_BADGE_FROM_TOP);
+    }
+    m_pWaitBack->set_visible(false);
+    m_pWaitLabel->set_visible(false);
+    chess_init();
+    draw_gimul();
+}
+
+void GameScene::end_top_popup_for_notice()
+{
+    // The online result popup ends its own countdown here once it exists;
+    // every other popup simply closes.
+    if (BasePopup::getTopPopupType() == POPUP_KIND_MULTI_RESULT)
+        return;
+    if (BasePopup::getPopupCount() > 0)
+        close_popup();
+}
+
+void GameScene::handle_connection_lost()
+{
+    m_bOnlinePlaying = false;
+    end_top_popup_for_notice();
+    create_popup(POPUP_KIND_MULTI_ERROR);
+}
+
+void GameScene::handle_opponent_left()
+{
+    if (m_bOnlinePlaying)
+        book_online_result_silently(RESULT_WIN);
+    end_top_popup_for_notice();
+    create_popup(POPUP_KIND_MULTI_OPP_LEAVE);
+}
