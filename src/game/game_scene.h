@@ -15,6 +15,7 @@
 #include "engine/render/skeleton.h"
 #include "engine/render/sprite.h"
 #include "game/gimul_sprite.h"
+#include "state/gibo_files.h"
 
 class BasePopup;
 
@@ -24,7 +25,6 @@ constexpr int GAME_MOVE_POINT_COUNT = 27;
 constexpr int GAME_SPECIAL_COUNT = 2;
 constexpr int GAME_CATCHED_LABEL_COUNT = 10;
 constexpr int GAME_PIECE_TYPE_COUNT = 12;
-constexpr int GAME_GIBO_SIZE = 202;
 
 // m_cMoveState: what of the last move is still pending
 constexpr std::int8_t MOVE_STATE_IDLE = 12;
@@ -190,9 +190,9 @@ public:
     std::atomic<std::int8_t> m_cAiThread{AI_THREAD_STOPPED};
     float m_fAiDelay = 0;
     std::atomic<std::int8_t> m_cAiState{AI_STATE_IDLE};
-    std::int8_t m_cGiboCol[GAME_GIBO_SIZE] = {};
-    std::int8_t m_cGiboRow[GAME_GIBO_SIZE] = {};
-    std::int8_t m_cGiboKind[GAME_GIBO_SIZE] = {};
+    std::int8_t m_cGiboCol[GIBO_MAX_PLIES] = {};
+    std::int8_t m_cGiboRow[GIBO_MAX_PLIES] = {};
+    std::int8_t m_cGiboKind[GIBO_MAX_PLIES] = {};
     std::uint8_t m_cGiboCount = 0;
     float m_fGiboTime = 0;
     bool m_bEffectStopped = false;

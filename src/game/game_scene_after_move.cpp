@@ -107,7 +107,7 @@ void GameScene::gimul_moved_catched_proc()
     const int col = m_pChess->m_nTakenCol;
     if (row == -1 || col == -1)
         return;
-    const int victimColor = m_cTurn == chess::kBlack ? chess::kWhite : chess::kBlack;
+    const int victimColor = chess::other_color(m_cTurn);
     GimulSprite** ppSide = side_sprites(victimColor);
     for (int i = 0; i < GAME_PIECES_PER_SIDE; ++i) {
         GimulSprite* pSprite = ppSide[i];
@@ -259,7 +259,7 @@ void GameScene::promotion_proc(int type)
     m_pChess->m_bPromote = 0;
     if (ex_cPlayType == PLAY_TYPE_REPLAY) {
         advance_gibo_count();
-    } else if (m_cGiboCount < GAME_GIBO_SIZE) {
+    } else if (m_cGiboCount < GIBO_MAX_PLIES) {
         m_cGiboKind[m_cGiboCount] = static_cast<std::int8_t>(type);
         ++m_cGiboCount;
     }
@@ -317,7 +317,7 @@ void GameScene::turn_change_proc()
     if (BasePopup::getPopupCount() == 0)
         m_bBusy = false;
     init_time_gauge(m_cTurn);
-    m_cTurn = m_cTurn == chess::kWhite ? chess::kBlack : chess::kWhite;
+    m_cTurn = static_cast<std::int8_t>(chess::other_color(m_cTurn));
 
     if (m_cTurn == ex_cPlayer1 || ex_cPlayType == PLAY_TYPE_TWO_PLAYERS) {
         set_menu_enabled(true);

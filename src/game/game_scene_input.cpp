@@ -78,7 +78,7 @@ void GameScene::onTouchEnded(engine::Vec2 location)
         else if (m_cSelectCol != NO_SELECTION)
             make_touched_move(row, col);
     }
-    const bool bPauseAllowed = ex_cPlayType == PLAY_TYPE_AI || ex_cPlayType == PLAY_TYPE_TWO_PLAYERS;
+    const bool bPauseAllowed = isOfflinePlay();
     if (bPauseAllowed && m_pMenu && m_pMenu->is_enabled() && is_pause_corner(location))
         create_popup(POPUP_KIND_PAUSE);
 }
@@ -194,7 +194,7 @@ GimulSprite* GameScene::getSelectSprite(int row, int col)
 
 void GameScene::save_gimul_move(int fromRow, int fromCol, int toRow, int toCol)
 {
-    if (m_cGiboCount >= GAME_GIBO_SIZE)
+    if (m_cGiboCount >= GIBO_MAX_PLIES)
         return;
     m_cGiboCol[m_cGiboCount] = static_cast<std::int8_t>(toCol * GIBO_DIGIT_BASE + fromCol);
     m_cGiboRow[m_cGiboCount] = static_cast<std::int8_t>(toRow * GIBO_DIGIT_BASE + fromRow);

@@ -56,7 +56,7 @@ void GameScene::handle_move_message(const std::int8_t* pMessage)
         if (m_cResult != RESULT_NONE || m_cTurn != ex_cPlayer2)
             return;
         m_cResult = RESULT_TIME_WIN;
-        if (m_cGiboCount < GAME_GIBO_SIZE) {
+        if (m_cGiboCount < GIBO_MAX_PLIES) {
             m_cGiboCol[m_cGiboCount] = m_cGiboRow[m_cGiboCount] = static_cast<std::int8_t>(GIBO_TIME_OUT_WIN);
             ++m_cGiboCount;
         }
@@ -135,8 +135,8 @@ void GameScene::handle_rematch_message(int opponentClass)
     if (!m_pWaitBack || !m_pWaitBack->is_visible())
         return;
     m_bOnlinePlaying = true;
-    ex_cPlayer1 = ex_cPlayer1 == chess::kWhite ? chess::kBlack : chess::kWhite;
-    ex_cPlayer2 = ex_cPlayer1 == chess::kWhite ? chess::kBlack : chess::kWhite;
+    ex_cPlayer1 = static_cast<std::int8_t>(chess::other_color(ex_cPlayer1));
+    ex_cPlayer2 = static_cast<std::int8_t>(chess::other_color(ex_cPlayer1));
     if (opponentClass != ex_cPlayer2Class && isValidClass(opponentClass)) {
         ex_cPlayer2Class = static_cast<std::int8_t>(opponentClass);
         init_opp_class(opponentClass, m_fVisibleHeight - GAME_OPP_BADGE_FROM_TOP);

@@ -37,11 +37,6 @@ constexpr std::int8_t FULL_ADVERT_FROM = 3;
 constexpr float LEAVE_DELAY_SECONDS = 0.1f;
 constexpr float LEAVE_DELAY_WITH_ADVERT_SECONDS = 0.3f;
 
-bool is_offline_play()
-{
-    return ex_cPlayType == PLAY_TYPE_AI || ex_cPlayType == PLAY_TYPE_TWO_PLAYERS;
-}
-
 }  // namespace
 
 // Results
@@ -145,7 +140,7 @@ std::unique_ptr<BasePopup> GameScene::make_popup(int kind)
 {
     switch (kind) {
     case POPUP_KIND_PAUSE:
-        if (is_offline_play())
+        if (isOfflinePlay())
             doMiddleAdOn();
         return PausePopup::createPopup();
     case POPUP_KIND_GAME_EXIT:
@@ -222,7 +217,7 @@ void GameScene::close_popup()
 void GameScene::on_all_popups_closed()
 {
     m_bBusy = false;
-    if (is_offline_play())
+    if (isOfflinePlay())
         doBannerAdOn();
 }
 
@@ -254,7 +249,7 @@ void GameScene::popup_button_by_kind(int tag, std::int8_t topKind)
         create_popup(POPUP_KIND_GAME_RETRY);
     } else if (tag >= POPUP_TAG_PROMOTION_FIRST && tag <= POPUP_TAG_PROMOTION_LAST) {
         choose_promotion(tag - POPUP_TAG_PROMOTION_FIRST + chess::kQueen);
-    } else if (tag == POPUP_TAG_REMATCH && is_offline_play()) {
+    } else if (tag == POPUP_TAG_REMATCH && isOfflinePlay()) {
         close_popup();
         restart_game();
     } else if (tag == POPUP_TAG_REMATCH && ex_cPlayType == PLAY_TYPE_ONLINE) {
@@ -305,7 +300,7 @@ void GameScene::onBackKey()
     const std::int8_t topKind = BasePopup::getTopPopupType();
     switch (topKind) {
     case POPUP_KIND_NONE:
-        if (is_offline_play())
+        if (isOfflinePlay())
             create_popup(POPUP_KIND_PAUSE);
         else if (ex_cPlayType == PLAY_TYPE_REPLAY)
             pre_replaceScene();

@@ -138,7 +138,7 @@ std::unique_ptr<GameScene> GameScene::create()
 
 void GameScene::init()
 {
-    if (ex_cPlayType == PLAY_TYPE_AI || ex_cPlayType == PLAY_TYPE_TWO_PLAYERS)
+    if (isOfflinePlay())
         doBannerAdOn();
     else
         doAllAdOff();
@@ -155,7 +155,7 @@ void GameScene::init()
     if (ex_cPlayType == PLAY_TYPE_REPLAY) {
         // The record says who sat at the bottom; a damaged byte plays as white.
         ex_cPlayer1 = static_cast<std::int8_t>(giboRecordedColor());
-        ex_cPlayer2 = ex_cPlayer1 == chess::kWhite ? chess::kBlack : chess::kWhite;
+        ex_cPlayer2 = static_cast<std::int8_t>(chess::other_color(ex_cPlayer1));
     }
 
     m_pChess = std::make_unique<MChess>();
@@ -175,7 +175,7 @@ void GameScene::init()
         build_badges(ex_ucGibo[GIBO_CLASS_BYTE], oppFlagCode, ex_ucGibo[GIBO_OPPONENT_CLASS_BYTE]);
         copy_gibo_record();
     }
-    if (ex_cPlayType == PLAY_TYPE_AI || ex_cPlayType == PLAY_TYPE_TWO_PLAYERS)
+    if (isOfflinePlay())
         build_menu_buttons();
     if (ex_cPlayType == PLAY_TYPE_REPLAY)
         build_replay_buttons();
@@ -233,7 +233,7 @@ void GameScene::build_fixed_elements()
     add_sprite(BOARD_IMAGE, {centreX, m_fOriginY + BOARD_CENTRE_Y - offset}, Z_FRAME);
     add_sprite(PIECE_LIST_IMAGE, {centreX, top - 90 - offset}, Z_FRAME, ANCHOR_TOP_CENTRE);
     add_sprite(PIECE_LIST_IMAGE, {centreX, m_fOriginY + 290 - offset}, Z_FRAME, ANCHOR_TOP_CENTRE);
-    if (ex_cPlayType == PLAY_TYPE_AI || ex_cPlayType == PLAY_TYPE_TWO_PLAYERS)
+    if (isOfflinePlay())
         add_sprite(BANNER_IMAGE, {centreX, top}, Z_FRAME, ANCHOR_TOP_CENTRE)->set_opacity(HALF_OPACITY);
 
     for (int i = 0; i < GAME_CATCHED_LABEL_COUNT; ++i) {
@@ -292,9 +292,9 @@ void GameScene::build_badges(int myClass, const char* oppFlagCode, int oppClass)
 
 void GameScene::copy_gibo_record()
 {
-    std::copy_n(ex_ucGibo + GIBO_COLUMN_OFFSET, GAME_GIBO_SIZE, reinterpret_cast<std::uint8_t*>(m_cGiboCol));
-    std::copy_n(ex_ucGibo + GIBO_ROW_OFFSET, GAME_GIBO_SIZE, reinterpret_cast<std::uint8_t*>(m_cGiboRow));
-    std::copy_n(ex_ucGibo + GIBO_KIND_OFFSET, GAME_GIBO_SIZE, reinterpret_cast<std::uint8_t*>(m_cGiboKind));
+    std::copy_n(ex_ucGibo + GIBO_COLUMN_OFFSET, GIBO_MAX_PLIES, reinterpret_cast<std::uint8_t*>(m_cGiboCol));
+    std::copy_n(ex_ucGibo + GIBO_ROW_OFFSET, GIBO_MAX_PLIES, reinterpret_cast<std::uint8_t*>(m_cGiboRow));
+    std::copy_n(ex_ucGibo + GIBO_KIND_OFFSET, GIBO_MAX_PLIES, reinterpret_cast<std::uint8_t*>(m_cGiboKind));
     // A damaged record plays up to its first unusable ply and ends there.
     int length = 0;
     while (length < giboPlyCount() && isValidGiboPly(length))

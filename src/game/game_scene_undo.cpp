@@ -72,7 +72,7 @@ void GameScene::undo_proc(int n)
 {
     cancel_ai_move();
     chess_init();
-    n = std::clamp(n, 0, GAME_GIBO_SIZE);
+    n = std::clamp(n, 0, GIBO_MAX_PLIES);
     int lastToRow = -1;
     int lastToCol = -1;
     for (int k = 0; k < n; ++k) {
@@ -103,7 +103,7 @@ void GameScene::undo_proc(int n)
         } else if (m_pChess->m_bMate || m_pChess->m_bStalemate || m_pChess->m_bDrawMaterial) {
             break;
         }
-        m_cTurn = m_cTurn == chess::kWhite ? chess::kBlack : chess::kWhite;
+        m_cTurn = static_cast<std::int8_t>(chess::other_color(m_cTurn));
     }
     if (n > 0 && lastToRow >= 0)
         m_pMoveMark->set_position(square_centre(lastToRow, lastToCol));
@@ -139,13 +139,13 @@ void GameScene::update_gibo_proc(float dt)
 
 void GameScene::advance_gibo_count()
 {
-    if (m_cGiboCount < GAME_GIBO_SIZE)
+    if (m_cGiboCount < GIBO_MAX_PLIES)
         ++m_cGiboCount;
 }
 
 void GameScene::gibo_play_proc(int i)
 {
-    if (i < 0 || i >= GAME_GIBO_SIZE)
+    if (i < 0 || i >= GIBO_MAX_PLIES)
         return;
     m_cMoveState = MOVE_STATE_IDLE;
     if (isGiboTimeOutEntry(static_cast<std::uint8_t>(m_cGiboCol[i]))) {
@@ -226,9 +226,9 @@ void GameScene::gibo_save_proc(int slot)
     const auto* pCol = reinterpret_cast<const std::uint8_t*>(m_cGiboCol);
     const auto* pRow = reinterpret_cast<const std::uint8_t*>(m_cGiboRow);
     const auto* pKind = reinterpret_cast<const std::uint8_t*>(m_cGiboKind);
-    std::copy_n(pCol, GAME_GIBO_SIZE, ex_ucGibo + GIBO_COLUMN_OFFSET);
-    std::copy_n(pRow, GAME_GIBO_SIZE, ex_ucGibo + GIBO_ROW_OFFSET);
-    std::copy_n(pKind, GAME_GIBO_SIZE, ex_ucGibo + GIBO_KIND_OFFSET);
+    std::copy_n(pCol, GIBO_MAX_PLIES, ex_ucGibo + GIBO_COLUMN_OFFSET);
+    std::copy_n(pRow, GIBO_MAX_PLIES, ex_ucGibo + GIBO_ROW_OFFSET);
+    std::copy_n(pKind, GIBO_MAX_PLIES, ex_ucGibo + GIBO_KIND_OFFSET);
     giboWrite(slot);
     giboNameWrite(slot);
     if (ex_cAchieve[ACHIEVE_FIRST_GIBO_BYTE] == 0)

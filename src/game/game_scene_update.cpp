@@ -75,7 +75,7 @@ void GameScene::update(float dt)
 
 void GameScene::update_excall_proc()
 {
-    if (ex_cPlayType == PLAY_TYPE_AI || ex_cPlayType == PLAY_TYPE_TWO_PLAYERS) {
+    if (isOfflinePlay()) {
         if (BasePopup::getPopupCount() == 0 && m_pMenu && m_pMenu->is_enabled())
             create_popup(POPUP_KIND_PAUSE);
         return;
@@ -165,7 +165,7 @@ void GameScene::on_move_time_up()
     if (ex_cPlayType == PLAY_TYPE_ONLINE) {
         m_cResult = RESULT_TIME_LOSE;
         doPieceMove(MOVE_TIME_OUT, MOVE_TIME_OUT, MOVE_TIME_OUT, MOVE_TIME_OUT);
-        if (m_cGiboCount < GAME_GIBO_SIZE) {
+        if (m_cGiboCount < GIBO_MAX_PLIES) {
             m_cGiboCol[m_cGiboCount] = m_cGiboRow[m_cGiboCount] = static_cast<std::int8_t>(GIBO_TIME_OUT_LOSE);
             ++m_cGiboCount;
         }

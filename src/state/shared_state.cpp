@@ -47,6 +47,11 @@ int savedClass()
     return isValidClass(value) ? value : 0;
 }
 
+bool isOfflinePlay()
+{
+    return ex_cPlayType == PLAY_TYPE_AI || ex_cPlayType == PLAY_TYPE_TWO_PLAYERS;
+}
+
 bool isMusicOn()
 {
     return ex_cInfo[INFO_MUSIC_BYTE] == 1;

@@ -88,3 +88,6 @@ int savedClass();
 // True when the music (byte 1) or effects (byte 2) switch of ex_cInfo is on.
 bool isMusicOn();
 bool isEffectOn();
+// True in the games played on this device alone: against the computer and
+// two players on one device.
+bool isOfflinePlay();

@@ -234,8 +234,8 @@ TEST_F(TwoPlayerTest, RecordKeepsItsLast202PliesAndPlaysOnBeyondThem)
         EXPECT_EQ(scene.m_cTurn, B);
         EXPECT_NE(sprite_at(4, 4), nullptr);
         const bool bRecorded = c.countAfter > c.countBefore;
-        EXPECT_EQ(scene.m_cGiboCol[GAME_GIBO_SIZE - 1], bRecorded ? 4 * 10 + 4 : (GAME_GIBO_SIZE - 1) % 100);
-        EXPECT_EQ(scene.m_cGiboRow[GAME_GIBO_SIZE - 1], bRecorded ? 4 * 10 + 6 : 0);
+        EXPECT_EQ(scene.m_cGiboCol[GIBO_MAX_PLIES - 1], bRecorded ? 4 * 10 + 4 : (GIBO_MAX_PLIES - 1) % 100);
+        EXPECT_EQ(scene.m_cGiboRow[GIBO_MAX_PLIES - 1], bRecorded ? 4 * 10 + 6 : 0);
     }
 }
 

@@ -4,12 +4,10 @@
 #include <cmath>
 
 #include "engine/core/node.h"
+#include "engine/core/time_step.h"
 
 namespace engine {
 namespace {
-
-// See the timers: frames of 1/60 s summed up land a hair off round durations.
-constexpr double kTimeSlack = 1e-5;
 
 float lerp(float from, float to, float progress)
 {

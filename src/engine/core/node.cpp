@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine/core/action.h"
+#include "engine/core/time_step.h"
 #include "engine/render/draw_context.h"
 
 namespace engine {
@@ -22,10 +23,6 @@ struct Node::Timer {
 };
 
 namespace {
-
-// Frames of 1/60 s summed in floating point land a hair short of or past a
-// round delay; this much slack makes 6 frames exactly 0.1 s.
-constexpr double kTimeSlack = 1e-5;
 
 std::uint64_t g_nNextArrival = 0;
 TimerId g_nNextTimerId = 0;

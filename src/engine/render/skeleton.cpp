@@ -6,6 +6,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "engine/core/time_step.h"
 #include "engine/render/draw_context.h"
 #include "engine/render/sprite.h"
 #include "engine/services/event_log.h"
@@ -15,8 +16,6 @@ namespace engine {
 namespace {
 
 constexpr int kFormatVersion = 1;
-// Frames of 1/60 s land a hair off round durations (see the timers).
-constexpr float kTimeSlack = 1e-5f;
 
 struct Atlas {
     std::string imageName;
