@@ -1,28 +1,17 @@
 #include "state/byte_file.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cassert>
 #include <cerrno>
 #include <cstdio>
+#include <string_view>
+
+#include "engine/services/files.h"
 
 namespace {
 
 constexpr int INT32_BYTES = 4;
-
-bool write_all(int fd, std::span<const std::byte> bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes = bytes.subspan(static_cast<std::size_t>(written));
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -42,16 +31,8 @@ bool writeByteFileAtomically(const std::string& path, std::span<const std::byte>
 {
     if (path.empty())
         return false;
-    std::string temporary = path + ".tmp-XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        return false;
-    const bool written = write_all(fd, bytes) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (written && closed && ::rename(temporary.c_str(), path.c_str()) == 0)
-        return true;
-    ::unlink(temporary.c_str());
-    return false;
+    const std::string_view contents(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return engine::write_file_atomically(path, contents);
 }
 
 bool removeByteFile(const std::string& path)
