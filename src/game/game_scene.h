@@ -16,6 +16,7 @@
 #include "engine/render/sprite.h"
 #include "game/gimul_sprite.h"
 #include "state/gibo_files.h"
+#include "ui/popup_routes.h"
 
 class BasePopup;
 
@@ -315,7 +316,14 @@ private:
     void request_rematch();
     void choose_promotion(int kind);
     void give_promotion_time(BasePopup& popup);
+    // What the popups' buttons do, by tag and the kind of the top popup.
+    static const PopupRoute<GameScene> kPopupRoutes[];
     void popup_button_by_kind(int tag, std::int8_t topKind);
+    void retry_confirmed();
+    void close_notice();
+    void ask_exit();
+    void ask_retry();
+    void rematch();
 
     std::thread m_AiWorker;
     std::mutex m_AiWakeLock;

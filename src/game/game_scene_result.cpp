@@ -20,6 +20,7 @@
 #include "state/save_files.h"
 #include "state/shared_state.h"
 #include "ui/base_popup.h"
+#include "ui/popup_routes.h"
 #include "ui/screen_flow.h"
 
 namespace {
@@ -227,36 +228,67 @@ void GameScene::cb_popupbtn_touched(engine::Button& button)
     popup_button_by_kind(button.tag(), BasePopup::getTopPopupType());
 }
 
+const PopupRoute<GameScene> GameScene::kPopupRoutes[] = {
+    {POPUP_TAG_YES, POPUP_KIND_GAME_RETRY, &GameScene::retry_confirmed},
+    {POPUP_TAG_YES, POPUP_KIND_GAME_EXIT, &GameScene::pre_replaceScene},
+    {POPUP_TAG_CLOSE, POPUP_KIND_AI_RESULT, &GameScene::pre_replaceScene},
+    {POPUP_TAG_CLOSE, POPUP_KIND_TWO_RESULT, &GameScene::pre_replaceScene},
+    {POPUP_TAG_CLOSE, POPUP_KIND_MULTI_RESULT, &GameScene::pre_replaceScene},
+    {POPUP_TAG_CLOSE, POPUP_KIND_MULTI_OPP_LEAVE, &GameScene::close_notice},
+    {POPUP_TAG_CLOSE, POPUP_KIND_MULTI_ERROR, &GameScene::close_notice},
+    {POPUP_TAG_CLOSE, ANY_POPUP_KIND, &GameScene::close_popup},
+    {POPUP_TAG_MAIN, ANY_POPUP_KIND, &GameScene::ask_exit},
+    {POPUP_TAG_RETRY, ANY_POPUP_KIND, &GameScene::ask_retry},
+    {POPUP_TAG_REMATCH, ANY_POPUP_KIND, &GameScene::rematch},
+    // The save button (tag 95) belongs to the online result popup, which
+    // hands its free record slot to gibo_save_proc.
+};
+
 void GameScene::popup_button_by_kind(int tag, std::int8_t topKind)
 {
-    const bool bResultOnTop =
-        topKind == POPUP_KIND_AI_RESULT || topKind == POPUP_KIND_TWO_RESULT || topKind == POPUP_KIND_MULTI_RESULT;
-    const bool bNoticeOnTop = topKind == POPUP_KIND_MULTI_OPP_LEAVE || topKind == POPUP_KIND_MULTI_ERROR;
-    if (tag == POPUP_TAG_YES && topKind == POPUP_KIND_GAME_RETRY) {
-        close_popup();
-        if (BasePopup::getPopupCount() > 0)
-            close_popup();
-        restart_game();
-    } else if (tag == POPUP_TAG_YES && topKind == POPUP_KIND_GAME_EXIT) {
-        pre_replaceScene();
-    } else if (tag == POPUP_TAG_CLOSE && (bResultOnTop || (bNoticeOnTop && BasePopup::getPopupCount() == 1))) {
-        pre_replaceScene();
-    } else if (tag == POPUP_TAG_CLOSE) {
-        close_popup();
-    } else if (tag == POPUP_TAG_MAIN) {
-        create_popup(POPUP_KIND_GAME_EXIT);
-    } else if (tag == POPUP_TAG_RETRY) {
-        create_popup(POPUP_KIND_GAME_RETRY);
-    } else if (tag >= POPUP_TAG_PROMOTION_FIRST && tag <= POPUP_TAG_PROMOTION_LAST) {
+    if (tag >= POPUP_TAG_PROMOTION_FIRST && tag <= POPUP_TAG_PROMOTION_LAST) {
         choose_promotion(tag - POPUP_TAG_PROMOTION_FIRST + chess::kQueen);
-    } else if (tag == POPUP_TAG_REMATCH && isOfflinePlay()) {
+        return;
+    }
+    routePopupButton(*this, kPopupRoutes, tag, topKind);
+}
+
+void GameScene::retry_confirmed()
+{
+    close_popup();
+    if (BasePopup::getPopupCount() > 0)
+        close_popup();
+    restart_game();
+}
+
+void GameScene::close_notice()
+{
+    // A notice over the bare board ends the game; over a result popup it
+    // gives that popup back.
+    if (BasePopup::getPopupCount() == 1)
+        pre_replaceScene();
+    else
+        close_popup();
+}
+
+void GameScene::ask_exit()
+{
+    create_popup(POPUP_KIND_GAME_EXIT);
+}
+
+void GameScene::ask_retry()
+{
+    create_popup(POPUP_KIND_GAME_RETRY);
+}
+
+void GameScene::rematch()
+{
+    if (isOfflinePlay()) {
         close_popup();
         restart_game();
-    } else if (tag == POPUP_TAG_REMATCH && ex_cPlayType == PLAY_TYPE_ONLINE) {
+    } else if (ex_cPlayType == PLAY_TYPE_ONLINE) {
         request_rematch();
     }
-    // The save button (tag 95) belongs to the online result popup, which
-    // hands its free record slot to gibo_save_proc once it exists.
 }
 
 void GameScene::choose_promotion(int kind)

@@ -62,7 +62,6 @@ constexpr int LAST_MENU_POPUP_TAG = 99;
 constexpr int TAG_GDPR_CLOSE = 97;
 constexpr int TAG_OPEN_GDPR_NOTICE = 98;
 constexpr int TAG_GDPR_DETAIL = 99;
-constexpr std::int8_t ANY_KIND = -1;
 
 constexpr int NO_NETWORK_MESSAGE = 5;
 constexpr int NO_SLOT = -1;
@@ -102,45 +101,29 @@ const MenuScene::ButtonSpec MenuScene::kButtons[BUTTON_COUNT] = {
     {"main/main_bt_history.webp", {0.5f, 0.5f, 157, -470}, ANCHOR_CENTRE, &MenuScene::openRecords},
 };
 
-struct MenuScene::PopupTagSpec {
-    int tag;
-    std::int8_t topKind;
-    Action action;
-};
-
-// The first row that matches both the tag and the top popup's kind wins.
-const MenuScene::PopupTagSpec MenuScene::kPopupTags[] = {
+const PopupRoute<MenuScene> MenuScene::kPopupRoutes[] = {
     {POPUP_TAG_YES, POPUP_KIND_EXIT, &MenuScene::leaveApplication},
     {POPUP_TAG_YES, POPUP_KIND_REVIEW, &MenuScene::acceptReview},
     {POPUP_TAG_YES, POPUP_KIND_RECORD_INIT, &MenuScene::resetOnlineRecord},
     {POPUP_TAG_YES, POPUP_KIND_GDPR_NOTICE, &MenuScene::withdrawConsentAndLeave},
-    {POPUP_TAG_YES, ANY_KIND, &MenuScene::close_popup},
+    {POPUP_TAG_YES, ANY_POPUP_KIND, &MenuScene::close_popup},
     {POPUP_TAG_CLOSE, POPUP_KIND_MULTI_WAITING, &MenuScene::exception_proc},
-    {POPUP_TAG_CLOSE, ANY_KIND, &MenuScene::close_popup},
-    {POPUP_TAG_EXIT_MORE, ANY_KIND, &MenuScene::openMoreOrHomepage},
-    {OPTION_TAG_RESET_RECORD, ANY_KIND, &MenuScene::openRecordInit},
-    {OPTION_TAG_GDPR, ANY_KIND, &MenuScene::openGdprAgree},
-    {POPUP_TAG_START_CLASS_18, ANY_KIND, &MenuScene::chooseClass18},
-    {POPUP_TAG_START_CLASS_10, ANY_KIND, &MenuScene::chooseClass10},
-    {GAME_CENTER_TAG_ACHIEVEMENTS, ANY_KIND, &MenuScene::openAchievements},
-    {GAME_CENTER_TAG_LEADERBOARDS, ANY_KIND, &MenuScene::openLeaderboards},
-    {GAME_CENTER_TAG_SIGN_IN, ANY_KIND, &MenuScene::signIn},
-    {GAME_CENTER_TAG_SIGN_OUT, ANY_KIND, &MenuScene::signOut},
-    {GIBO_TAG_LOAD, ANY_KIND, &MenuScene::replaySelectedRecord},
-    {GIBO_TAG_DELETE, ANY_KIND, &MenuScene::deleteSelectedRecord},
-    {TAG_GDPR_CLOSE, ANY_KIND, &MenuScene::close_popup},
-    {TAG_OPEN_GDPR_NOTICE, ANY_KIND, &MenuScene::openGdprNotice},
-    {TAG_GDPR_DETAIL, ANY_KIND, &MenuScene::showGdprDetail},
+    {POPUP_TAG_CLOSE, ANY_POPUP_KIND, &MenuScene::close_popup},
+    {POPUP_TAG_EXIT_MORE, ANY_POPUP_KIND, &MenuScene::openMoreOrHomepage},
+    {OPTION_TAG_RESET_RECORD, ANY_POPUP_KIND, &MenuScene::openRecordInit},
+    {OPTION_TAG_GDPR, ANY_POPUP_KIND, &MenuScene::openGdprAgree},
+    {POPUP_TAG_START_CLASS_18, ANY_POPUP_KIND, &MenuScene::chooseClass18},
+    {POPUP_TAG_START_CLASS_10, ANY_POPUP_KIND, &MenuScene::chooseClass10},
+    {GAME_CENTER_TAG_ACHIEVEMENTS, ANY_POPUP_KIND, &MenuScene::openAchievements},
+    {GAME_CENTER_TAG_LEADERBOARDS, ANY_POPUP_KIND, &MenuScene::openLeaderboards},
+    {GAME_CENTER_TAG_SIGN_IN, ANY_POPUP_KIND, &MenuScene::signIn},
+    {GAME_CENTER_TAG_SIGN_OUT, ANY_POPUP_KIND, &MenuScene::signOut},
+    {GIBO_TAG_LOAD, ANY_POPUP_KIND, &MenuScene::replaySelectedRecord},
+    {GIBO_TAG_DELETE, ANY_POPUP_KIND, &MenuScene::deleteSelectedRecord},
+    {TAG_GDPR_CLOSE, ANY_POPUP_KIND, &MenuScene::close_popup},
+    {TAG_OPEN_GDPR_NOTICE, ANY_POPUP_KIND, &MenuScene::openGdprNotice},
+    {TAG_GDPR_DETAIL, ANY_POPUP_KIND, &MenuScene::showGdprDetail},
 };
-
-const MenuScene::PopupTagSpec* MenuScene::findPopupTag(int tag, std::int8_t topKind)
-{
-    const auto matches = [tag, topKind](const PopupTagSpec& spec) {
-        return spec.tag == tag && (spec.topKind == ANY_KIND || spec.topKind == topKind);
-    };
-    const auto found = std::find_if(std::begin(kPopupTags), std::end(kPopupTags), matches);
-    return found == std::end(kPopupTags) ? nullptr : found;
-}
 
 // Building
 
@@ -260,8 +243,7 @@ void MenuScene::cb_popupbtn_touched(engine::Button& button)
     const int tag = button.tag();
     if (tag > LAST_MENU_POPUP_TAG)
         return;
-    if (const PopupTagSpec* spec = findPopupTag(tag, BasePopup::getTopPopupType()))
-        (this->*spec->action)();
+    routePopupButton(*this, kPopupRoutes, tag, BasePopup::getTopPopupType());
 }
 
 // Buttons and timers

@@ -11,6 +11,7 @@
 #include "engine/render/sprite.h"
 #include "ui/base_popup.h"
 #include "ui/layout.h"
+#include "ui/popup_routes.h"
 
 // The hub of the game: every run reaches it after the logo and every game
 // returns to it. It starts games of every kind, owns the menu popups and,
@@ -80,12 +81,9 @@ private:
     using Action = void (MenuScene::*)();
     // A button of the screen: image, place and what it does.
     struct ButtonSpec;
-    // A row of the popup buttons' table: the tag, the kind of the popup on
-    // top it applies to (any kind when POPUP_KIND_NONE) and what it does.
-    struct PopupTagSpec;
     static const ButtonSpec kButtons[BUTTON_COUNT];
-    static const PopupTagSpec kPopupTags[];
-    static const PopupTagSpec* findPopupTag(int tag, std::int8_t topKind);
+    // What the popups' buttons do, by tag and the kind of the top popup.
+    static const PopupRoute<MenuScene> kPopupRoutes[];
 
     MenuScene() = default;
     void init();
