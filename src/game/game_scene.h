@@ -317,7 +317,7 @@ private:
     void choose_promotion(int kind);
     void give_promotion_time(BasePopup& popup);
     // What the popups' buttons do, by tag and the kind of the top popup.
-    static const PopupRoute<GameScene> kPopupRoutes[];
+    static const PopupRoute<GameScene> POPUP_ROUTES[];
     void popup_button_by_kind(int tag, std::int8_t topKind);
     void retry_confirmed();
     void close_notice();

@@ -228,7 +228,7 @@ void GameScene::cb_popupbtn_touched(engine::Button& button)
     popup_button_by_kind(button.tag(), BasePopup::getTopPopupType());
 }
 
-const PopupRoute<GameScene> GameScene::kPopupRoutes[] = {
+const PopupRoute<GameScene> GameScene::POPUP_ROUTES[] = {
     {POPUP_TAG_YES, POPUP_KIND_GAME_RETRY, &GameScene::retry_confirmed},
     {POPUP_TAG_YES, POPUP_KIND_GAME_EXIT, &GameScene::pre_replaceScene},
     {POPUP_TAG_CLOSE, POPUP_KIND_AI_RESULT, &GameScene::pre_replaceScene},
@@ -250,7 +250,7 @@ void GameScene::popup_button_by_kind(int tag, std::int8_t topKind)
         choose_promotion(tag - POPUP_TAG_PROMOTION_FIRST + chess::kQueen);
         return;
     }
-    routePopupButton(*this, kPopupRoutes, tag, topKind);
+    routePopupButton(*this, POPUP_ROUTES, tag, topKind);
 }
 
 void GameScene::retry_confirmed()

@@ -26,7 +26,7 @@ std::unique_ptr<BasePopup> makePopup()
     return T::createPopup();
 }
 
-constexpr std::array kMenuPopups{
+constexpr std::array MENU_POPUPS{
     MenuPopupKind{POPUP_KIND_EXIT, &makePopup<ExitPopup>},
     MenuPopupKind{POPUP_KIND_OPTION, &makePopup<OptionPopup>},
     MenuPopupKind{POPUP_KIND_CLASS_SELECT, &makePopup<ClassSelectPopup>},
@@ -42,7 +42,7 @@ constexpr std::array kMenuPopups{
 
 std::unique_ptr<BasePopup> makeMenuPopup(std::int8_t kind)
 {
-    for (const MenuPopupKind& entry : kMenuPopups) {
+    for (const MenuPopupKind& entry : MENU_POPUPS) {
         if (entry.kind == kind)
             return entry.maker();
     }
