@@ -3,6 +3,7 @@
 
 #include "game/board_layout.h"
 
+#include <cassert>
 #include <cmath>
 
 #include "bridge/online_session.h"
@@ -213,8 +214,10 @@ void GameScene::gimul_move_begin(int fromRow, int fromCol, int toRow, int toCol)
 {
     m_pSelectGimul = nullptr;
     GimulSprite* pSprite = getSelectSprite(fromRow, fromCol);
-    if (!pSprite)
-        return;
+    // The sprites mirror the engine's board: a move the engine accepted starts
+    // from a square that holds a sprite of the side to move. Input is already
+    // off, so carrying on without one would freeze the screen.
+    assert(pSprite && "a legal move starts from a square with a sprite of the side to move");
     m_bBusy = true;
     gimul_move_begin(pSprite, toRow, toCol);
 }
