@@ -67,7 +67,7 @@ void run_move(benchmark::State& state, const SuitePosition& position, int level)
         const chess::FenSetup setup = chess::set_fen(chess, position.m_szFen, bottom);
         state.ResumeTiming();
         if (!setup.m_bOk) {
-            state.SkipWithError(setup.m_szError.c_str());
+            state.SkipWithError(setup.m_strError.c_str());
             break;
         }
         chess.play_ai(level);

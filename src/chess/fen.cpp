@@ -31,7 +31,7 @@ constexpr CastlingRight kCastlingRights[] = {
 FenSetup refuse(std::string_view why)
 {
     FenSetup setup;
-    setup.m_szError = why;
+    setup.m_strError = why;
     return setup;
 }
 

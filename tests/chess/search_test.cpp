@@ -57,7 +57,7 @@ protected:
     void set_computer_to_move(std::string_view fen)
     {
         const FenSetup probe = set_fen(m_chess, fen, kWhite);
-        ASSERT_TRUE(probe.m_bOk) << probe.m_szError;
+        ASSERT_TRUE(probe.m_bOk) << probe.m_strError;
         set_fen_or_fail(m_chess, fen, probe.m_nSideToMove == kWhite ? kBlack : kWhite);
     }
 
