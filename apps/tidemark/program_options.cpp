@@ -39,7 +39,6 @@ constexpr std::array<Flag, 14> kFlags{{
 
 constexpr std::size_t kHelpColumn = 24;
 
-constexpr std::string_view kProgramFolder = "/tidemark";
 constexpr std::string_view kDefaultLanguage = "en_US";
 constexpr std::string_view kDefaultCountry = "US";
 constexpr int kMaxPort = 65535;
@@ -64,17 +63,6 @@ bool is_valid_rooms_address(std::string_view address)
     return error == std::errc() && end == port.data() + port.size() && number > 0 && number <= kMaxPort;
 }
 
-std::string default_data_directory(const EnvironmentLookup& environment)
-{
-    const std::optional<std::string> xdg = environment("XDG_DATA_HOME");
-    if (xdg && !xdg->empty())
-        return *xdg + std::string(kProgramFolder);
-    const std::optional<std::string> home = environment("HOME");
-    if (home && !home->empty())
-        return *home + "/.local/share" + std::string(kProgramFolder);
-    return {};
-}
-
 std::string system_locale(const EnvironmentLookup& environment)
 {
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
@@ -90,7 +78,7 @@ void fill_defaults(ProgramOptions& options, const EnvironmentLookup& environment
     if (options.dataDirectory.empty())
         options.dataDirectory = default_data_directory(environment);
     if (options.assetsDirectory.empty())
-        options.assetsDirectory = defaultAssets;
+        options.assetsDirectory = default_assets_directory(defaultAssets);
     const LocaleCodes locale = locale_codes(system_locale(environment));
     if (options.language.empty())
         options.language = locale.language;

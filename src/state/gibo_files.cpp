@@ -46,11 +46,6 @@ std::string record_path(int slot)
     return path;
 }
 
-bool is_square_entry(int entry)
-{
-    return entry >= 0 && entry / ENTRY_BASE < BOARD_SIZE && entry % ENTRY_BASE < BOARD_SIZE;
-}
-
 bool is_known_kind(int kind)
 {
     const bool promoted = (kind >= 1 && kind <= 4) || (kind >= 7 && kind <= 10);
@@ -58,6 +53,22 @@ bool is_known_kind(int kind)
 }
 
 }  // namespace
+
+GiboEntries encodeGiboMove(const GiboMove& move)
+{
+    return {static_cast<std::int8_t>(move.toCol * ENTRY_BASE + move.fromCol),
+            static_cast<std::int8_t>(move.toRow * ENTRY_BASE + move.fromRow)};
+}
+
+GiboMove decodeGiboMove(int columnEntry, int rowEntry)
+{
+    return {rowEntry % ENTRY_BASE, columnEntry % ENTRY_BASE, rowEntry / ENTRY_BASE, columnEntry / ENTRY_BASE};
+}
+
+bool isGiboSquareEntry(int entry)
+{
+    return entry >= 0 && entry / ENTRY_BASE < BOARD_SIZE && entry % ENTRY_BASE < BOARD_SIZE;
+}
 
 bool giboNameRead()
 {
@@ -169,13 +180,19 @@ bool isGiboTimeOutEntry(int entry)
     return entry == GIBO_TIME_OUT_WIN || entry == GIBO_TIME_OUT_LOSE;
 }
 
+GiboPly giboPly(int ply)
+{
+    if (ply < 0 || ply >= giboPlyCount())
+        return {};
+    return {ex_ucGibo[GIBO_COLUMN_OFFSET + ply], ex_ucGibo[GIBO_ROW_OFFSET + ply], ex_ucGibo[GIBO_KIND_OFFSET + ply]};
+}
+
 bool isValidGiboPly(int ply)
 {
     if (ply < 0 || ply >= giboPlyCount())
         return false;
-    const int column = ex_ucGibo[GIBO_COLUMN_OFFSET + ply];
-    const int row = ex_ucGibo[GIBO_ROW_OFFSET + ply];
-    if (isGiboTimeOutEntry(column))
+    const GiboPly entries = giboPly(ply);
+    if (isGiboTimeOutEntry(entries.column))
         return true;
-    return is_square_entry(column) && is_square_entry(row) && is_known_kind(ex_ucGibo[GIBO_KIND_OFFSET + ply]);
+    return isGiboSquareEntry(entries.column) && isGiboSquareEntry(entries.row) && is_known_kind(entries.kind);
 }

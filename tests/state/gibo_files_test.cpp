@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -110,6 +111,30 @@ TEST_F(GiboNameTest, DamagedNewestMarkMeansNone)
         ex_cGiboName[GIBO_NEWEST_BYTE] = mark;
         EXPECT_EQ(newestGiboSlot(), -1);
     }
+}
+
+TEST(GiboPlyEncoding, EntriesAreToTimesTenPlusFrom)
+{
+    // e2-e4 with white at the bottom: (6, 4) to (4, 4).
+    const GiboEntries entries = encodeGiboMove({6, 4, 4, 4});
+    EXPECT_EQ(entries.column, 44);
+    EXPECT_EQ(entries.row, 46);
+    // A knight from (7, 6) to (5, 5).
+    EXPECT_EQ(encodeGiboMove({7, 6, 5, 5}).column, 56);
+    EXPECT_EQ(encodeGiboMove({7, 6, 5, 5}).row, 57);
+
+    for (int from = 0; from < 64; ++from) {
+        for (int to = 0; to < 64; ++to) {
+            const GiboMove move{from / 8, from % 8, to / 8, to % 8};
+            const GiboEntries encoded = encodeGiboMove(move);
+            ASSERT_TRUE(isGiboSquareEntry(encoded.column) && isGiboSquareEntry(encoded.row));
+            const GiboMove decoded = decodeGiboMove(encoded.column, encoded.row);
+            ASSERT_EQ(std::tie(decoded.fromRow, decoded.fromCol, decoded.toRow, decoded.toCol),
+                      std::tie(move.fromRow, move.fromCol, move.toRow, move.toCol));
+        }
+    }
+    for (const int entry : {-1, 8, 80, 78, 121, 122, 255})
+        EXPECT_FALSE(isGiboSquareEntry(entry)) << entry;
 }
 
 using GiboRecordTest = SaveDirTest;
