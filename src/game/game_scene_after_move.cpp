@@ -30,7 +30,6 @@ constexpr const char* TEXT_STALEMATE = "text_stalemate";
 constexpr const char* TEXT_DRAW = "text_draw";
 
 constexpr int LAST_COL = chess::kBoardSize - 1;
-constexpr int GIBO_DIGIT_BASE = 10;
 constexpr int REPETITION_PLIES = 12;
 constexpr int REPETITION_CYCLE = 4;
 // Castling: the rook and the king's column give the rook's landing column.
@@ -271,12 +270,9 @@ bool GameScene::is_repetition() const
     if (m_cGiboCount < REPETITION_PLIES)
         return false;
     const int first = m_cGiboCount - REPETITION_PLIES;
-    const auto same = [](int a, int b) {
-        return a / GIBO_DIGIT_BASE == b / GIBO_DIGIT_BASE && a % GIBO_DIGIT_BASE == b % GIBO_DIGIT_BASE;
-    };
     for (int i = first; i < first + REPETITION_CYCLE; ++i) {
         for (const int later : {i + REPETITION_CYCLE, i + 2 * REPETITION_CYCLE}) {
-            if (!same(m_cGiboRow[i], m_cGiboRow[later]) || !same(m_cGiboCol[i], m_cGiboCol[later]))
+            if (m_cGiboRow[i] != m_cGiboRow[later] || m_cGiboCol[i] != m_cGiboCol[later])
                 return false;
         }
     }
