@@ -310,18 +310,21 @@ void GameScene::move_after_check_proc()
 void GameScene::turn_change_proc()
 {
     m_bEffectStopped = false;
-    if (BasePopup::getPopupCount() == 0)
+    // Under an open popup the screen stays shut: closing the last popup
+    // gives back the buttons and the board.
+    const bool bPopupOpen = BasePopup::getPopupCount() > 0;
+    if (!bPopupOpen)
         m_bBusy = false;
     init_time_gauge(m_cTurn);
     m_cTurn = static_cast<std::int8_t>(chess::other_color(m_cTurn));
 
     if (m_cTurn == ex_cPlayer1 || ex_cPlayType == PLAY_TYPE_TWO_PLAYERS) {
-        set_menu_enabled(true);
-        set_touch_enabled(true);
+        set_menu_enabled(!bPopupOpen);
+        set_touch_enabled(!bPopupOpen);
         if (m_pUndoBtn)
             view_undo_btn();
     } else if (ex_cPlayType == PLAY_TYPE_REPLAY) {
-        set_menu_enabled(true);
+        set_menu_enabled(!bPopupOpen);
     }
     set_key_enabled(true);
     if (ex_cPlayType == PLAY_TYPE_AI && m_cTurn == ex_cPlayer2)

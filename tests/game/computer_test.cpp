@@ -149,6 +149,37 @@ TEST_F(ComputerTest, UndoDuringASearchDiscardsItsResult)
     EXPECT_EQ(visible_piece_count(), 32);
 }
 
+// The screen under a popup takes no touches: the computer's move landing
+// while the pause popup is open hands the board to player 1 only when the
+// popup closes.
+TEST_F(ComputerTest, TheComputersMoveLandingUnderThePausePopupLeavesTheBoardShut)
+{
+    GameScene& scene = start(PLAY_TYPE_AI, COLOR_WHITE);
+    play({6, 4, 4, 4});
+    frames_until_search();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (scene.m_cAiState.load() == AI_STATE_SEARCH && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(scene.m_cAiState.load(), AI_STATE_MOVE_READY);
+    // The computer's piece starts moving, and the back key opens the pause popup.
+    step_frames(1);
+    director().back_key();
+    ASSERT_EQ(BasePopup::getTopPopupType(), POPUP_KIND_PAUSE);
+    step_seconds(1.0f);
+
+    ASSERT_EQ(scene.m_cTurn, COLOR_WHITE);
+    EXPECT_EQ(BasePopup::getTopPopupType(), POPUP_KIND_PAUSE);
+    EXPECT_FALSE(scene.m_pMenu->is_enabled());
+    EXPECT_FALSE(scene.m_pTouchListener->is_enabled());
+    EXPECT_TRUE(scene.m_bBusy);
+
+    ASSERT_TRUE(tap_button(POPUP_TAG_CLOSE));
+    EXPECT_EQ(BasePopup::getPopupCount(), 0);
+    EXPECT_TRUE(scene.m_pMenu->is_enabled());
+    EXPECT_TRUE(scene.m_pTouchListener->is_enabled());
+    EXPECT_FALSE(scene.m_bBusy);
+}
+
 TEST_F(ComputerTest, RetryDuringASearchStartsCleanWithThePlayerToMove)
 {
     GameScene& scene = start(PLAY_TYPE_AI, COLOR_WHITE);
