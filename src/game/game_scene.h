@@ -402,6 +402,8 @@ private:
     void on_all_popups_closed();
     void request_rematch();
     void choose_promotion(int kind);
+    // Closes the promotion popup once the piece is placed.
+    void close_promotion_choice();
     void give_promotion_time(BasePopup& popup);
     // What the popups' buttons do, by tag and the kind of the top popup.
     static const PopupRoute<GameScene> POPUP_ROUTES[];

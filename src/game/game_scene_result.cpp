@@ -299,7 +299,19 @@ void GameScene::choose_promotion(int kind)
     if (ex_cPlayType == PLAY_TYPE_ONLINE)
         doPromotion(static_cast<std::int8_t>(type));
     promotion_proc(type);
+    close_promotion_choice();
+}
+
+void GameScene::close_promotion_choice()
+{
     close_popup();
+    // The clock ran only while the piece was chosen: an announcement of the
+    // new piece's check or of the end is the move's own, with the screen shut
+    // until the turn changes, as after any move.
+    if (m_cSpineStatus == SPINE_IDLE)
+        return;
+    m_bBusy = true;
+    set_input_enabled(false, false, false);
 }
 
 void GameScene::restart_game()
