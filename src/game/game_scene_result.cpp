@@ -79,7 +79,7 @@ void GameScene::add_ai_score()
 {
     const int last = static_cast<int>(std::size(AI_SCORE_BY_LEVEL)) - 1;
     const int level = ex_cAiLevel < 0 ? last : std::min<int>(ex_cAiLevel, last);
-    ex_nAIScore += AI_SCORE_BY_LEVEL[level];
+    ex_nAIScore = saturatingAdd(ex_nAIScore, AI_SCORE_BY_LEVEL[level]);
     infoGameWrite();
     doAiSavedData();
 }
