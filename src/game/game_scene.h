@@ -352,9 +352,11 @@ private:
 
     // After-move helpers (game_scene_after_move.cpp)
     void open_promotion_choice();
-    // The piece a replayed promotion turns into: the recorded kind in the
-    // mover's colour.
+    // The piece a recorded promotion turns into: the recorded kind (1-4,
+    // a queen for an entry that names no promotion piece), and that kind in
+    // the mover's colour. Every replay and rebuild of a record goes through it.
     int recorded_promotion_type(int kindEntry) const;
+    static int recorded_promotion_kind(int kindEntry);
     void finish_castling_part();
     bool is_repetition() const;
     int catched_label_index(int type) const;

@@ -225,11 +225,16 @@ void GameScene::open_promotion_choice()
 
 int GameScene::recorded_promotion_type(int kindEntry) const
 {
+    return m_cTurn + recorded_promotion_kind(kindEntry);
+}
+
+int GameScene::recorded_promotion_kind(int kindEntry)
+{
     // A damaged entry still promotes, to a queen, so the replay goes on.
     const bool bPiece = kindEntry >= 0 && kindEntry < GAME_PIECE_TYPE_COUNT;
     const int kind = bPiece ? kindEntry % chess::kBlack : chess::kQueen;
     const bool bPromotable = kind >= chess::kQueen && kind <= chess::kKnight;
-    return m_cTurn + (bPromotable ? kind : chess::kQueen);
+    return bPromotable ? kind : chess::kQueen;
 }
 
 void GameScene::promotion_proc(int type)

@@ -81,8 +81,7 @@ void GameScene::undo_proc(int n)
             ++m_cCatchedNum[taken];
         m_pChess->m_bTake = m_pChess->m_bCastle = m_pChess->m_bPassTake = 0;
         if (m_pChess->m_bPromote) {
-            const int kind = m_cGiboKind[k];
-            m_pChess->after_promotion(kind > chess::kPawn ? kind - chess::kBlack : kind);
+            m_pChess->after_promotion(recorded_promotion_kind(m_cGiboKind[k]));
             m_pChess->m_bPromote = 0;
         } else if (m_pChess->m_bCheck) {
             m_pChess->m_bCheck = 0;
