@@ -85,7 +85,7 @@ public:
     static std::unique_ptr<engine::Scene> createScene();
     static std::unique_ptr<GameScene> create();
 
-    // Waits for the worker to stop before the engine goes.
+    // Calls off a running search and waits for the worker to stop before the engine goes.
     ~GameScene() override;
     std::string_view kind() const override { return SCENE_NAME; }
 
@@ -116,6 +116,8 @@ public:
     void update_time_gauge(float dt);
     void init_time_gauge(int color);
     void update_ai_proc(float dt);
+    // Whether the worker has taken a search request and is playing on the board.
+    bool is_ai_searching();
     void update_spine_proc();
     void spine_animation(const char* name);
     void cb_multi_time_out();
@@ -284,9 +286,13 @@ private:
     static void ai_worker_loop(GameScene* pScene);
     void wake_ai_worker();
     void set_ai_state(std::int8_t state);
-    // Stops the computer's move for a board about to be reset: waits for a
-    // running search to end and throws its result away.
+    // Stops the computer's move for a board about to be reset: calls off a
+    // running search, waits the few milliseconds it takes to give up, and
+    // throws its result away.
     void cancel_ai_move();
+    // Asks the worker to end and its search to give up, without waiting: the
+    // screen is being left.
+    void end_ai_worker();
     void take_ai_move();
     bool is_opponent_to_move() const;
     void handle_move_message(const std::int8_t* pMessage);
