@@ -55,10 +55,11 @@ constexpr std::int8_t SPINE_FINISHED = 2;
 //                       the engine's board.
 //   MOVE_READY -> IDLE  main thread, take_ai_move(), which animates that move.
 //   any -> IDLE         main thread, cancel_ai_move(), before the board is
-//                       reset (retry, undo, leaving).
+//                       reset (retry, undo): it calls a running search off.
 // From the worker's claim of a SEARCH request (m_bAiSearching, under
 // m_AiWakeLock) until MOVE_READY the worker owns m_pChess and g_pan: the main
-// thread reads and writes neither, and a reset first waits for the claim to end.
+// thread reads and writes neither; a reset calls the search off and waits the
+// few milliseconds it takes to give up, leaving the board as it found it.
 constexpr std::int8_t AI_STATE_IDLE = 0;
 constexpr std::int8_t AI_STATE_WAITING = 1;
 constexpr std::int8_t AI_STATE_SEARCH = 2;
@@ -101,7 +102,8 @@ public:
     static std::unique_ptr<engine::Scene> createScene();
     static std::unique_ptr<GameScene> create();
 
-    // Stops the computer's worker and waits for it before the engine goes.
+    // Calls off a running search and waits for the worker to stop before the
+    // engine goes.
     ~GameScene() override;
     std::string_view kind() const override { return SCENE_NAME; }
 
@@ -165,6 +167,8 @@ public:
     void init_time_gauge(int color);
     // Counts down the computer's pause and takes its move once found.
     void update_ai_proc(float dt);
+    // Whether the worker has taken a search request and is playing on the board.
+    bool is_ai_searching();
     // The continuation after a text animation: the promotion choice, the
     // judgement after en passant or castling, the result or the turn change.
     void update_spine_proc();
@@ -373,9 +377,13 @@ private:
     static void ai_worker_loop(GameScene* pScene);
     void wake_ai_worker();
     void set_ai_state(std::int8_t state);
-    // Stops the computer's move for a board about to be reset: waits for a
-    // running search to end and throws its result away.
+    // Stops the computer's move for a board about to be reset: calls off a
+    // running search, waits the few milliseconds it takes to give up, and
+    // throws its result away.
     void cancel_ai_move();
+    // Asks the worker to end and its search to give up, without waiting: the
+    // screen is being left.
+    void end_ai_worker();
     void take_ai_move();
     bool is_opponent_to_move() const;
     void handle_move_message(const std::int8_t* pMessage);

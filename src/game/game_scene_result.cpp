@@ -395,8 +395,7 @@ void GameScene::pre_replaceScene()
             infoWrite();
             m_bReplaceGameScene = true;
         }
-        std::int8_t running = AI_THREAD_RUNNING;
-        m_cAiThread.compare_exchange_strong(running, AI_THREAD_STOP_REQUESTED, std::memory_order_acq_rel);
+        end_ai_worker();
     }
     float delay = LEAVE_DELAY_SECONDS;
     if (reviewCounter >= FULL_ADVERT_FROM) {
