@@ -574,6 +574,9 @@ TEST_F(RecordsTest, ListsEveryUsedSlot)
     store(record_case("the player's clock ran out"), 40);
     store(record_case("castling on both sides"), 44);
     ASSERT_TRUE(giboDelete(44));  // a name whose record file is gone
+    store(record_case("check"), 49);
+    ex_cGiboName[GIBO_NAMES_OFFSET + GIBO_NAME_LENGTH * 49 + 2] = '\n';  // a damaged name
+    ASSERT_TRUE(giboNewDelete());
     const Outcome listed = run({"list"});
     ASSERT_EQ(listed.exitCode, records::kExitOk) << listed.err;
     std::istringstream lines(listed.out);
@@ -587,6 +590,7 @@ TEST_F(RecordsTest, ListsEveryUsedSlot)
         {"3", "2403051407", "2024-03-05", "14:07", "Opponent", "(KR)", "-", "Player", "0-1", "4"},
         {"41", "2403051407", "2024-03-05", "14:07", "Player", "-", "Opponent", "(KR)", "0-1", "2"},
         {"45", "2403051407", "2024-03-05", "14:07", "(the", "record", "file", "is", "missing)", "-", "-"},
+        {"50", "24?3051407", "?", "Player", "-", "Opponent", "(KR)", "*", "3"},
     };
     EXPECT_EQ(rows, expected) << listed.out;
 }
