@@ -37,10 +37,14 @@ std::string default_assets_directory(const std::string& fallback)
 {
     std::error_code error;
     const std::filesystem::path program = std::filesystem::read_symlink(kSelfExecutable, error);
-    if (error)
-        return fallback;
+    return error ? fallback : assets_beside_program(program.string(), fallback);
+}
+
+std::string assets_beside_program(const std::string& program, const std::string& fallback)
+{
     const std::filesystem::path installed =
-        (program.parent_path() / TIDEMARK_ASSETS_FROM_BINDIR).lexically_normal();
+        (std::filesystem::path(program).parent_path() / TIDEMARK_ASSETS_FROM_BINDIR).lexically_normal();
+    std::error_code error;
     return std::filesystem::is_directory(installed, error) ? installed.string() : fallback;
 }
 

@@ -23,5 +23,7 @@ std::string default_data_directory(const EnvironmentLookup& environment);
 // beside its bin/ folder) when they are there, else `fallback`: a program
 // run from the build tree finds none and uses the source tree's.
 std::string default_assets_directory(const std::string& fallback);
+// The same for the program at `program`.
+std::string assets_beside_program(const std::string& program, const std::string& fallback);
 
 }  // namespace tidemark

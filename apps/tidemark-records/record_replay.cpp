@@ -11,8 +11,6 @@ namespace records {
 namespace {
 
 constexpr int kMaxSpecial = 2;
-// A promoted piece's kind entry is its type; a black piece's type is its kind + 6.
-constexpr int kBlackTypeOffset = chess::kBlack;
 
 const char* color_name(int color)
 {
@@ -30,14 +28,6 @@ std::string stored_country()
         country += static_cast<char>(std::toupper(letter));
     }
     return country;
-}
-
-// The piece kind (1-4) of a promotion's kind entry, or 0 when the entry is not
-// a piece of the mover's colour a pawn may become.
-int promoted_kind(int kindEntry, int moverColor)
-{
-    const int kind = kindEntry - (moverColor == chess::kBlack ? kBlackTypeOffset : 0);
-    return kind >= chess::kQueen && kind <= chess::kKnight ? kind : 0;
 }
 
 std::string plies_text(int count)
@@ -91,7 +81,7 @@ private:
     {
         const GiboPly entries = giboPly(ply);
         if (!isValidGiboPly(ply))
-            return damaged(ply, "does not name a move on the board");
+            return damaged(ply, "holds entries that name no move");
         if (isGiboTimeOutEntry(entries.column)) {
             time_out(entries.column);
             return true;
@@ -110,9 +100,14 @@ private:
         move.m_nTake = m_chess->m_curMove.m_nTake;
         m_chess->set_move(move.m_nFromRow, move.m_nFromCol, move.m_nToRow, move.m_nToCol);
         if (m_chess->m_bPromote) {
-            move.m_nPromotedKind = promoted_kind(entries.kind, m_nToMove);
-            if (move.m_nPromotedKind == 0)
-                return damaged(ply, "promotes a pawn to no piece it may become");
+            // As the game's replay does, a promotion whose entry names no
+            // piece becomes a queen and the game goes on.
+            move.m_nPromotedKind = giboPromotionKind(entries.kind);
+            if (move.m_nPromotedKind == 0) {
+                note("The record is damaged: ply " + std::to_string(ply + 1)
+                     + " names no piece for its promotion; read as a queen.");
+                move.m_nPromotedKind = chess::kQueen;
+            }
             m_chess->after_promotion(move.m_nPromotedKind);
         }
         m_nToMove = chess::other_color(m_nToMove);

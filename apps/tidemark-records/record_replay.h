@@ -21,9 +21,9 @@ struct ReplayedRecord {
 // Replays the record loaded in ex_ucGibo from the initial position, with the
 // recording player at the bottom as the game's replay has it. Plies are taken
 // while they are sound: the first ply that is not a legal move of the side to
-// move, or a promotion without a piece to promote to, ends the game there with
-// a note and result "*". A time-out ply ends it as a loss on time for the
-// side whose clock ran out.
+// move ends the game there with a note and result "*"; a promotion whose
+// entry names no piece is read as a queen, with a note. A time-out ply ends
+// the game as a loss on time for the side whose clock ran out.
 ReplayedRecord replay_loaded_record();
 
 }  // namespace records

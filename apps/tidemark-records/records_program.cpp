@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -31,6 +32,17 @@ std::string row(const std::string& slot, const std::string& name, const std::str
     return text;
 }
 
+// A slot name as it may be shown: a damaged name's bytes that are not
+// printable ASCII become '?'.
+std::string printable(std::string name)
+{
+    for (char& c : name) {
+        if (!std::isprint(static_cast<unsigned char>(c)))
+            c = '?';
+    }
+    return name;
+}
+
 std::vector<int> used_slots()
 {
     std::vector<int> slots;
@@ -53,13 +65,14 @@ int list_records(std::ostream& out)
         const int slot = number - 1;
         const std::string name = giboSlotName(slot);
         const std::string date = saved_at_text(saved_at(name));
+        const std::string shown = printable(name);
         if (!giboRead(slot)) {
-            out << row(std::to_string(number), name, date, "(the record file is missing)", "-", "-");
+            out << row(std::to_string(number), shown, date, "(the record file is missing)", "-", "-");
             continue;
         }
         const ReplayedRecord record = replay_loaded_record();
         const std::string players = player_name(record, chess::kWhite) + " - " + player_name(record, chess::kBlack);
-        out << row(std::to_string(number), name, date, players, record.m_szResult,
+        out << row(std::to_string(number), shown, date, players, record.m_szResult,
                    std::to_string(record.m_moves.size()));
     }
     return kExitOk;

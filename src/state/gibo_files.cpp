@@ -15,6 +15,9 @@ namespace {
 
 constexpr int BOARD_SIZE = 8;
 constexpr int ENTRY_BASE = 10;
+constexpr int PIECE_TYPE_COUNT = 12;
+constexpr int PROMOTION_QUEEN = 1;
+constexpr int PROMOTION_KNIGHT = 4;
 // "%.4d%.2d%.2d%.2d%.2d" gives twelve digits for years below 10000; the name
 // drops the century.
 constexpr int CENTURY_DIGITS = 2;
@@ -63,6 +66,14 @@ GiboEntries encodeGiboMove(const GiboMove& move)
 GiboMove decodeGiboMove(int columnEntry, int rowEntry)
 {
     return {rowEntry % ENTRY_BASE, columnEntry % ENTRY_BASE, rowEntry / ENTRY_BASE, columnEntry / ENTRY_BASE};
+}
+
+int giboPromotionKind(int kindEntry)
+{
+    if (kindEntry < 0 || kindEntry >= PIECE_TYPE_COUNT)
+        return 0;
+    const int kind = kindEntry % COLOR_BLACK;
+    return kind >= PROMOTION_QUEEN && kind <= PROMOTION_KNIGHT ? kind : 0;
 }
 
 bool isGiboSquareEntry(int entry)

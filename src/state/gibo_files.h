@@ -34,6 +34,11 @@ constexpr int GIBO_KIND_MOVE = 12;
 constexpr int GIBO_KIND_EN_PASSANT = 13;
 constexpr int GIBO_KIND_CASTLING = 14;
 
+// The piece kind (1 queen, 2 rook, 3 bishop, 4 knight) that the kind entry of
+// a promotion ply names, read from a piece type of either colour; 0 when it
+// names none, as in a damaged record.
+int giboPromotionKind(int kindEntry);
+
 // The ply encoding of the column and row entries (also the game screen's
 // move record): to-coordinate × 10 + from-coordinate, in the orientation of
 // the recording player, who sits at the bottom (row 7).

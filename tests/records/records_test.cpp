@@ -58,6 +58,7 @@ int find_candidates(MChess& chess, int row, int col, int* rows, int* cols)
 // Writes a record as the game screen keeps one. Plies are written in the
 // recording player's orientation:
 //   "e2e4", "a7b8q"      a legal move, played on the board (promotion piece last)
+//   "a7b8q:12"           the same, with this kind entry stored instead
 //   "time-out own"       the recording player's clock ran out (122)
 //   "time-out opponent"  the opponent's clock ran out (121)
 //   "!e1e3:12"           the squares and kind entry stored as they are, unplayed
@@ -134,6 +135,9 @@ private:
             m_chess->after_promotion(promoted);
             kind = m_nToMove + promoted;
         }
+        const std::size_t colon = move.find(':');
+        if (colon != std::string::npos)
+            kind = std::stoi(move.substr(colon + 1));
         const GiboEntries entries = encode(move);
         store(entries.column, entries.row, kind);
         m_nToMove = chess::other_color(m_nToMove);
@@ -232,22 +236,22 @@ const std::vector<RecordCase>& record_cases()
          chess::kWhite,
          {"e2e4", "#99,99,12"},
          {"e4"},
-         "*", "", "ply 2 does not name a move on the board"},
+         "*", "", "ply 2 holds entries that name no move"},
         {"a ply of the side not to move",
          chess::kWhite,
          {"e2e4", "!d2d4:12"},
          {"e4"},
          "*", "", "ply 2 moves no piece of the side to move"},
-        {"a promotion to no piece",
+        {"a promotion that names no piece is a queen, as the game replays it",
          chess::kWhite,
-         {"a2a4", "b7b5", "a4b5", "a7a6", "b5a6", "b8c6", "a6a7", "a8b8", "!a7b8:12"},
-         {"a4", "b5", "axb5", "a6", "bxa6", "Nc6", "a7", "Rb8"},
-         "*", "", "ply 9 promotes a pawn to no piece"},
-        {"a promotion to the other side's piece",
+         {"a2a4", "b7b5", "a4b5", "a7a6", "b5a6", "b8c6", "a6a7", "a8b8", "a7b8q:12", "c6d4"},
+         {"a4", "b5", "axb5", "a6", "bxa6", "Nc6", "a7", "Rb8", "axb8=Q", "Nd4"},
+         "*", "", "ply 9 names no piece for its promotion; read as a queen"},
+        {"a promotion recorded in the other side's colour",
          chess::kWhite,
-         {"a2a4", "b7b5", "a4b5", "a7a6", "b5a6", "b8c6", "a6a7", "a8b8", "!a7b8:7"},
-         {"a4", "b5", "axb5", "a6", "bxa6", "Nc6", "a7", "Rb8"},
-         "*", "", "ply 9 promotes a pawn to no piece"},
+         {"a2a4", "b7b5", "a4b5", "a7a6", "b5a6", "b8c6", "a6a7", "a8b8", "a7b8n:10"},
+         {"a4", "b5", "axb5", "a6", "bxa6", "Nc6", "a7", "Rb8", "axb8=N"},
+         "*", "", ""},
         {"plies after the mate",
          chess::kWhite,
          {"f2f3", "e7e5", "g2g4", "d8h4", "!a2a3:12"},
@@ -574,6 +578,9 @@ TEST_F(RecordsTest, ListsEveryUsedSlot)
     store(record_case("the player's clock ran out"), 40);
     store(record_case("castling on both sides"), 44);
     ASSERT_TRUE(giboDelete(44));  // a name whose record file is gone
+    store(record_case("check"), 49);
+    ex_cGiboName[GIBO_NAMES_OFFSET + GIBO_NAME_LENGTH * 49 + 2] = '\n';  // a damaged name
+    ASSERT_TRUE(giboNewDelete());
     const Outcome listed = run({"list"});
     ASSERT_EQ(listed.exitCode, records::kExitOk) << listed.err;
     std::istringstream lines(listed.out);
@@ -587,6 +594,7 @@ TEST_F(RecordsTest, ListsEveryUsedSlot)
         {"3", "2403051407", "2024-03-05", "14:07", "Opponent", "(KR)", "-", "Player", "0-1", "4"},
         {"41", "2403051407", "2024-03-05", "14:07", "Player", "-", "Opponent", "(KR)", "0-1", "2"},
         {"45", "2403051407", "2024-03-05", "14:07", "(the", "record", "file", "is", "missing)", "-", "-"},
+        {"50", "24?3051407", "?", "Player", "-", "Opponent", "(KR)", "*", "3"},
     };
     EXPECT_EQ(rows, expected) << listed.out;
 }

@@ -137,6 +137,23 @@ TEST(GiboPlyEncoding, EntriesAreToTimesTenPlusFrom)
         EXPECT_FALSE(isGiboSquareEntry(entry)) << entry;
 }
 
+TEST(GiboPlyEncoding, APromotionNamesItsPieceInEitherColour)
+{
+    struct Case {
+        int entry;
+        int kind;
+    };
+    const Case cases[] = {
+        {1, 1}, {4, 4}, {7, 1}, {10, 4}, {8, 2},                   // a piece of either colour
+        {0, 0}, {5, 0}, {6, 0}, {11, 0},                            // kings and pawns are no promotion
+        {GIBO_KIND_MOVE, 0}, {GIBO_KIND_CASTLING, 0}, {-1, 0}, {200, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        EXPECT_EQ(giboPromotionKind(c.entry), c.kind);
+    }
+}
+
 using GiboRecordTest = SaveDirTest;
 
 TEST_F(GiboRecordTest, RecordRoundTripUsesTheSlotFileName)
