@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -10,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "engine/core/main_thread.h"
+#include "engine/services/http.h"
 #include "service_test_support.h"
 
 namespace engine_test {
@@ -137,6 +140,37 @@ private:
     std::map<std::string, Answer> m_Answers;
     std::map<std::string, int> m_Requests;
     std::thread m_Thread;
+};
+
+// Runs the main thread's queue, as the frame loop does, until every request
+// of the process-wide HTTP has been answered (or a generous time has passed).
+inline void settle_http()
+{
+    using namespace std::chrono_literals;
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    do {
+        engine::drain_main_thread_tasks();
+        std::this_thread::sleep_for(1ms);
+    } while (engine::http().pending_requests() > 0 && std::chrono::steady_clock::now() < deadline);
+    engine::drain_main_thread_tasks();
+}
+
+// The process-wide HTTP is libcurl trusting the test CA, for as long as it lives.
+class TrustingCurlHttp {
+public:
+    TrustingCurlHttp()
+    {
+        engine::HttpOptions options;
+        options.timeouts = {std::chrono::milliseconds(2000), std::chrono::seconds(2)};
+        options.strCaFile = TestCertificates::get().caFile();
+        m_pPrevious = engine::set_http(engine::make_curl_http(options));
+    }
+    ~TrustingCurlHttp() { engine::set_http(std::move(m_pPrevious)); }
+    TrustingCurlHttp(const TrustingCurlHttp&) = delete;
+    TrustingCurlHttp& operator=(const TrustingCurlHttp&) = delete;
+
+private:
+    std::unique_ptr<engine::Http> m_pPrevious;
 };
 
 }  // namespace engine_test
