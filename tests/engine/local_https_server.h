@@ -76,6 +76,8 @@ public:
                    certificate == Certificate::Trusted ? TestCertificates::get().serverKey().c_str()
                                                        : TestCertificates::get().rogueKey().c_str())
     {
+        // Without it a reply sent in two writes waits for a delayed ACK.
+        m_Server.set_tcp_nodelay(true);
         m_Server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
             respond(request.path, response);
         });
