@@ -18,7 +18,7 @@
 #include "engine/services/settings.h"
 #include "game_start.h"
 #include "screens/app_delegate.h"
-#include "screens/remote_hosts.h"
+#include "bridge/remote_hosts.h"
 #include "script.h"
 #include "script_runner.h"
 #include "toast_presenter.h"

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "consent/gdpr_popups.h"
 #include "ladder/class_popups.h"
 #include "online/popups/multi_waiting_popup.h"
 #include "screens/popups/game_center_popup.h"
@@ -36,6 +37,8 @@ constexpr std::array MENU_POPUPS{
     MenuPopupKind{POPUP_KIND_AOS_GAME_CENTER, &makePopup<AosGameCenterPopup>},
     MenuPopupKind{POPUP_KIND_RECORD_INIT, &makePopup<RecordInitPopup>},
     MenuPopupKind{POPUP_KIND_MULTI_WAITING, &makePopup<MultiWaitingPopup>},
+    MenuPopupKind{POPUP_KIND_GDPR_AGREE, &makePopup<GdprAgreePopup>},
+    MenuPopupKind{POPUP_KIND_GDPR_NOTICE, &makePopup<GdprNoticePopup>},
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "consent/gdpr_manager.h"
 #include "menu_popup_fixture.h"
 #include "screens/popups/option_popup.h"
 #include "state/save_files.h"
@@ -36,6 +37,19 @@ protected:
         OptionPopup::m_cTurnIdx = 0;
         ex_cInfo[INFO_MUSIC_BYTE] = 1;
         ex_cInfo[INFO_EFFECT_BYTE] = 1;
+    }
+    void TearDown() override
+    {
+        GdprManager::purgeGdprManager();
+        MenuPopupTest::TearDown();
+    }
+
+    // The GDPR state as a start-up with `bAgreed` stored would find it.
+    static void start_with_consent(bool bAgreed)
+    {
+        engine::settings().set_bool(GdprManager::AGREE_KEY, bAgreed);
+        GdprManager::purgeGdprManager();
+        GdprManager::getInstance();
     }
 
     OptionPopup* open_options() { return open(OptionPopup::createPopup()); }
@@ -220,7 +234,7 @@ TEST_F(OptionPopupTest, ReviewButtonOpensTheOwnStorePageAndEndsThePrompts)
 
 TEST_F(OptionPopupTest, CloseResetAndGdprReachTheMenu)
 {
-    engine::settings().set_bool("GDPR_AGREE", true);
+    start_with_consent(true);
     OptionPopup* pPopup = open_options();
     ASSERT_NE(pPopup, nullptr);
     host().clear_calls();
@@ -253,7 +267,9 @@ TEST_F(OptionPopupTest, GdprButtonOnlyInsideTheRegime)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.szName);
         if (c.bStored)
-            engine::settings().set_bool("GDPR_AGREE", c.bAgree);
+            start_with_consent(c.bAgree);
+        else
+            GdprManager::purgeGdprManager();
         OptionPopup* pPopup = open_options();
         ASSERT_NE(pPopup, nullptr);
         m_vOwnerTaps.clear();

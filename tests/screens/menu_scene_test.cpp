@@ -383,10 +383,10 @@ TEST_F(MenuScreenTest, ActsOnEachPopupTagByTheKindOnTop)
         {"sign in", {POPUP_KIND_AOS_GAME_CENTER}, 19, {POPUP_KIND_AOS_GAME_CENTER}, {"doMultiLogin"}, 5, 0},
         {"sign out", {POPUP_KIND_AOS_GAME_CENTER}, 20, {POPUP_KIND_AOS_GAME_CENTER}, {"doMultiLogout"}, 5, 0},
         {"GDPR close", {POPUP_KIND_OPTION}, 97, {}, adsOff, 5, 0},
-        // The GDPR popups come with the consent screens; until then these
-        // leave the popup where it is.
-        {"GDPR consent", {POPUP_KIND_OPTION}, 14, {POPUP_KIND_OPTION}, none, 5, 0},
-        {"GDPR notice", {POPUP_KIND_OPTION}, 98, {POPUP_KIND_OPTION}, none, 5, 0},
+        {"GDPR consent", {POPUP_KIND_OPTION}, 14, {POPUP_KIND_OPTION, POPUP_KIND_GDPR_AGREE}, none, 5, 0},
+        {"GDPR notice", {POPUP_KIND_OPTION, POPUP_KIND_GDPR_AGREE}, 98,
+         {POPUP_KIND_OPTION, POPUP_KIND_GDPR_AGREE, POPUP_KIND_GDPR_NOTICE}, none, 5, 0},
+        // With no GDPR information host set there is no page to open.
         {"GDPR details", {POPUP_KIND_OPTION}, 99, {POPUP_KIND_OPTION}, none, 5, 0},
         // Tags the options act on themselves, list entries and anything above
         // 99 are not the menu's.
