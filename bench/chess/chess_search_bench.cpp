@@ -82,7 +82,7 @@ std::time_t fixed_clock() { return 1; }
 int computer_at_top(MChess& chess, std::string_view fen)
 {
     const chess::FenSetup probe = chess::set_fen(chess, fen, chess::kWhite);
-    return probe.m_nSideToMove == chess::kWhite ? chess::kBlack : chess::kWhite;
+    return chess::other_color(probe.m_nSideToMove);
 }
 
 void run_move(benchmark::State& state, const SuitePosition& position, int level, int threads)

@@ -16,7 +16,7 @@ constexpr int kBottomColors[] = {kWhite, kBlack};
 class FenTest : public testing::TestWithParam<int> {
 protected:
     int bottom() const { return GetParam(); }
-    int top() const { return bottom() == kWhite ? kBlack : kWhite; }
+    int top() const { return other_color(bottom()); }
 
     MChess m_chess;
 };

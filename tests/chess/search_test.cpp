@@ -60,7 +60,7 @@ protected:
     {
         const FenSetup probe = set_fen(m_chess, fen, kWhite);
         ASSERT_TRUE(probe.m_bOk) << probe.m_strError;
-        set_fen_or_fail(m_chess, fen, probe.m_nSideToMove == kWhite ? kBlack : kWhite);
+        set_fen_or_fail(m_chess, fen, other_color(probe.m_nSideToMove));
     }
 
     // The root score play_ai gave to move, or fails.
@@ -440,7 +440,7 @@ TEST_P(SearchAgreesTest, RootScoresMatchThePlainAlgorithm)
     m_chess.m_pSeedClock = test_clock;
     const FenSetup probe = set_fen(m_chess, fen, kWhite);
     ASSERT_TRUE(probe.m_bOk);
-    const int bottom = probe.m_nSideToMove == kWhite ? kBlack : kWhite;
+    const int bottom = other_color(probe.m_nSideToMove);
     set_fen_or_fail(m_chess, fen, bottom);
     const Snapshot before = Snapshot::of(m_chess);
     const RootSearch expected = reference_root_search(m_chess, level, kSeconds);

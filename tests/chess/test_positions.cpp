@@ -10,7 +10,7 @@ namespace chess::test {
 
 void set_pieces(MChess& chess, int bottomColor, const std::vector<Piece>& pieces)
 {
-    chess.init_ready(bottomColor, bottomColor == kWhite ? kBlack : kWhite);
+    chess.init_ready(bottomColor, other_color(bottomColor));
     for (auto& row : g_pan)
         for (MStone& stone : row)
             stone.set(kEmpty, kNoColor);
