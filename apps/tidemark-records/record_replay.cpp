@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <memory>
+#include <span>
 
 #include "san.h"
 #include "state/gibo_files.h"
@@ -112,7 +113,7 @@ private:
         }
         m_nToMove = chess::other_color(m_nToMove);
         m_record.m_moves.push_back(san_text(*m_chess, move, prefix));
-        judge_end();
+        judge_end(ply + 1);
         return true;
     }
 
@@ -132,16 +133,28 @@ private:
         note(std::string(color_name(loser)) + "'s clock ran out.");
     }
 
-    void judge_end()
+    // The endings the game judges after a ply: the engine's, then the
+    // repetition of the plies recorded so far.
+    void judge_end(int plies)
     {
         if (m_chess->m_bMate) {
             m_record.m_szResult = m_nToMove == chess::kWhite ? "0-1" : "1-0";
             m_record.m_szTermination = "normal";
-        } else if (m_chess->m_bStalemate || m_chess->m_bDrawMaterial) {
-            m_record.m_szResult = "1/2-1/2";
-            m_record.m_szTermination = "normal";
-            note(m_chess->m_bStalemate ? "Stalemate." : "Neither side can mate.");
+            return;
         }
+        const std::span<const std::uint8_t> record(ex_ucGibo);
+        const bool repeated = isGiboRepetition(record.subspan(GIBO_COLUMN_OFFSET, GIBO_MAX_PLIES),
+                                               record.subspan(GIBO_ROW_OFFSET, GIBO_MAX_PLIES), plies);
+        if (!m_chess->m_bStalemate && !m_chess->m_bDrawMaterial && !repeated)
+            return;
+        m_record.m_szResult = "1/2-1/2";
+        m_record.m_szTermination = "normal";
+        if (m_chess->m_bStalemate)
+            note("Stalemate.");
+        else if (m_chess->m_bDrawMaterial)
+            note("Neither side can mate.");
+        else
+            note("The same four plies were played three times.");
     }
 
     std::unique_ptr<MChess> m_chess;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -126,8 +127,14 @@ public:
         return moves;
     }
 
-    // Whether the last move ended the game on the board.
-    bool ended() const { return m_chess->m_bMate || m_chess->m_bStalemate || m_chess->m_bDrawMaterial; }
+    // Whether the last move ended the game on the board or by repetition.
+    bool ended() const
+    {
+        const std::span<const std::uint8_t> record(ex_ucGibo);
+        return m_chess->m_bMate || m_chess->m_bStalemate || m_chess->m_bDrawMaterial
+            || isGiboRepetition(record.subspan(GIBO_COLUMN_OFFSET, GIBO_MAX_PLIES),
+                                record.subspan(GIBO_ROW_OFFSET, GIBO_MAX_PLIES), m_nCount);
+    }
 
 private:
     GiboEntries encode(const std::string& squares) const
@@ -248,6 +255,11 @@ const std::vector<RecordCase>& record_cases()
          {"e2e4", "e7e5", "f1c4", "b8c6", "d1h5", "g8f6", "h5f7"},
          {"e4", "e5", "Bc4", "Nc6", "Qh5", "Nf6", "Qxf7#"},
          "1-0", "normal", ""},
+        {"a draw by repetition",
+         chess::kBlack,
+         {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1", "f6g8"},
+         {"Nf3", "Nf6", "Ng1", "Ng8", "Nf3", "Nf6", "Ng1", "Ng8", "Nf3", "Nf6", "Ng1", "Ng8"},
+         "1/2-1/2", "normal", "The same four plies were played three times."},
         {"the player's clock ran out",
          chess::kWhite,
          {"e2e4", "e7e5", "time-out own"},
