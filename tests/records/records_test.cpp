@@ -734,6 +734,13 @@ TEST_F(RecordsTest, TheDataDirectoryDefaultsAsTheGames)
     std::ostringstream out, err;
     EXPECT_EQ(records::run_records_program(2, argv, environment, out, err), records::kExitOk);
     EXPECT_NE(out.str().find("2403051407"), std::string::npos) << out.str() << err.str();
+
+    // --data-dir may also follow the command.
+    const std::string dir = (data / "tidemark").string();
+    const char* after[] = {"tidemark-records", "export", "--data-dir", dir.c_str(), "1"};
+    std::ostringstream pgn, errors;
+    EXPECT_EQ(records::run_records_program(5, after, environment, pgn, errors), records::kExitOk) << errors.str();
+    EXPECT_NE(pgn.str().find("[Date \"2024.03.05\"]"), std::string::npos) << pgn.str();
 }
 
 // The built program writes the PGN to standard output.
