@@ -44,7 +44,7 @@ public:
         m_record.m_nPlayerColor = giboRecordedColor();
         m_record.m_nPlayerClass = ex_ucGibo[GIBO_CLASS_BYTE];
         m_record.m_nOpponentClass = ex_ucGibo[GIBO_OPPONENT_CLASS_BYTE];
-        m_record.m_szOpponentCountry = stored_country();
+        m_record.m_strOpponentCountry = stored_country();
         m_chess->init_ready(m_record.m_nPlayerColor, chess::other_color(m_record.m_nPlayerColor));
     }
 
@@ -55,7 +55,7 @@ public:
         for (int ply = 0; ply < count; ++ply) {
             if (!play(ply))
                 return std::move(m_record);
-            if (!m_record.m_szTermination.empty()) {
+            if (!m_record.m_strTermination.empty()) {
                 if (ply + 1 < count)
                     note("The record goes on after the game ended; " + plies_text(count - ply - 1) + " left out.");
                 return std::move(m_record);
@@ -128,8 +128,8 @@ private:
     void time_out(int entry)
     {
         const int loser = entry == GIBO_TIME_OUT_LOSE ? m_record.m_nPlayerColor : chess::other_color(m_record.m_nPlayerColor);
-        m_record.m_szResult = loser == chess::kWhite ? "0-1" : "1-0";
-        m_record.m_szTermination = "time forfeit";
+        m_record.m_strResult = loser == chess::kWhite ? "0-1" : "1-0";
+        m_record.m_strTermination = "time forfeit";
         note(std::string(color_name(loser)) + "'s clock ran out.");
     }
 
@@ -138,8 +138,8 @@ private:
     void judge_end(int plies)
     {
         if (m_chess->m_bMate) {
-            m_record.m_szResult = m_nToMove == chess::kWhite ? "0-1" : "1-0";
-            m_record.m_szTermination = "normal";
+            m_record.m_strResult = m_nToMove == chess::kWhite ? "0-1" : "1-0";
+            m_record.m_strTermination = "normal";
             return;
         }
         const std::span<const std::uint8_t> record(ex_ucGibo);
@@ -147,8 +147,8 @@ private:
                                                record.subspan(GIBO_ROW_OFFSET, GIBO_MAX_PLIES), plies);
         if (!m_chess->m_bStalemate && !m_chess->m_bDrawMaterial && !repeated)
             return;
-        m_record.m_szResult = "1/2-1/2";
-        m_record.m_szTermination = "normal";
+        m_record.m_strResult = "1/2-1/2";
+        m_record.m_strTermination = "normal";
         if (m_chess->m_bStalemate)
             note("Stalemate.");
         else if (m_chess->m_bDrawMaterial)

@@ -72,7 +72,7 @@ int list_records(std::ostream& out)
         }
         const ReplayedRecord record = replay_loaded_record();
         const std::string players = player_name(record, chess::kWhite) + " - " + player_name(record, chess::kBlack);
-        out << row(std::to_string(number), shown, date, players, record.m_szResult,
+        out << row(std::to_string(number), shown, date, players, record.m_strResult,
                    std::to_string(record.m_moves.size()));
     }
     return kExitOk;
