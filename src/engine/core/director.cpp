@@ -202,10 +202,15 @@ void Director::start_scene(std::unique_ptr<Scene> scene)
 
 void Director::step_frame()
 {
-    if (!m_bAnimating || m_bEnded)
+    if (m_bEnded)
+        return;
+    // Paused in the background: no game time passes, but what other threads
+    // handed over (the host's reports above all) is applied now, since the
+    // system may end a background app without warning.
+    drain_main_thread_tasks();
+    if (!m_bAnimating)
         return;
     ++m_nFrameCount;
-    drain_main_thread_tasks();
     apply_pending_scene();
     // Nodes added during this frame first step in the next one; nodes that
     // leave during it are skipped from then on (they live until the end).
@@ -250,6 +255,29 @@ void Director::draw_frame()
     m_pView->renderer().end_frame();
 }
 
+void Director::present_frame()
+{
+    if (m_pView && m_pView->renderer().presents())
+        draw_frame();
+}
+
+void Director::poll_events()
+{
+    if (!m_pView)
+        return;
+    WindowEvents events(*this);
+    m_pView->renderer().poll_events(events);
+}
+
+void Director::live_frame()
+{
+    poll_events();
+    if (m_bEnded)
+        return;
+    step_frame();
+    present_frame();
+}
+
 bool Director::save_screenshot(const std::string& fullPath)
 {
     if (!m_pView)
@@ -266,22 +294,24 @@ int Director::run()
         return 1;
     using Clock = std::chrono::steady_clock;
     const auto frameLength = std::chrono::duration<double>(kFrameSeconds);
-    WindowEvents events(*this);
     auto previous = Clock::now();
     std::chrono::duration<double> lag{0};
     while (!m_bEnded) {
-        m_pView->renderer().poll_events(events);
+        poll_events();
         const auto now = Clock::now();
         lag += now - previous;
         previous = now;
         int frames = 0;
-        for (; lag >= frameLength && frames < kMaxCatchUpFrames && m_bAnimating; ++frames) {
+        for (; lag >= frameLength && frames < kMaxCatchUpFrames && m_bAnimating && !m_bEnded; ++frames) {
             step_frame();
             lag -= frameLength;
         }
         if (frames == kMaxCatchUpFrames || !m_bAnimating)
             lag = std::chrono::duration<double>(0);
-        draw_frame();
+        // Paused in the background, a turn still takes the host's reports.
+        if (!m_bAnimating)
+            step_frame();
+        present_frame();
         std::this_thread::sleep_for(frameLength - lag);
     }
     return 0;

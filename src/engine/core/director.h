@@ -34,7 +34,8 @@ public:
 // the frame. One director exists at a time and is reachable through
 // Director::current() (and engine::director()).
 //
-// A frame (step_frame), in order: main-thread tasks, a pending screen
+// A frame (step_frame), in order: main-thread tasks (also run while the
+// frame loop is stopped), a pending screen
 // switch, per-frame updates, timers, actions, then removed nodes and stopped
 // actions are destroyed. Drawing (draw_frame) is separate and changes nothing.
 class Director {
@@ -63,7 +64,8 @@ public:
     void screen_size_changed(int width, int height);
     // The view's screen-size rule; ignored while there is no view.
     bool apply_screen_size_change(int width, int height);
-    // Stops and restarts the frame loop: while stopped, nothing steps or draws.
+    // Stops and restarts the frame loop: while stopped, nothing steps or draws
+    // and only main-thread tasks run.
     void stop_animation() { m_bAnimating = false; }
     void start_animation() { m_bAnimating = true; }
     bool is_animating() const { return m_bAnimating; }
@@ -94,6 +96,14 @@ public:
     std::uint64_t frame_count() const { return m_nFrameCount; }
     // Draws the running screen and the overlay and shows the frame.
     void draw_frame();
+    // Draws and shows the frame when someone sees it (a window).
+    void present_frame();
+    // Hands the output's pending events (touches, back key, background and
+    // foreground, size changes, a quit asked by the system) to the director.
+    void poll_events();
+    // One turn of a live loop as scripts run it: events, then one frame,
+    // then the frame shown. Does nothing once the application has ended.
+    void live_frame();
     // Draws a frame and writes it as a PNG file; false without a view or on
     // failure.
     bool save_screenshot(const std::string& fullPath);

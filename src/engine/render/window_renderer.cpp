@@ -52,6 +52,11 @@ class WindowRenderer : public Renderer {
 public:
     bool open(std::string_view title, int width, int height)
     {
+        // On a phone: keep the main loop running while the app is paused, so
+        // that the host's reports are still applied and saved, and hand the
+        // back key over as a key.
+        SDL_SetHint(SDL_HINT_ANDROID_BLOCK_ON_PAUSE, "0");
+        SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             return false;
         m_bVideoStarted = true;
@@ -84,6 +89,7 @@ public:
             SDL_SetWindowSize(m_pWindow, width, height);
         return true;
     }
+    bool presents() const override { return true; }
     int output_width() const override { return output_size().x; }
     int output_height() const override { return output_size().y; }
 
@@ -240,6 +246,13 @@ private:
             break;
         case SDL_WINDOWEVENT:
             dispatch_window(event.window, sink);
+            break;
+        // A phone's lifecycle, as SDL's glue reports it.
+        case SDL_APP_WILLENTERBACKGROUND:
+            sink.went_to_background();
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            sink.came_to_foreground();
             break;
         default:
             break;
