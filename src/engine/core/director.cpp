@@ -116,6 +116,7 @@ void Director::enter_background()
     if (m_bInBackground)
         return;
     m_bInBackground = true;
+    log_event("background");
     if (m_pApplication)
         m_pApplication->on_background();
     else
@@ -127,6 +128,7 @@ void Director::enter_foreground()
     if (!m_bInBackground)
         return;
     m_bInBackground = false;
+    log_event("foreground");
     if (m_pApplication)
         m_pApplication->on_foreground();
     else
