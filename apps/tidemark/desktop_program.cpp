@@ -130,7 +130,8 @@ int play(const ProgramOptions& options, HostKind hostKind, const std::optional<s
 {
     std::unique_ptr<engine::View> view = make_view(options.offscreen);
     if (!view) {
-        report(options.offscreen ? "cannot make an offscreen surface" : "cannot open a window (try --offscreen)");
+        report(options.offscreen ? "cannot make an offscreen surface"
+                                 : "no display to open a window on; --offscreen runs without one");
         return kExitFailure;
     }
     engine::Director director(std::move(view));

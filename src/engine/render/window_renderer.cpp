@@ -11,6 +11,7 @@
 
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
+#include "engine/services/quiet_output.h"
 
 namespace engine {
 namespace {
@@ -43,6 +44,11 @@ void snap_span(float sourceStart, float sourceLength, int textureLength, float& 
     texelLength = std::max(0, last - first);
 }
 
+bool is_headless_driver(const char* name)
+{
+    return name && (std::string_view(name) == "offscreen" || std::string_view(name) == "dummy");
+}
+
 struct SurfaceDeleter {
     void operator()(SDL_Surface* pSurface) const { SDL_FreeSurface(pSurface); }
 };
@@ -57,9 +63,16 @@ public:
         // back key over as a key.
         SDL_SetHint(SDL_HINT_ANDROID_BLOCK_ON_PAUSE, "0");
         SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-            return false;
+        {
+            const QuietStandardError quiet;
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+                return false;
+        }
         m_bVideoStarted = true;
+        // Without a display SDL falls back to a driver that shows nothing;
+        // a window there is one nobody sees, unless asked for by name.
+        if (is_headless_driver(SDL_GetCurrentVideoDriver()) && !SDL_getenv("SDL_VIDEODRIVER"))
+            return false;
         m_pWindow = SDL_CreateWindow(std::string(title).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                      height, SDL_WINDOW_RESIZABLE);
         if (!m_pWindow)
