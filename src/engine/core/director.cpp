@@ -8,6 +8,7 @@
 
 #include "engine/core/main_thread.h"
 #include "engine/render/draw_context.h"
+#include "engine/render/frame_record.h"
 #include "engine/services/event_log.h"
 
 namespace engine {
@@ -55,6 +56,7 @@ public:
     void went_to_background() override { m_Director.enter_background(); }
     void came_to_foreground() override { m_Director.enter_foreground(); }
     void output_resized(int width, int height) override { m_Director.screen_size_changed(width, height); }
+    void output_exposed() override { m_Director.m_pShownFrame.reset(); }
     void quit_requested() override { m_Director.end(); }
 
 private:
@@ -129,6 +131,7 @@ void Director::enter_foreground()
         return;
     m_bInBackground = false;
     log_event("foreground");
+    m_pShownFrame.reset();
     if (m_pApplication)
         m_pApplication->on_foreground();
     else
@@ -239,9 +242,8 @@ void Director::step_seconds(float seconds)
         step_frame();
 }
 
-void Director::render_tree()
+void Director::render_tree(Renderer& renderer)
 {
-    Renderer& renderer = m_pView->renderer();
     renderer.begin_frame(kClearColor);
     DrawContext context(renderer, *m_pView);
     if (m_pRunningScene)
@@ -249,18 +251,35 @@ void Director::render_tree()
     m_pOverlay->visit(context, Transform{}, 1);
 }
 
+std::unique_ptr<FrameRecord> Director::record_frame()
+{
+    auto frame = std::make_unique<FrameRecord>(m_pView->renderer());
+    render_tree(*frame);
+    return frame;
+}
+
+void Director::show(std::unique_ptr<FrameRecord> frame)
+{
+    frame->replay(m_pView->renderer());
+    m_pShownFrame = std::move(frame);
+    ++m_nShownFrameCount;
+}
+
 void Director::draw_frame()
 {
     if (!m_pView || !m_bAnimating)
         return;
-    render_tree();
-    m_pView->renderer().end_frame();
+    show(record_frame());
 }
 
 void Director::present_frame()
 {
-    if (m_pView && m_pView->renderer().presents())
-        draw_frame();
+    if (!m_pView || !m_bAnimating || !m_pView->renderer().presents())
+        return;
+    std::unique_ptr<FrameRecord> frame = record_frame();
+    if (m_pShownFrame && m_pShownFrame->looks_like(*frame))
+        return;
+    show(std::move(frame));
 }
 
 void Director::poll_events()
@@ -284,9 +303,10 @@ bool Director::save_screenshot(const std::string& fullPath)
 {
     if (!m_pView)
         return false;
-    render_tree();
+    render_tree(m_pView->renderer());
     const bool bSaved = m_pView->renderer().save_screenshot(fullPath);
     m_pView->renderer().end_frame();
+    m_pShownFrame.reset();
     return bSaved;
 }
 

@@ -11,6 +11,8 @@
 
 namespace engine {
 
+class FrameRecord;
+
 // The program the engine drives (the game's application object). The engine
 // calls it at start-up, on going to the background, on coming back and when
 // the screen size changes.
@@ -96,8 +98,12 @@ public:
     std::uint64_t frame_count() const { return m_nFrameCount; }
     // Draws the running screen and the overlay and shows the frame.
     void draw_frame();
-    // Draws and shows the frame when someone sees it (a window).
+    // Draws and shows the frame when someone sees it (a window) and it would
+    // look different from the one on screen: a still screen costs a walk of
+    // the tree per frame, nothing more.
     void present_frame();
+    // How many frames present_frame and draw_frame have drawn and shown.
+    std::uint64_t shown_frame_count() const { return m_nShownFrameCount; }
     // Hands the output's pending events (touches, back key, background and
     // foreground, size changes, a quit asked by the system) to the director.
     void poll_events();
@@ -134,7 +140,9 @@ private:
 
     void apply_pending_scene();
     void start_scene(std::unique_ptr<Scene> scene);
-    void render_tree();
+    void render_tree(Renderer& renderer);
+    void show(std::unique_ptr<FrameRecord> frame);
+    std::unique_ptr<FrameRecord> record_frame();
     std::vector<std::shared_ptr<Listener>> listeners_top_first() const;
 
     std::unique_ptr<View> m_pView;
@@ -145,6 +153,10 @@ private:
     std::vector<std::shared_ptr<TouchListener>> m_vTouchClaims;
     std::vector<Node*> m_vFrameNodes;
     std::uint64_t m_nFrameCount = 0;
+    // What is on screen, to tell whether a new frame would change anything;
+    // null when that is not known (a window uncovered, a screenshot taken).
+    std::unique_ptr<FrameRecord> m_pShownFrame;
+    std::uint64_t m_nShownFrameCount = 0;
     bool m_bAnimating = true;
     bool m_bInBackground = false;
     bool m_bEnded = false;

@@ -46,6 +46,8 @@ public:
     virtual void went_to_background() = 0;
     virtual void came_to_foreground() = 0;
     virtual void output_resized(int width, int height) = 0;
+    // What was shown may be lost (a covered window uncovered): show it again.
+    virtual void output_exposed() {}
     virtual void quit_requested() = 0;
 };
 

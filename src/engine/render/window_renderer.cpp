@@ -284,6 +284,9 @@ private:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             sink.output_resized(event.data1, event.data2);
             break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            sink.output_exposed();
+            break;
         default:
             break;
         }
