@@ -219,6 +219,10 @@ TEST_F(GameHostTest, AHostGetsTheWholeGame)
     EXPECT_TRUE(host.printed("java doToastMessage 3 Reward")) << host.output();
     EXPECT_TRUE(host.printed("java doMultiLogout")) << "the sign-in never reached the menu\n" << host.output();
     EXPECT_TRUE(host.printed("java doHelp")) << "a native thread's host call got lost\n" << host.output();
+    // The utility classes are reached through the activity's class loader too.
+    EXPECT_TRUE(host.printed("java gdpr_getCountry")) << host.output();
+    EXPECT_TRUE(host.printed("java agm_getLanguage")) << host.output();
+    EXPECT_EQ(host.output().find("warning "), std::string::npos) << host.output();
     EXPECT_EQ(undo_items(data_dir()), kStartingUndoItems + 3);
     const Bytes achievements = file_bytes(data_dir() / ACHIEVE_FILE_NAME);
     ASSERT_EQ(achievements.size(), 13u);
