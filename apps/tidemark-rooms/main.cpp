@@ -1,6 +1,8 @@
 // tidemark-rooms: the online room service. Two tidemark instances pointed
 // at it meet in its lobbies and play through its rooms.
-#include "rooms/service.h"
+#include "rooms/connector.h"
+#include "rooms/memory_service.h"
+#include "rooms/redis/redis_service.h"
 #include "rooms/tcp_server.h"
 #include "rooms/types.h"
 
@@ -10,6 +12,7 @@
 #include <csignal>
 #include <cstdint>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -19,6 +22,7 @@ struct ServerOptions {
     std::string bindAddress = "127.0.0.1";
     std::uint16_t port = rooms::kDefaultPort;
     bool log = false;
+    std::string redis;  // empty: rooms in this process only
 };
 
 void print_line(const std::string& line)
@@ -35,14 +39,28 @@ int main(int argc, char** argv)
     app.add_option("--bind", options.bindAddress, "address to listen on")->capture_default_str();
     app.add_option("--port", options.port, "TCP port to listen on (0 picks a free one)")->capture_default_str();
     app.add_flag("--log", options.log, "one line per connect, join, leave, disconnect and error on standard output");
+    app.add_option("--redis", options.redis,
+                   "HOST:PORT of a Redis shared with other tidemark-rooms front ends (default: none, rooms stay in "
+                   "this process)");
     app.set_version_flag("--version", "tidemark-rooms " TIDEMARK_VERSION);
     CLI11_PARSE(app, argc, argv);
 
+    const rooms::Service::LogLine log = options.log ? rooms::Service::LogLine(print_line) : rooms::Service::LogLine();
+    std::unique_ptr<rooms::Service> service;
+    if (options.redis.empty()) {
+        service = std::make_unique<rooms::MemoryService>(log);
+    } else {
+        const auto redis = rooms::parse_endpoints(options.redis);
+        if (!redis || redis->size() != 1) {
+            std::cerr << "tidemark-rooms: --redis wants HOST:PORT, got '" << options.redis << "'\n";
+            return 1;
+        }
+        service = std::make_unique<rooms::RedisService>(redis->front(), log);
+    }
     asio::io_context io;
-    rooms::Service service(options.log ? rooms::Service::LogLine(print_line) : rooms::Service::LogLine());
     std::optional<rooms::TcpServer> server;
     try {
-        server.emplace(io, service, options.bindAddress, options.port);
+        server.emplace(io, *service, options.bindAddress, options.port);
     } catch (const std::exception& failure) {
         std::cerr << "tidemark-rooms: cannot listen on " << options.bindAddress << ":" << options.port << ": "
                   << failure.what() << "\n";

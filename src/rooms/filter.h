@@ -39,6 +39,9 @@ public:
     // True when `properties` satisfy the filter. A property the room does
     // not have makes its comparison false, as NULL does in SQL.
     bool matches(const Properties& properties) const;
+    // The parsed form, for evaluating the filter elsewhere (in a Redis
+    // script); empty for the filter that matches everything.
+    const std::vector<Node>& nodes() const { return m_vNodes; }
 
 private:
     bool evaluate(std::size_t node, const Properties& properties) const;

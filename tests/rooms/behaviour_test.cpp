@@ -12,6 +12,14 @@ namespace {
 template <typename Transport>
 class RoomBehaviour : public ::testing::Test {
 protected:
+    void SetUp() override
+    {
+        if constexpr (std::is_same_v<Transport, RedisTransport>) {
+            if (!m_Transport.ready())
+                GTEST_SKIP() << "redis-server is not installed (scripts/install-deps installs it)";
+        }
+    }
+
     // Players are destroyed before the service they talk to.
     Transport m_Transport;
     std::vector<std::unique_ptr<TestPlayer>> m_vPlayers;
@@ -65,12 +73,14 @@ protected:
     }
 };
 
-using Transports = ::testing::Types<InProcessTransport, TcpTransport>;
+using Transports = ::testing::Types<InProcessTransport, TcpTransport, RedisTransport>;
 class TransportNames {
 public:
     template <typename T>
     static std::string GetName(int)
     {
+        if (std::is_same_v<T, RedisTransport>)
+            return "RedisFrontEnds";
         return std::is_same_v<T, InProcessTransport> ? "InProcess" : "Tcp";
     }
 };

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "rooms/client.h"
-#include "rooms/service.h"
+#include "rooms/memory_service.h"
+#include "rooms/redis/redis_service.h"
 #include "rooms/tcp_server.h"
 
 #include <asio.hpp>
@@ -97,7 +98,7 @@ public:
 
 private:
     asio::io_context m_Io;
-    Service m_Service;
+    MemoryService m_Service;
     std::optional<TcpServer> m_Server;
     std::uint16_t m_nPort = 0;
     std::thread m_Thread;
@@ -109,7 +110,7 @@ public:
     std::shared_ptr<Connector> connector() { return make_in_process_connector(m_Service); }
 
 private:
-    Service m_Service;
+    MemoryService m_Service;
 };
 
 class TcpTransport {
@@ -120,6 +121,55 @@ private:
     RunningServer m_Server;
     std::shared_ptr<Connector> m_pConnector =
         make_tcp_connector({Endpoint{"127.0.0.1", m_Server.port()}}, kTestHeartbeat);
+};
+
+// A redis-server of the test's own on a free port of 127.0.0.1, with a
+// temporary directory of its own; stopped and removed by the destructor.
+class RedisServer {
+public:
+    static bool installed();
+    RedisServer();
+    ~RedisServer();
+    RedisServer(const RedisServer&) = delete;
+    RedisServer& operator=(const RedisServer&) = delete;
+
+    // Starts it again on the same port, empty.
+    void start();
+    // Kills it at once, as a crash would.
+    void stop();
+    Endpoint endpoint() const { return {"127.0.0.1", m_nPort}; }
+    // Empties it for the next test.
+    void flush();
+
+private:
+    std::string m_sDirectory;
+    std::uint16_t m_nPort = 0;
+    int m_nPid = 0;
+};
+
+// One redis-server for every test of this program, started on first use.
+RedisServer& shared_redis();
+
+// Quick enough for outage and liveness tests.
+inline constexpr RedisTiming kTestRedisTiming{std::chrono::milliseconds(300), std::chrono::milliseconds(600),
+                                              std::chrono::milliseconds(100), std::chrono::milliseconds(20)};
+
+// A front end on `redis`, once it has registered.
+std::unique_ptr<RedisService> redis_front_end(const Endpoint& redis, Service::LogLine log = {});
+// True when `service` takes joins before `patience` runs out.
+bool wait_available(const RedisService& service, std::chrono::milliseconds patience = kPatience);
+
+// Two front ends sharing one Redis, players placed on them in turn, so
+// that most rooms span both.
+class RedisTransport {
+public:
+    RedisTransport();
+    std::shared_ptr<Connector> connector();
+    bool ready() const { return m_vFrontEnds.size() == 2; }
+
+private:
+    std::vector<std::unique_ptr<RedisService>> m_vFrontEnds;
+    std::size_t m_nNext = 0;
 };
 
 }  // namespace rooms::testing

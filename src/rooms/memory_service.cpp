@@ -1,72 +1,13 @@
-#include "rooms/service.h"
+#include "rooms/memory_service.h"
 
 #include "rooms/filter.h"
+#include "rooms/room_rules.h"
 
 #include <algorithm>
 #include <utility>
 
 namespace rooms {
 namespace {
-
-// Separates the parts of a key; names may not contain it.
-constexpr char kKeySeparator = '\x1f';
-
-bool is_valid_name(std::string_view name, std::size_t limit)
-{
-    return name.size() <= limit &&
-           std::none_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
-}
-
-bool are_valid_properties(const Properties& properties)
-{
-    return properties.size() <= kMaxPropertyCount &&
-           std::all_of(properties.begin(), properties.end(),
-                       [](const auto& entry) { return !entry.first.empty() && is_valid_name(entry.first, kMaxNameLength); });
-}
-
-bool are_valid_options(const RoomOptions& options)
-{
-    return options.maxPlayers >= 0 && options.maxPlayers <= kMaxRoomPlayers &&
-           are_valid_properties(options.customProperties) && options.listedProperties.size() <= kMaxPropertyCount &&
-           std::all_of(options.listedProperties.begin(), options.listedProperties.end(),
-                       [](const std::string& name) { return is_valid_name(name, kMaxNameLength); }) &&
-           is_valid_name(options.lobbyName, kMaxNameLength);
-}
-
-std::string lobby_key(const std::string& world, std::uint8_t lobbyType, const std::string& lobbyName)
-{
-    return world + kKeySeparator + std::to_string(lobbyType) + kKeySeparator + lobbyName;
-}
-
-std::string room_key(const std::string& world, const std::string& roomName)
-{
-    return world + kKeySeparator + roomName;
-}
-
-int player_limit(const RoomOptions& options)
-{
-    return options.maxPlayers == 0 ? kMaxRoomPlayers : options.maxPlayers;
-}
-
-// What a lobby filter may see of a room: its listed properties only.
-Properties listed_properties(const RoomOptions& options)
-{
-    Properties listed;
-    for (const std::string& name : options.listedProperties) {
-        const auto found = options.customProperties.find(name);
-        if (found != options.customProperties.end())
-            listed.insert(*found);
-    }
-    return listed;
-}
-
-bool has_expected_properties(const RoomOptions& options, const Properties& expected)
-{
-    return std::all_of(expected.begin(), expected.end(), [&](const auto& entry) {
-        const auto found = options.customProperties.find(entry.first);
-        return found != options.customProperties.end() && found->second == entry.second;
-    });
-}
 
 JoinResult failed_join(JoinKind kind)
 {
@@ -77,9 +18,9 @@ JoinResult failed_join(JoinKind kind)
 
 }  // namespace
 
-Service::Service(LogLine log, std::uint32_t seed) : m_Log(std::move(log)), m_Random(seed) {}
+MemoryService::MemoryService(LogLine log, std::uint32_t seed) : m_Log(std::move(log)), m_Random(seed) {}
 
-int Service::open_session(Outlet& outlet)
+int MemoryService::open_session(Outlet& outlet)
 {
     const std::lock_guard lock(m_Mutex);
     const int number = m_nNextSession++;
@@ -87,7 +28,7 @@ int Service::open_session(Outlet& outlet)
     return number;
 }
 
-bool Service::receive(int number, const ClientMessage& message)
+bool MemoryService::receive(int number, const ClientMessage& message)
 {
     const std::lock_guard lock(m_Mutex);
     const auto found = m_Sessions.find(number);
@@ -111,7 +52,7 @@ bool Service::receive(int number, const ClientMessage& message)
     return true;
 }
 
-void Service::close_session(int number, std::string_view reason)
+void MemoryService::close_session(int number, std::string_view reason)
 {
     const std::lock_guard lock(m_Mutex);
     const auto found = m_Sessions.find(number);
@@ -123,41 +64,38 @@ void Service::close_session(int number, std::string_view reason)
     m_Sessions.erase(found);
 }
 
-std::size_t Service::session_count() const
+std::size_t MemoryService::session_count() const
 {
     const std::lock_guard lock(m_Mutex);
     return m_Sessions.size();
 }
 
-std::size_t Service::room_count() const
+std::size_t MemoryService::room_count() const
 {
     const std::lock_guard lock(m_Mutex);
     return m_Rooms.size();
 }
 
-bool Service::on_hello(int number, Session& session, const Hello& hello)
+bool MemoryService::on_hello(int number, Session& session, const Hello& hello)
 {
     if (session.identified) {
         log("error " + std::to_string(number) + " second hello");
         return false;
     }
-    const bool acceptable = !hello.appId.empty() && is_valid_name(hello.appId, kMaxIdLength) &&
-                            is_valid_name(hello.appVersion, kMaxIdLength) &&
-                            is_valid_name(hello.userName, kMaxNameLength) && is_valid_name(hello.userId, kMaxNameLength);
-    if (!acceptable) {
+    if (!is_acceptable_hello(hello)) {
         log("error " + std::to_string(number) + " refused hello");
         session.outlet->deliver(Welcome{error::kRejected, 0, "application or user not acceptable"});
         return false;
     }
     session.identified = true;
-    session.world = hello.appId + kKeySeparator + hello.appVersion;
+    session.world = world_of(hello);
     session.name = hello.userName;
     session.outlet->deliver(Welcome{error::kOk, number, {}});
     log("connect " + std::to_string(number) + " " + hello.userName + " " + hello.appId + " " + hello.appVersion);
     return true;
 }
 
-void Service::on_join(int number, Session& session, const Join& join)
+void MemoryService::on_join(int number, Session& session, const Join& join)
 {
     JoinResult refusal = failed_join(join.kind);
     if (!session.roomKey.empty()) {
@@ -178,7 +116,7 @@ void Service::on_join(int number, Session& session, const Join& join)
     enter_room(number, session, roomKey, join.kind);
 }
 
-int Service::find_random_room(const Session& session, const JoinRandomRequest& request, std::string& roomKey,
+int MemoryService::find_random_room(const Session& session, const JoinRandomRequest& request, std::string& roomKey,
                               std::string& reason)
 {
     const bool sqlLobby = request.lobbyType == kLobbySql;
@@ -186,8 +124,7 @@ int Service::find_random_room(const Session& session, const JoinRandomRequest& r
         reason = "filters need an SQL lobby";
         return error::kInvalidRequest;
     }
-    if (request.maxPlayers < 0 || !is_valid_name(request.lobbyName, kMaxNameLength) ||
-        !are_valid_properties(request.expectedProperties)) {
+    if (!is_valid_request(request)) {
         reason = "bad join request";
         return error::kInvalidRequest;
     }
@@ -220,7 +157,7 @@ int Service::find_random_room(const Session& session, const JoinRandomRequest& r
     return error::kOk;
 }
 
-int Service::create_room(const Session& session, const std::string& roomName, const RoomOptions& options,
+int MemoryService::create_room(const Session& session, const std::string& roomName, const RoomOptions& options,
                          std::string& roomKey, std::string& reason)
 {
     if (!are_valid_options(options) || !is_valid_name(roomName, kMaxNameLength)) {
@@ -244,7 +181,7 @@ int Service::create_room(const Session& session, const std::string& roomName, co
     return error::kOk;
 }
 
-void Service::enter_room(int number, Session& session, const std::string& roomKey, JoinKind kind)
+void MemoryService::enter_room(int number, Session& session, const std::string& roomKey, JoinKind kind)
 {
     Room& room = m_Rooms.at(roomKey);
     room.players.push_back(number);
@@ -267,7 +204,7 @@ void Service::enter_room(int number, Session& session, const std::string& roomKe
     log("join " + std::to_string(number) + " " + room.name);
 }
 
-void Service::on_leave(int number, Session& session)
+void MemoryService::on_leave(int number, Session& session)
 {
     if (session.roomKey.empty()) {
         session.outlet->deliver(LeaveResult{error::kNotInRoom, "not in a room"});
@@ -277,7 +214,7 @@ void Service::on_leave(int number, Session& session)
     session.outlet->deliver(LeaveResult{});
 }
 
-void Service::leave_room(int number, Session& session)
+void MemoryService::leave_room(int number, Session& session)
 {
     const auto found = m_Rooms.find(session.roomKey);
     session.roomKey.clear();
@@ -300,7 +237,7 @@ void Service::leave_room(int number, Session& session)
         m_Sessions.at(member).outlet->deliver(notice);
 }
 
-void Service::on_event(int number, Session& session, const RaiseEvent& event)
+void MemoryService::on_event(int number, Session& session, const RaiseEvent& event)
 {
     if (session.roomKey.empty()) {
         refuse(number, session, ErrorReply{}, error::kNotInRoom, "event outside a room");
@@ -316,7 +253,7 @@ void Service::on_event(int number, Session& session, const RaiseEvent& event)
             m_Sessions.at(member).outlet->deliver(delivery);
 }
 
-void Service::refuse(int number, Session& session, const ServerMessage& reply, int errorCode, const std::string& reason)
+void MemoryService::refuse(int number, Session& session, const ServerMessage& reply, int errorCode, const std::string& reason)
 {
     ServerMessage answer = reply;
     std::visit(
@@ -331,7 +268,7 @@ void Service::refuse(int number, Session& session, const ServerMessage& reply, i
     log("error " + std::to_string(number) + " " + std::to_string(errorCode) + " " + reason);
 }
 
-void Service::log(const std::string& line) const
+void MemoryService::log(const std::string& line) const
 {
     if (m_Log)
         m_Log(line);

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "rooms/connector.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct redisContext;
+struct redisReply;
+
+// One blocking connection to Redis whose every wait is bounded: connecting,
+// sending and reading give up after the time-out, and the connection is
+// then broken for good (open a new one).
+namespace rooms {
+
+struct ReplyDeleter {
+    void operator()(redisReply* reply) const;
+};
+using RedisReply = std::unique_ptr<redisReply, ReplyDeleter>;
+
+class RedisConnection {
+public:
+    // Null when Redis does not answer within `timeout`. A `timeout` of
+    // zero leaves reads unbounded (for a subscriber, which waits for
+    // messages; keep-alive still notices a dead peer).
+    static std::unique_ptr<RedisConnection> open(const Endpoint& address, std::chrono::milliseconds connectTimeout,
+                                                 std::chrono::milliseconds readTimeout);
+    ~RedisConnection();
+    RedisConnection(const RedisConnection&) = delete;
+    RedisConnection& operator=(const RedisConnection&) = delete;
+
+    // Sends one command and waits for its reply; null once the connection
+    // is broken. A Redis error reply is a reply (type REDIS_REPLY_ERROR).
+    RedisReply command(const std::vector<std::string_view>& arguments);
+    // Queues a command to go out with the next flush().
+    void append(const std::vector<std::string_view>& arguments);
+    // Sends what append() queued and reads one reply per command; false
+    // once the connection is broken.
+    bool flush();
+    // Waits for the next reply or pushed message.
+    RedisReply read();
+    bool broken() const;
+    // Makes a read waiting on another thread return at once, broken.
+    void interrupt();
+
+private:
+    explicit RedisConnection(redisContext* context) : m_pContext(context) {}
+
+    redisContext* m_pContext;
+    std::size_t m_nAppended = 0;
+};
+
+// The text of a string or status reply, or of an integer reply in decimal.
+std::string reply_text(const redisReply& reply);
+bool is_error(const redisReply* reply);
+
+}  // namespace rooms

@@ -1,0 +1,194 @@
+#include "rooms/redis/scripts.h"
+
+namespace rooms::redis_scripts {
+namespace {
+
+// Shared by the scripts that take players out of rooms.
+const std::string kCommon = R"lua(
+local function load_room(key)
+  local text = redis.call('GET', 'tm:room:' .. key)
+  if not text then return nil end
+  return cjson.decode(text)
+end
+
+local function store_room(key, room)
+  redis.call('SET', 'tm:room:' .. key, cjson.encode(room))
+  if room.open and room.visible and #room.members < room.limit then
+    redis.call('SADD', 'tm:lobby:' .. room.lobby, key)
+  else
+    redis.call('SREM', 'tm:lobby:' .. room.lobby, key)
+  end
+end
+
+-- Takes player n out of the room; the earliest joiner left is the master.
+local function leave(key, n)
+  local room = load_room(key)
+  if not room then return {} end
+  local remaining = {}
+  for _, member in ipairs(room.members) do
+    if member.n == n then
+      redis.call('HDEL', 'tm:fe:' .. member.fe .. ':in', n)
+    else
+      table.insert(remaining, member)
+    end
+  end
+  room.members = remaining
+  if #remaining == 0 then
+    redis.call('DEL', 'tm:room:' .. key)
+    redis.call('SREM', 'tm:lobby:' .. room.lobby, key)
+    return {}
+  end
+  store_room(key, room)
+  return {members = remaining, master = remaining[1].n}
+end
+)lua";
+
+const std::string kJoin = kCommon + R"lua(
+local request = cjson.decode(ARGV[1])
+if redis.call('SISMEMBER', 'tm:fes', request.fe) == 0 then
+  return cjson.encode({code = 7, reason = 'front end not registered'})
+end
+
+local function operand(term, listed)
+  if term.p then return listed[term.p] end
+  return term.v
+end
+
+local comparisons = {
+  ['='] = function(a, b) return a == b end, ['!='] = function(a, b) return a ~= b end,
+  ['<'] = function(a, b) return a < b end, ['<='] = function(a, b) return a <= b end,
+  ['>'] = function(a, b) return a > b end, ['>='] = function(a, b) return a >= b end,
+}
+
+-- A comparison with a property the room does not list is false, as NULL is in SQL.
+local function evaluate(nodes, index, listed)
+  local node = nodes[index]
+  if node.k == 'and' then return evaluate(nodes, node.l, listed) and evaluate(nodes, node.r, listed) end
+  if node.k == 'or' then return evaluate(nodes, node.l, listed) or evaluate(nodes, node.r, listed) end
+  local left, right = operand(node.a, listed), operand(node.b, listed)
+  if left == nil or right == nil then return false end
+  return comparisons[node.c](left, right)
+end
+
+local function matches(room)
+  if request.sql then
+    return #request.filter == 0 or evaluate(request.filter, #request.filter, room.listed)
+  end
+  for name, value in pairs(request.expected) do
+    if room.props[name] ~= value then return false end
+  end
+  return true
+end
+
+local function find_room()
+  local candidates = {}
+  for _, key in ipairs(redis.call('SMEMBERS', 'tm:lobby:' .. request.lobby)) do
+    local room = load_room(key)
+    if room and room.open and room.visible and #room.members < room.limit and
+       (request.maxPlayers == 0 or room.max == request.maxPlayers) and matches(room) then
+      table.insert(candidates, key)
+    end
+  end
+  if #candidates == 0 then return nil end
+  table.sort(candidates)
+  return candidates[request.random % #candidates + 1]
+end
+
+local function room_name_taken(name)
+  return redis.call('EXISTS', 'tm:room:' .. request.world .. '\31' .. name) == 1
+end
+
+local key
+if request.kind ~= 1 then key = find_room() end
+local room
+if key then
+  room = load_room(key)
+elseif request.kind == 0 then
+  return cjson.encode({code = 1, reason = 'no room matched'})
+elseif not request.createValid then
+  return cjson.encode({code = 5, reason = 'bad room options'})
+else
+  local name = request.roomName
+  if name ~= '' and room_name_taken(name) then
+    return cjson.encode({code = 3, reason = 'room ' .. name .. ' exists'})
+  end
+  while name == '' or room_name_taken(name) do
+    name = 'room-' .. redis.call('INCR', 'tm:rooms')
+  end
+  key = request.world .. '\31' .. name
+  room = request.room
+  room.name = name
+  room.members = {}
+end
+table.insert(room.members, {n = request.n, fe = request.fe, name = request.name})
+store_room(key, room)
+redis.call('HSET', 'tm:fe:' .. request.fe .. ':in', request.n, key)
+return cjson.encode({code = 0, key = key, room = room})
+)lua";
+
+const std::string kLeave = kCommon + R"lua(
+return cjson.encode(leave(ARGV[1], tonumber(ARGV[2])))
+)lua";
+
+const std::string kEnrol = R"lua(
+redis.call('SADD', 'tm:fes', ARGV[1])
+redis.call('SET', 'tm:fe:' .. ARGV[1] .. ':alive', 1, 'PX', ARGV[2])
+local players = tonumber(redis.call('GET', 'tm:players') or '0')
+if players < tonumber(ARGV[3]) then redis.call('SET', 'tm:players', ARGV[3]) end
+return 1
+)lua";
+
+const std::string kRefresh = R"lua(
+if redis.call('SISMEMBER', 'tm:fes', ARGV[1]) == 0 then return 0 end
+redis.call('SET', 'tm:fe:' .. ARGV[1] .. ':alive', 1, 'PX', ARGV[2])
+return 1
+)lua";
+
+const std::string kReap = kCommon + R"lua(
+local notices = {}
+for _, fe in ipairs(redis.call('SMEMBERS', 'tm:fes')) do
+  if fe ~= ARGV[1] and redis.call('EXISTS', 'tm:fe:' .. fe .. ':alive') == 0 then
+    redis.call('SREM', 'tm:fes', fe)
+    local entries = redis.call('HGETALL', 'tm:fe:' .. fe .. ':in')
+    for i = 1, #entries, 2 do
+      local n = tonumber(entries[i])
+      local result = leave(entries[i + 1], n)
+      if result.members then
+        table.insert(notices, {key = entries[i + 1], n = n, members = result.members, master = result.master})
+      end
+    end
+    redis.call('DEL', 'tm:fe:' .. fe .. ':in')
+  end
+end
+if #notices == 0 then return '[]' end
+return cjson.encode(notices)
+)lua";
+
+}  // namespace
+
+const std::string& join()
+{
+    return kJoin;
+}
+
+const std::string& leave()
+{
+    return kLeave;
+}
+
+const std::string& enrol()
+{
+    return kEnrol;
+}
+
+const std::string& refresh()
+{
+    return kRefresh;
+}
+
+const std::string& reap()
+{
+    return kReap;
+}
+
+}  // namespace rooms::redis_scripts
