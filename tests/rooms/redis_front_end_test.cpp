@@ -1,0 +1,203 @@
+// Several front ends over one Redis: matchmaking races between them, a
+// front end that dies, and Redis going away and coming back.
+#include "room_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+
+namespace rooms::testing {
+namespace {
+
+std::uint16_t unused_port()
+{
+    asio::io_context io;
+    asio::ip::tcp::acceptor acceptor(io, asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+    return acceptor.local_endpoint().port();
+}
+
+class RedisFrontEnds : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!RedisServer::installed())
+            GTEST_SKIP() << "redis-server is not installed (scripts/install-deps installs it)";
+        shared_redis().flush();
+    }
+
+    RedisService& add_front_end()
+    {
+        return *m_vFrontEnds.emplace_back(redis_front_end(shared_redis().endpoint()));
+    }
+
+    TestPlayer& connected_player(RedisService& frontEnd)
+    {
+        TestPlayer& player = *m_vPlayers.emplace_back(std::make_unique<TestPlayer>(make_in_process_connector(frontEnd)));
+        EXPECT_TRUE(connect(player));
+        return player;
+    }
+
+    // Two players of `first` and `second` in one room.
+    std::pair<TestPlayer*, TestPlayer*> pair_in_room(RedisService& first, RedisService& second, int playerClass)
+    {
+        TestPlayer& host = connected_player(first);
+        TestPlayer& guest = connected_player(second);
+        EXPECT_TRUE(host.m_Client.opCreateRoom("", class_room(playerClass)));
+        EXPECT_TRUE(pump_until({&host}, [&] { return host.saw("create 0"); }));
+        EXPECT_TRUE(guest.m_Client.opJoinRandomRoom(class_search("C0 = " + std::to_string(playerClass))));
+        EXPECT_TRUE(pump_until({&host, &guest}, [&] { return host.lines_starting("joined").size() == 2; }));
+        EXPECT_TRUE(guest.saw("join random 0"));
+        return {&host, &guest};
+    }
+
+    static bool event_arrives(TestPlayer& sender, TestPlayer& receiver, std::uint8_t mark)
+    {
+        const std::uint8_t content[] = {'m', mark};
+        if (!sender.m_Client.opRaiseEvent(content, 0))
+            return false;
+        const std::string line = "event " + std::to_string(sender.number()) + " 0 [109 " + std::to_string(mark) + "]";
+        return pump_until({&sender, &receiver}, [&] { return receiver.saw(line); });
+    }
+
+    std::vector<std::unique_ptr<RedisService>> m_vFrontEnds;
+    std::vector<std::unique_ptr<TestPlayer>> m_vPlayers;  // destroyed before their front ends
+};
+
+// Everyone searches at once from three front ends: every room ends with at
+// most two players, and every player in exactly one room.
+TEST_F(RedisFrontEnds, SimultaneousRandomJoinsNeverOverfillARoom)
+{
+    constexpr int kPlayersPerFrontEnd = 20;
+    for (int i = 0; i < 3; ++i)
+        add_front_end();
+    std::vector<TestPlayer*> players;
+    for (auto& frontEnd : m_vFrontEnds)
+        for (int i = 0; i < kPlayersPerFrontEnd; ++i)
+            players.push_back(&connected_player(*frontEnd));
+    for (TestPlayer* player : players)
+        ASSERT_TRUE(player->m_Client.opJoinRandomOrCreateRoom("", class_room(4), class_search("C0 = 4")));
+    ASSERT_TRUE(pump_until({}, [&] {
+        for (TestPlayer* player : players)
+            player->m_Client.service();
+        return std::all_of(players.begin(), players.end(), [](TestPlayer* p) { return p->saw("join or create 0"); });
+    }));
+
+    std::map<std::string, int> occupancy;
+    for (TestPlayer* player : players)
+        ++occupancy[player->m_Client.getCurrentRoom().name];
+    for (const auto& [room, count] : occupancy) {
+        SCOPED_TRACE(room);
+        EXPECT_LE(count, 2);
+    }
+    EXPECT_GE(occupancy.size(), players.size() / 2);
+    EXPECT_LT(occupancy.size(), players.size()) << "some pairs were made";
+}
+
+TEST_F(RedisFrontEnds, RoomsOfPlayersOnOneFrontEndOutliveRedisAndJoinsAreRefusedUntilItReturns)
+{
+    RedisService& first = add_front_end();
+    RedisService& second = add_front_end();
+    auto [localHost, localGuest] = pair_in_room(first, first, 1);
+    auto [crossHost, crossGuest] = pair_in_room(first, second, 2);
+    TestPlayer& seeker = connected_player(first);
+
+    shared_redis().stop();
+    const std::string crossLeft = "left " + std::to_string(crossGuest->number());
+    const std::string crossHostLeft = "left " + std::to_string(crossHost->number());
+    EXPECT_TRUE(pump_until({crossHost, crossGuest}, [&] {
+        return crossHost->saw(crossLeft) && crossGuest->saw(crossHostLeft);
+    })) << "players of a room across front ends see the other leave";
+    EXPECT_TRUE(event_arrives(*localHost, *localGuest, 1)) << "a room on one front end plays on";
+    EXPECT_TRUE(event_arrives(*localGuest, *localHost, 2));
+
+    ASSERT_TRUE(seeker.m_Client.opJoinRandomOrCreateRoom("", class_room(3), class_search("C0 = 3")));
+    EXPECT_TRUE(pump_until({&seeker}, [&] { return seeker.saw("join or create " + std::to_string(error::kConnectFailed)); }));
+    EXPECT_TRUE(seeker.m_Client.getIsConnected());
+
+    shared_redis().start();
+    ASSERT_TRUE(wait_available(first));
+    ASSERT_TRUE(wait_available(second));
+    auto [newHost, newGuest] = pair_in_room(first, second, 5);
+    EXPECT_TRUE(event_arrives(*newHost, *newGuest, 3)) << "across front ends again";
+    localHost->m_Client.opLeaveRoom();
+    EXPECT_TRUE(pump_until({localHost, localGuest}, [&] {
+        return localGuest->saw("left " + std::to_string(localHost->number()));
+    }));
+}
+
+// tidemark-rooms --redis as a child process, killed without warning.
+class FrontEndProgram {
+public:
+    explicit FrontEndProgram(const Endpoint& redis) : m_nPort(unused_port())
+    {
+        m_nPid = fork();
+        if (m_nPid == 0) {
+            const std::string port = std::to_string(m_nPort);
+            const std::string address = redis.host + ":" + std::to_string(redis.port);
+            freopen("/dev/null", "w", stdout);
+            execl(TIDEMARK_ROOMS_PROGRAM, TIDEMARK_ROOMS_PROGRAM, "--port", port.c_str(), "--redis", address.c_str(),
+                  nullptr);
+            _exit(127);
+        }
+    }
+    ~FrontEndProgram() { kill_now(); }
+
+    void kill_now()
+    {
+        if (m_nPid <= 0)
+            return;
+        kill(m_nPid, SIGKILL);
+        waitpid(m_nPid, nullptr, 0);
+        m_nPid = 0;
+    }
+    std::uint16_t port() const { return m_nPort; }
+
+private:
+    std::uint16_t m_nPort;
+    int m_nPid = 0;
+};
+
+TEST_F(RedisFrontEnds, AFrontEndKilledMidGameIsNoticedAndItsPlayersLeaveTheirRooms)
+{
+    RedisService& survivor = add_front_end();
+    FrontEndProgram doomed(shared_redis().endpoint());
+    auto connector = make_tcp_connector({Endpoint{"127.0.0.1", doomed.port()}}, kTestHeartbeat);
+    TestPlayer& host = *m_vPlayers.emplace_back(std::make_unique<TestPlayer>(connector));
+    // The program needs a moment to listen and to register with Redis.
+    ASSERT_TRUE(pump_until({&host}, [&] {
+        host.clear_log();
+        return connect(host);
+    }, 5s));
+    TestPlayer& guest = connected_player(survivor);
+    ASSERT_TRUE(host.m_Client.opCreateRoom("", class_room(7)));
+    ASSERT_TRUE(pump_until({&host}, [&] { return host.saw("create 0"); }));
+    ASSERT_TRUE(guest.m_Client.opJoinRandomRoom(class_search("C0 = 7")));
+    ASSERT_TRUE(pump_until({&host, &guest}, [&] { return host.lines_starting("joined").size() == 2; }));
+    ASSERT_TRUE(event_arrives(host, guest, 9));
+
+    const std::string hostLeft = "left " + std::to_string(host.number());
+    doomed.kill_now();
+    // Its liveness runs out within a few seconds of the default timing.
+    EXPECT_TRUE(pump_until({&host, &guest}, [&] { return guest.saw(hostLeft); }, 8s));
+    EXPECT_TRUE(guest.m_Client.getLocalPlayer().getIsMasterClient());
+    EXPECT_EQ(guest.m_Client.getCurrentRoom().players.size(), 1u);
+}
+
+// The desktop program is given every front end; one that is down costs a
+// refused connection, not the game.
+TEST(FrontEndList, TheClientTriesTheNextFrontEndWhenOneDoesNotAnswer)
+{
+    RunningServer listening;
+    auto connector =
+        make_tcp_connector({Endpoint{"127.0.0.1", unused_port()}, Endpoint{"127.0.0.1", listening.port()}}, kTestHeartbeat);
+    TestPlayer player(connector);
+    EXPECT_TRUE(connect(player));
+    EXPECT_EQ(listening.service().session_count(), 1u);
+}
+
+}  // namespace
+}  // namespace rooms::testing
