@@ -124,6 +124,10 @@ public:
     void touch_ended(Vec2 location);
     // A touch that begins and ends at `location`; true when it was claimed.
     bool tap(Vec2 location);
+    // The mouse wheel turned `notches` over `location`: the top-most scroll
+    // view there scrolls, unless something that takes touches covers it.
+    // True when one scrolled.
+    bool wheel(Vec2 location, float notches);
     void back_key();
     // Leaves the current touch to `pListener` alone: every other listener
     // that claimed it is told it was cancelled.
