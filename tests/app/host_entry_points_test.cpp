@@ -33,7 +33,7 @@ protected:
         clearCommonMsg();
     }
 
-    engine_test::ScratchDirectory scratch;
+    test_support::ScratchDirectory scratch;
     engine::RecordingHostBridge* host = nullptr;
 };
 

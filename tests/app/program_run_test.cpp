@@ -88,7 +88,7 @@ protected:
         return run("--offscreen --log --data-dir '" + scratch.file("data") + "' --script '" + file + "'");
     }
 
-    engine_test::ScratchDirectory scratch;
+    test_support::ScratchDirectory scratch;
 };
 
 TEST_F(ProgramRun, ScreenshotShowsTheLogoCentredOnTheLogoScreen)

@@ -56,8 +56,8 @@ protected:
         ASSERT_TRUE(director->launch());
     }
 
-    engine_test::ScratchDirectory data;
-    engine_test::ScratchDirectory assets;
+    test_support::ScratchDirectory data;
+    test_support::ScratchDirectory assets;
     RecordingAudio* audio = nullptr;
     AppDelegate application;
     std::unique_ptr<engine::Director> director;

@@ -13,7 +13,7 @@
 namespace {
 
 using engine_test::EventLogCapture;
-using engine_test::ScratchDirectory;
+using test_support::ScratchDirectory;
 using Call = engine::RecordingAudio::Call;
 
 void append_le(std::string& out, std::uint32_t value, int bytes)

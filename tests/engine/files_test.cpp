@@ -9,7 +9,7 @@
 namespace {
 
 using engine_test::FileSizeLimit;
-using engine_test::ScratchDirectory;
+using test_support::ScratchDirectory;
 
 void make_file(const std::string& path, std::string_view contents)
 {

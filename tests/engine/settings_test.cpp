@@ -10,7 +10,7 @@
 namespace {
 
 using engine_test::FileSizeLimit;
-using engine_test::ScratchDirectory;
+using test_support::ScratchDirectory;
 
 class SettingsFile : public testing::Test {
 protected:

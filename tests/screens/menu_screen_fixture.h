@@ -242,7 +242,7 @@ private:
         fillSavePath(g_strGameInfoName, GAME_INFO_FILE_NAME);
     }
 
-    engine_test::ScratchDirectory m_SaveDirectory;
+    test_support::ScratchDirectory m_SaveDirectory;
     engine_test::EventLogCapture m_Log;
     engine::RecordingHostBridge* m_pHost = nullptr;
     std::unique_ptr<engine::HostBridge> m_pPreviousHost;

@@ -90,7 +90,7 @@ void saveOneRecord(const std::string& directory)
         path->clear();
 }
 
-Outcome runScript(const engine_test::ScratchDirectory& scratch, const std::string& script)
+Outcome runScript(const test_support::ScratchDirectory& scratch, const std::string& script)
 {
     const std::string scriptFile = scratch.file("walk.txt");
     const std::string out = scratch.file("out.txt");
@@ -122,7 +122,7 @@ std::vector<std::string> wayTaken(const std::vector<std::string>& lines)
 
 TEST(MenuNavigation, AScriptWalksFromTheLogoThroughEveryGameToTheExit)
 {
-    engine_test::ScratchDirectory scratch;
+    test_support::ScratchDirectory scratch;
     ASSERT_TRUE(std::filesystem::create_directories(scratch.file("data")));
     saveOneRecord(scratch.file("data"));
 
@@ -176,7 +176,7 @@ tap 360 445
 
 TEST(MenuNavigation, TheGameServicesPopupSignsInAndOutThroughTheDesktopHost)
 {
-    engine_test::ScratchDirectory scratch;
+    test_support::ScratchDirectory scratch;
     const Outcome outcome = runScript(scratch, SIGN_IN_SCRIPT);
     EXPECT_EQ(outcome.exitCode, 0);
     std::vector<std::string> signCalls;

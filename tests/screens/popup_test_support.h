@@ -101,7 +101,7 @@ private:
         engine::Image(width, height, {90, 140, 200, 255}).save_png(path.string());
     }
 
-    engine_test::ScratchDirectory m_Directory;
+    test_support::ScratchDirectory m_Directory;
 };
 
 inline const std::string& fixtureAssets()

@@ -47,6 +47,14 @@ std::string* const PATH_STRINGS[] = {
     &g_strInfoName, &g_strGameInfoName, &g_strLocalName, &g_strAchieveName, &g_strGiboName, &g_strChessGibo,
 };
 
+class LoadTimeState : public testing::Environment {
+public:
+    void SetUp() override { rememberLoadTimeState(); }
+};
+
+[[maybe_unused]] testing::Environment* const g_pLoadTimeState =
+    testing::AddGlobalTestEnvironment(new LoadTimeState);
+
 }  // namespace
 
 void rememberLoadTimeState()

@@ -2,9 +2,10 @@
 
 #include <cstdlib>
 
+// The one main() of the suites that build screens or touch the engine.
 int main(int argc, char** argv)
 {
-    // Engine tests never need a display or a sound device.
+    // No display and no sound device: screens draw offscreen, sounds go nowhere.
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     // The window backend on the offscreen video driver would otherwise draw

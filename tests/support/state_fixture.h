@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-// Remembers every shared variable as the library left it at load time.
-// main() calls this before any test runs.
+// Remembers every shared variable as the library left it at load time; done
+// once before any test runs by a test environment of this fixture.
 void rememberLoadTimeState();
 // Puts every shared variable, path string and the save directory back to
 // their load-time values.
