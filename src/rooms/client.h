@@ -69,6 +69,7 @@ public:
     RoomState getCurrentRoom() const;
 
 private:
+    Listener& m_Listener;
     std::mutex m_ServiceMutex;  // one service() at a time
     std::unique_ptr<ClientCore> m_pCore;
 };

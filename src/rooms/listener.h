@@ -24,7 +24,7 @@ public:
     virtual void disconnectReturn() {}
     // The link broke or timed out after it was connected; disconnectReturn follows.
     virtual void connectionErrorReturn(int /*errorCode*/) {}
-    // A call was refused on this side (wrong state for the request).
+    // The service sent a reply this client did not ask for; it is dropped.
     virtual void clientErrorReturn(int /*errorCode*/) {}
     // The service refused a request that has no reply of its own (an event
     // outside a room, an unknown request).

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "rooms/protocol.h"
+
+// The seam between a Client and its transport.
+namespace rooms {
+
+// What a link reports, from any thread. It may be called until the link is
+// closed by its owner, and never after link_closed.
+class LinkSink {
+public:
+    virtual ~LinkSink() = default;
+    virtual void link_received(ServerMessage message) = 0;
+    // The link ended on its own: kConnectFailed, kConnectionLost or
+    // kProtocolViolation.
+    virtual void link_closed(int errorCode) = 0;
+};
+
+// One open link, from the client's side. Safe from any thread; messages
+// sent before the link is up wait for it.
+class Link {
+public:
+    // Closes the link, silently.
+    virtual ~Link() = default;
+    // Queues `message`; false once the link has ended.
+    virtual bool send(ClientMessage message) = 0;
+};
+
+}  // namespace rooms

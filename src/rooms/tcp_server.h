@@ -1,0 +1,42 @@
+#pragma once
+
+#include "rooms/types.h"
+
+#include <asio/io_context.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace rooms {
+
+class Service;
+
+// A client may fall this far behind in reading before it is dropped.
+inline constexpr std::size_t kMaxQueuedBytesPerClient = 1024 * 1024;
+
+// Hosts a Service over TCP: one session per connection. Runs on `io`,
+// which the owner runs on one thread.
+class TcpServer {
+public:
+    // Listens on `bindAddress`:`port` (0 picks a free port). Throws
+    // std::system_error when the address cannot be used.
+    TcpServer(asio::io_context& io, Service& service, const std::string& bindAddress, std::uint16_t port,
+              Heartbeat heartbeat = {});
+    ~TcpServer();
+    TcpServer(const TcpServer&) = delete;
+    TcpServer& operator=(const TcpServer&) = delete;
+
+    std::uint16_t port() const;
+    // Stops accepting and ends every connection; their players leave their
+    // rooms. Call it on the io thread, or while `io` is not running.
+    void stop();
+
+    class Impl;
+
+private:
+    std::shared_ptr<Impl> m_pImpl;
+};
+
+}  // namespace rooms

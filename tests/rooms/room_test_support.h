@@ -1,0 +1,125 @@
+#pragma once
+
+#include "rooms/client.h"
+#include "rooms/service.h"
+#include "rooms/tcp_server.h"
+
+#include <asio.hpp>
+
+#include <chrono>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace rooms::testing {
+
+using namespace std::chrono_literals;
+
+// Short enough that time-out tests take a fraction of a second.
+inline constexpr Heartbeat kTestHeartbeat{std::chrono::milliseconds(40), std::chrono::milliseconds(300)};
+inline constexpr const char* kAppId = "3b8f2a61-5c4d-4e7a-9f10-c2d6e8a4b7f3";
+inline constexpr const char* kAppVersion = "1.0.0";
+inline constexpr std::chrono::milliseconds kPatience{3000};
+
+// A player: a client and a listener that writes every callback down as one
+// line, e.g. "joined 3 [1 3]" or "event 1 0 [109 1 2 3 4]".
+class TestPlayer : public Listener {
+public:
+    TestPlayer(std::shared_ptr<Connector> connector, std::string appId = kAppId, std::string appVersion = kAppVersion);
+
+    Client m_Client;
+
+    // Every callback so far, oldest first.
+    std::vector<std::string> log() const;
+    bool saw(const std::string& line) const;
+    int count(const std::string& line) const;
+    // Lines starting with `prefix`.
+    std::vector<std::string> lines_starting(const std::string& prefix) const;
+    void clear_log();
+
+    // The events received, as (sender, content).
+    std::vector<std::pair<int, std::vector<std::uint8_t>>> events() const;
+
+    int number() const { return m_Client.getLocalPlayer().number; }
+
+    void connectReturn(int errorCode, const std::string& errorString) override;
+    void disconnectReturn() override;
+    void connectionErrorReturn(int errorCode) override;
+    void clientErrorReturn(int errorCode) override;
+    void serverErrorReturn(int errorCode) override;
+    void createRoomReturn(int localPlayerNumber, const Properties& properties, int errorCode,
+                          const std::string& errorString) override;
+    void joinRandomRoomReturn(int localPlayerNumber, const Properties& properties, int errorCode,
+                              const std::string& errorString) override;
+    void joinRandomOrCreateRoomReturn(int localPlayerNumber, const Properties& properties, int errorCode,
+                                      const std::string& errorString) override;
+    void joinRoomEventAction(int playerNumber, const std::vector<int>& playerNumbers, const Player& player) override;
+    void leaveRoomEventAction(int playerNumber) override;
+    void onMasterClientChanged(int newMasterNumber, int oldMasterNumber) override;
+    void leaveRoomReturn(int errorCode, const std::string& errorString) override;
+    void customEventAction(int playerNumber, std::uint8_t eventCode, const std::vector<std::uint8_t>& content) override;
+
+private:
+    void write(std::string line);
+
+    mutable std::mutex m_Mutex;
+    std::vector<std::string> m_vLog;
+    std::vector<std::pair<int, std::vector<std::uint8_t>>> m_vEvents;
+};
+
+// Services `players` until `done` holds or `patience` runs out; returns `done()`.
+bool pump_until(std::initializer_list<TestPlayer*> players, const std::function<bool()>& done,
+                std::chrono::milliseconds patience = kPatience);
+// Services `players` for `duration`.
+void pump_for(std::initializer_list<TestPlayer*> players, std::chrono::milliseconds duration);
+
+// Connects and waits for the answer; true when connected.
+bool connect(TestPlayer& player, const std::string& userName = "player");
+
+// The SQL lobby and room properties online play uses.
+RoomOptions class_room(int playerClass);
+JoinRandomRequest class_search(const std::string& filter);
+
+// A tidemark-rooms in this process: a service behind a TCP server on a
+// free port of 127.0.0.1, run by a thread of its own.
+class RunningServer {
+public:
+    explicit RunningServer(std::uint16_t port = 0, Heartbeat heartbeat = kTestHeartbeat);
+    ~RunningServer();
+
+    std::uint16_t port() const { return m_nPort; }
+    Service& service() { return m_Service; }
+
+private:
+    asio::io_context m_Io;
+    Service m_Service;
+    std::optional<TcpServer> m_Server;
+    std::uint16_t m_nPort = 0;
+    std::thread m_Thread;
+};
+
+// The two ways a client reaches a service, for the behaviour suite.
+class InProcessTransport {
+public:
+    std::shared_ptr<Connector> connector() { return make_in_process_connector(m_Service); }
+
+private:
+    Service m_Service;
+};
+
+class TcpTransport {
+public:
+    std::shared_ptr<Connector> connector() { return m_pConnector; }
+
+private:
+    RunningServer m_Server;
+    std::shared_ptr<Connector> m_pConnector =
+        make_tcp_connector({Endpoint{"127.0.0.1", m_Server.port()}}, kTestHeartbeat);
+};
+
+}  // namespace rooms::testing
