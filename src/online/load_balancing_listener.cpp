@@ -8,7 +8,14 @@ void LoadBalancingListener::connectReturn(int errorCode, const std::string&)
         m_Manager.errorProc();
         return;
     }
-    m_Manager.m_cState = ONLINE_STATE_CONNECTED;
+    std::uint8_t connecting = ONLINE_STATE_CONNECTING;
+    if (m_Manager.m_cState.compare_exchange_strong(connecting, ONLINE_STATE_CONNECTED))
+        return;
+    // Cancelled before the service answered: the disconnect went out before
+    // the connect did, so it is made again.
+    if (connecting == ONLINE_STATE_LEAVING)
+        if (const std::shared_ptr<rooms::Client> pClient = m_Manager.client())
+            pClient->disconnect();
 }
 
 void LoadBalancingListener::disconnectReturn()

@@ -160,15 +160,11 @@ void PhotonManager::connectPhotonSvr(const char* appId, const char* appVersion, 
     m_bMaster = false;
     {
         const std::lock_guard lock(m_HandshakeLock);
-        m_cHandshake = HANDSHAKE_NONE;
-        m_cOppDraw1 = m_cOppDraw2 = 0;
-        m_bMySent = m_bOppRecv = false;
         std::srand(unixTime());
-        m_cMyDraw1 = randomDraw();
-        m_cMyDraw2 = randomDraw();
+        const std::int8_t first = randomDraw();
+        m_Handshake.reset({first, randomDraw()});
     }
     m_cJoinTries = 0;
-    m_cOppClass = 0;
     m_nClass = cls;
     std::copy_n(ex_szPlayer1Flag, std::size(m_szMyFlag), m_szMyFlag);
     {
@@ -247,7 +243,7 @@ void PhotonManager::serviceThread()
     }
     {
         const std::lock_guard lock(m_HandshakeLock);
-        m_cHandshake = HANDSHAKE_NONE;
+        m_Handshake.reset();
     }
     bool bOwned = false;
     {
@@ -354,35 +350,31 @@ bool PhotonManager::sendData(std::span<const std::uint8_t> bytes)
 
 void PhotonManager::sendMyInfo()
 {
-    std::uint8_t info[INFO_LENGTH];
+    Handshake::Draws draws{};
     {
         const std::lock_guard lock(m_HandshakeLock);
         std::srand(unixTime());
-        m_cMyDraw2 = randomDraw();
-        info[0] = WIRE_INFO;
-        info[1] = static_cast<std::uint8_t>(m_szMyFlag[0]);
-        info[2] = static_cast<std::uint8_t>(m_szMyFlag[1]);
-        info[3] = static_cast<std::uint8_t>(m_nClass);
-        info[4] = static_cast<std::uint8_t>(m_cMyDraw1);
-        info[5] = static_cast<std::uint8_t>(m_cMyDraw2);
+        draws = m_Handshake.infoToSend(randomDraw());
     }
+    const std::uint8_t info[INFO_LENGTH] = {
+        WIRE_INFO,
+        static_cast<std::uint8_t>(m_szMyFlag[0]),
+        static_cast<std::uint8_t>(m_szMyFlag[1]),
+        static_cast<std::uint8_t>(m_nClass),
+        static_cast<std::uint8_t>(draws.first),
+        static_cast<std::uint8_t>(draws.second)};
     sendData(info);
     const std::lock_guard lock(m_HandshakeLock);
-    m_cHandshake = HANDSHAKE_INFO;
-    m_bMySent = true;
+    m_Handshake.infoSent();
 }
 
 void PhotonManager::sendGameRematch()
 {
-    {
-        const std::lock_guard lock(m_HandshakeLock);
-        m_cHandshake = HANDSHAKE_REMATCH;
-    }
     const std::uint8_t rematch[REMATCH_LENGTH] = {WIRE_REMATCH,
                                                   static_cast<std::uint8_t>(ex_cGameInfo[GAME_INFO_CLASS_BYTE])};
     sendData(rematch);
     const std::lock_guard lock(m_HandshakeLock);
-    m_bMySent = true;
+    m_Handshake.rematchSent();
 }
 
 void PhotonManager::sendGimulMove(std::int8_t fromRow, std::int8_t fromColumn, std::int8_t toRow,
@@ -424,15 +416,11 @@ void PhotonManager::recvDataProc()
         if (content.size() != INFO_LENGTH)
             return;
         const std::lock_guard lock(m_HandshakeLock);
-        // Colours are settled once per game; a late or repeated info changes nothing.
-        if (m_cHandshake >= HANDSHAKE_REMATCH || m_bOppRecv)
+        // Colours are settled once per meeting; a late or repeated info changes nothing.
+        if (!m_Handshake.infoReceived({byte(4), byte(5)}))
             return;
-        m_cHandshake = HANDSHAKE_INFO;
         receivedFlag(&content[1], ex_szPlayer2Flag);
         ex_cPlayer2Class = receivedClass(content[3]);
-        m_cOppDraw1 = byte(4);
-        m_cOppDraw2 = byte(5);
-        m_bOppRecv = true;
         return;
     }
     case WIRE_MOVE:
@@ -447,9 +435,7 @@ void PhotonManager::recvDataProc()
         if (content.size() != REMATCH_LENGTH)
             return;
         const std::lock_guard lock(m_HandshakeLock);
-        m_cHandshake = HANDSHAKE_REMATCH;
-        m_bOppRecv = true;
-        m_cOppClass = receivedClass(content[1]);
+        m_Handshake.rematchReceived(receivedClass(content[1]));
         return;
     }
     default:
@@ -459,29 +445,13 @@ void PhotonManager::recvDataProc()
 
 void PhotonManager::gameDataProc()
 {
-    const std::lock_guard lock(m_HandshakeLock);
-    if (!m_bMySent || !m_bOppRecv)
-        return;
-    if (m_cHandshake == HANDSHAKE_REMATCH) {
-        m_bMySent = m_bOppRecv = false;
-        m_cHandshake = HANDSHAKE_SETTLED;
-        postMessage(MSG_REMATCH, {m_cOppClass});
-    } else if (m_cHandshake == HANDSHAKE_INFO) {
-        m_bMySent = m_bOppRecv = false;
-        m_cHandshake = HANDSHAKE_SETTLED;
-        postMessage(MSG_COLOR, {static_cast<std::int8_t>(isColourWhite() ? COLOR_WHITE : COLOR_BLACK)});
+    std::optional<Handshake::Settled> settled;
+    {
+        const std::lock_guard lock(m_HandshakeLock);
+        settled = m_Handshake.settle(m_bMaster);
     }
-}
-
-bool PhotonManager::isColourWhite() const
-{
-    // Both sides compare the same draws from opposite ends; only one of them
-    // is the master client, so the colours always differ.
-    if (m_cMyDraw1 != m_cOppDraw1)
-        return m_cMyDraw1 > m_cOppDraw1;
-    if (m_cMyDraw2 != m_cOppDraw2)
-        return m_cMyDraw2 > m_cOppDraw2;
-    return m_bMaster;
+    if (settled)
+        postMessage(settled->kind, {settled->value});
 }
 
 void PhotonManager::leaveOpponent()
@@ -489,13 +459,10 @@ void PhotonManager::leaveOpponent()
     bool bGameSettled = false;
     {
         const std::lock_guard lock(m_HandshakeLock);
-        bGameSettled = m_cHandshake >= HANDSHAKE_REMATCH;
-        if (!bGameSettled) {
-            // Still meeting: wait in the room for the next player.
-            m_cHandshake = HANDSHAKE_NONE;
-            m_bMySent = m_bOppRecv = false;
-            m_cMyDraw1 = m_cMyDraw2 = m_cOppDraw1 = m_cOppDraw2 = 0;
-        }
+        bGameSettled = m_Handshake.isGameSettled();
+        // Still meeting: wait in the room for the next player.
+        if (!bGameSettled)
+            m_Handshake.reset();
     }
     if (bGameSettled)
         leaveProc();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bridge/online_session.h"
+#include "online/handshake.h"
 #include "rooms/client.h"
 
 class LoadBalancingListener;
@@ -27,12 +28,6 @@ constexpr std::uint8_t ONLINE_STATE_CLOSED = 8;
 constexpr std::int8_t SERVICE_THREAD_STOPPED = 0;
 constexpr std::int8_t SERVICE_THREAD_RUNNING = 1;
 constexpr std::int8_t SERVICE_THREAD_STOP_REQUESTED = 2;
-
-// m_cHandshake
-constexpr std::int8_t HANDSHAKE_NONE = 0;
-constexpr std::int8_t HANDSHAKE_INFO = 1;     // colours being settled
-constexpr std::int8_t HANDSHAKE_REMATCH = 2;
-constexpr std::int8_t HANDSHAKE_SETTLED = 3;
 
 // Matchmaking: rooms carry the creator's class as "C0" in an SQL lobby.
 constexpr const char* MATCH_LOBBY_NAME = "mylobby";
@@ -120,8 +115,6 @@ private:
     // The client while a connection lives; null otherwise.
     std::shared_ptr<rooms::Client> client() const;
     void onJoinRoom(std::size_t playerCount);
-    void settleColours();
-    bool isColourWhite() const;
     // Posts a 6-byte queue message of `kind` with up to 5 data bytes.
     static void postMessage(std::int8_t kind, std::initializer_list<std::int8_t> data = {});
 
@@ -136,20 +129,12 @@ private:
     std::atomic<bool> m_bDelayEnd{false};
     bool m_bMaster = false;
 
-    // The handshake: written by the service thread and, for a rematch, by
-    // the main thread.
+    // Written by the service thread and, for a rematch, by the main thread.
     std::mutex m_HandshakeLock;
-    std::int8_t m_cMyDraw1 = 0;
-    std::int8_t m_cMyDraw2 = 0;
-    std::int8_t m_cOppDraw1 = 0;
-    std::int8_t m_cOppDraw2 = 0;
-    bool m_bMySent = false;
-    bool m_bOppRecv = false;
-    std::int8_t m_cHandshake = HANDSHAKE_NONE;
+    Handshake m_Handshake;
 
     int m_nClass = MATCH_ANY_CLASS;
     std::int8_t m_cJoinTries = 0;
-    std::int8_t m_cOppClass = 0;
     // The country code sent with our info, taken when the connection starts.
     char m_szMyFlag[2] = {};
 
