@@ -5,12 +5,9 @@
 #include "bridge/online_session.h"
 #include "bridge/sound_helpers.h"
 #include "state/gibo_files.h"
+#include "ladder/multi_result_popup.h"
 #include "state/shared_state.h"
 #include "ui/base_popup.h"
-
-namespace {
-
-}  // namespace
 
 void GameScene::cb_multi_time_out()
 {
@@ -149,16 +146,19 @@ void GameScene::handle_rematch_message(int opponentClass)
 
 void GameScene::end_top_popup_for_notice()
 {
-    // The online result popup ends its own countdown here once it exists;
+    // The online result popup stays below the notice, without its rematch;
     // every other popup simply closes.
-    if (BasePopup::getTopPopupType() == POPUP_KIND_MULTI_RESULT)
+    if (auto* pResult = dynamic_cast<MultiResultPopup*>(BasePopup::getTopPopup())) {
+        pResult->setExceptionProc();
         return;
+    }
     if (BasePopup::getPopupCount() > 0)
         close_popup();
 }
 
 void GameScene::handle_connection_lost()
 {
+    book_decided_result();
     m_bOnlinePlaying = false;
     end_top_popup_for_notice();
     create_popup(POPUP_KIND_MULTI_ERROR);
@@ -166,6 +166,8 @@ void GameScene::handle_connection_lost()
 
 void GameScene::handle_opponent_left()
 {
+    // A result already decided (still being announced) stands.
+    book_decided_result();
     if (m_bOnlinePlaying)
         book_online_result_silently(RESULT_WIN);
     end_top_popup_for_notice();

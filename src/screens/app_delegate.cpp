@@ -5,6 +5,7 @@
 #include "engine/services/audio.h"
 #include "engine/services/files.h"
 #include "game/game_scene.h"
+#include "online/photon_manager.h"
 #include "screens/logo_layer.h"
 #include "screens/menu_scene.h"
 #include "screens/select_scene.h"
@@ -15,6 +16,7 @@
 
 AppDelegate::~AppDelegate()
 {
+    PhotonManager::closeInstance();
     engine::Audio& audio = engine::audio();
     audio.stop_all_effects();
     audio.stop_music();
@@ -28,6 +30,8 @@ bool AppDelegate::on_launched()
     loadSavedGameState();
     BasePopup::clearPopupList();
     registerScreens();
+    // The bridge's online functions reach the manager from here on.
+    PhotonManager::getInstance();
     // The consent screens (agreement, then GDPR) come first when due, once
     // their managers exist; until then the logo is always the first screen.
     director.run_with_scene(makeScreen(ScreenId::Logo));
