@@ -17,6 +17,7 @@
 #include "engine/services/http.h"
 #include "engine/services/settings.h"
 #include "game_start.h"
+#include "rooms/connector.h"
 #include "screens/app_delegate.h"
 #include "screens/remote_hosts.h"
 #include "script.h"
@@ -73,6 +74,10 @@ void install_services(const ProgramOptions& options)
     engine::set_audio(engine::make_mixer_audio());
     engine::set_http(engine::make_curl_http());
     setRemoteHosts({options.cdnHost, options.policyHost, options.gdprHost});
+    if (!options.roomsAddress.empty()) {
+        if (const auto endpoints = rooms::parse_endpoints(options.roomsAddress))
+            rooms::set_default_connector(rooms::make_tcp_connector(*endpoints));
+    }
 }
 
 // Puts the services back to their idle stand-ins while everything they
@@ -83,6 +88,7 @@ void remove_services()
     engine::set_audio(nullptr);
     engine::set_settings(nullptr);
     engine::set_event_sink({});
+    rooms::set_default_connector(nullptr);
 }
 
 std::unique_ptr<engine::View> make_view(bool bOffscreen)
@@ -134,7 +140,7 @@ int play(const ProgramOptions& options, const std::optional<std::vector<ScriptCo
     }
     if (!script)
         return director.run();
-    const std::string error = run_script(*script, director);
+    const std::string error = run_script(*script, director, options.realtime);
     if (error.empty())
         return kExitOk;
     report(options.scriptFile + ":" + error);

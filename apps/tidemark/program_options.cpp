@@ -20,7 +20,7 @@ struct Flag {
     std::string_view help;
 };
 
-constexpr std::array<Flag, 14> kFlags{{
+constexpr std::array<Flag, 15> kFlags{{
     {"--data-dir", &ProgramOptions::dataDirectory, "DIR", "where saves and settings live (default $XDG_DATA_HOME/tidemark)"},
     {"--assets", &ProgramOptions::assetsDirectory, "DIR", "where the game's images, sounds and fonts are"},
     {"--lang", &ProgramOptions::language, "CODE", "device language, e.g. ko_KR (default from the locale)"},
@@ -30,6 +30,7 @@ constexpr std::array<Flag, 14> kFlags{{
     {"--policy-host", &ProgramOptions::policyHost, "HOST", "terms and privacy pages"},
     {"--gdpr-host", &ProgramOptions::gdprHost, "HOST", "GDPR information page"},
     {"--offscreen", &ProgramOptions::offscreen, "", "draw into memory, no window"},
+    {"--realtime", &ProgramOptions::realtime, "", "offscreen frames at 60 per second, as in a window"},
     {"--script", &ProgramOptions::scriptFile, "FILE", "run the commands in FILE"},
     {"--game", &ProgramOptions::game, "MODE", "start in a game: ai[:LEVEL 1-5[:white|black]], two, replay:SLOT 1-50"},
     {"--log", &ProgramOptions::log, "", "print one line per event"},

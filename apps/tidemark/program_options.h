@@ -21,6 +21,7 @@ struct ProgramOptions {
     std::string scriptFile;       // run these commands instead of waiting for a player
     std::string game;             // open the game screen at once: ai[:LEVEL[:white|black]], two, replay:SLOT
     bool offscreen = false;
+    bool realtime = false;        // script frames at 60 per second of wall-clock time
     bool log = false;
     bool help = false;
     bool version = false;

@@ -1,5 +1,10 @@
 #include "script_runner.h"
 
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
 #include "engine/core/director.h"
 #include "engine/services/background_work.h"
 #include "engine/services/http.h"
@@ -8,27 +13,85 @@
 namespace tidemark {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // Game time a wait-idle allows before it reports the game as stuck.
 constexpr float kIdleLimitSeconds = 120.0f;
+constexpr auto kFramePeriod = std::chrono::duration_cast<Clock::duration>(
+    std::chrono::duration<double>(engine::Director::kFrameSeconds));
 
 bool is_idle()
 {
     return engine::http().pending_requests() == 0 && engine::background_work_in_progress() == 0;
 }
 
-std::string wait_until_idle(engine::Director& director)
+// Steps the director's frames, each one at once or on its own 1/60 s of
+// wall-clock time. A late frame does not make the next ones hurry.
+class FrameStepper {
+public:
+    FrameStepper(engine::Director& director, bool bRealtime) : m_Director(director), m_bRealtime(bRealtime) {}
+
+    engine::Director& director() { return m_Director; }
+
+    void step(bool bPaced)
+    {
+        if (bPaced || m_bRealtime) {
+            const Clock::time_point now = Clock::now();
+            m_NextFrame = m_NextFrame < now ? now + kFramePeriod : m_NextFrame + kFramePeriod;
+            std::this_thread::sleep_until(m_NextFrame);
+        }
+        m_Director.step_frame();
+    }
+
+    void step_seconds(double seconds)
+    {
+        const long frames = std::lround(seconds / engine::Director::kFrameSeconds);
+        for (long frame = 0; frame < frames && !m_Director.has_ended(); ++frame)
+            step(false);
+    }
+
+private:
+    engine::Director& m_Director;
+    bool m_bRealtime;
+    Clock::time_point m_NextFrame = Clock::now();
+};
+
+std::string wait_until_idle(FrameStepper& frames)
 {
     for (float waited = 0.0f; waited < kIdleLimitSeconds; waited += engine::Director::kFrameSeconds) {
         if (is_idle())
             return {};
-        director.step_frame();
+        frames.step(false);
     }
     return is_idle() ? std::string() : "still busy after " + std::to_string(static_cast<int>(kIdleLimitSeconds)) + " s";
 }
 
-// Carries out one command; returns why it failed, or an empty text.
-std::string run_command(const ScriptCommand& command, engine::Director& director)
+std::string seconds_text(double seconds)
 {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", seconds);
+    return text;
+}
+
+// Steps paced frames until `screen` runs; another program (the room
+// service, the other player) sets the pace.
+std::string wait_for_screen(FrameStepper& frames, const std::string& screen, double seconds)
+{
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    while (frames.director().running_screen_name() != screen) {
+        if (Clock::now() >= deadline || frames.director().has_ended())
+            return "screen " + screen + " not reached after " + seconds_text(seconds) + " s (showing " +
+                   frames.director().running_screen_name() + ")";
+        frames.step(true);
+    }
+    return {};
+}
+
+// Carries out one command; returns why it failed, or an empty text.
+std::string run_command(const ScriptCommand& command, FrameStepper& frames)
+{
+    engine::Director& director = frames.director();
     switch (command.action) {
     case ScriptAction::Tap:
         director.tap({command.x, command.y});
@@ -37,10 +100,12 @@ std::string run_command(const ScriptCommand& command, engine::Director& director
         director.back_key();
         return {};
     case ScriptAction::Wait:
-        director.step_seconds(static_cast<float>(command.seconds));
+        frames.step_seconds(command.seconds);
         return {};
     case ScriptAction::WaitIdle:
-        return wait_until_idle(director);
+        return wait_until_idle(frames);
+    case ScriptAction::WaitScreen:
+        return wait_for_screen(frames, command.name, command.seconds);
     case ScriptAction::Background:
         director.enter_background();
         return {};
@@ -60,12 +125,13 @@ std::string run_command(const ScriptCommand& command, engine::Director& director
 
 }  // namespace
 
-std::string run_script(const std::vector<ScriptCommand>& commands, engine::Director& director)
+std::string run_script(const std::vector<ScriptCommand>& commands, engine::Director& director, bool bRealtime)
 {
+    FrameStepper frames(director, bRealtime);
     for (const ScriptCommand& command : commands) {
         if (director.has_ended())
             return {};
-        const std::string error = run_command(command, director);
+        const std::string error = run_command(command, frames);
         if (!error.empty())
             return std::to_string(command.line) + ": " + error;
     }
