@@ -57,7 +57,7 @@ bool UciGame::set_fen(std::string_view fen, int bottomColor, std::string& error)
 {
     const chess::FenSetup setup = chess::set_fen(*m_pChess, fen, bottomColor);
     if (!setup.m_bOk) {
-        error = "bad fen: " + setup.m_szError;
+        error = "bad fen: " + setup.m_strError;
         return false;
     }
     // The side to move could take the king; the engine has no rule for that.

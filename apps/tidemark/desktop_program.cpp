@@ -19,7 +19,7 @@
 #include "game_start.h"
 #include "rooms/connector.h"
 #include "screens/app_delegate.h"
-#include "screens/remote_hosts.h"
+#include "bridge/remote_hosts.h"
 #include "script.h"
 #include "script_runner.h"
 #include "toast_presenter.h"

@@ -1,9 +1,11 @@
 #include "program_options.h"
 
-#include <algorithm>
+#include <CLI/CLI.hpp>
+
 #include <array>
 #include <charconv>
 #include <variant>
+#include <vector>
 
 #include "game_start.h"
 
@@ -20,6 +22,8 @@ struct Flag {
     std::string_view help;
 };
 
+// Every flag, its field and its help line: what the parser reads and what
+// --help (and the man page made from it) shows.
 constexpr std::array<Flag, 15> kFlags{{
     {"--data-dir", &ProgramOptions::dataDirectory, "DIR", "where saves and settings live (default $XDG_DATA_HOME/tidemark)"},
     {"--assets", &ProgramOptions::assetsDirectory, "DIR", "where the game's images, sounds and fonts are"},
@@ -38,20 +42,66 @@ constexpr std::array<Flag, 15> kFlags{{
     {"--version", &ProgramOptions::version, "", "print the version"},
 }};
 
-constexpr std::size_t kHelpColumn = 24;
+constexpr const char* kDescription = "Plays Tidemark chess in a window, or offscreen from a script.";
+constexpr const char* kScriptLines =
+    "Script lines: tap X Y, back, wait SECONDS, wait-idle, background, foreground,\n"
+    "host NAME ARGS..., screenshot FILE.png, quit. Lines starting with # are comments.";
 
-constexpr std::string_view kProgramFolder = "/tidemark";
 constexpr std::string_view kDefaultLanguage = "en_US";
 constexpr std::string_view kDefaultCountry = "US";
 constexpr int kMaxPort = 65535;
 
-const Flag* find_flag(std::string_view name)
+// The command line as CLI11 reads it, each flag bound to its field of
+// `options`. --help and --version are ordinary switches: the program decides
+// what they do.
+void define_flags(CLI::App& app, ProgramOptions& options)
 {
+    app.description(kDescription);
+    app.footer(kScriptLines);
+    app.set_help_flag();
+    app.allow_extras();
     for (const Flag& flag : kFlags) {
-        if (flag.name == name)
-            return &flag;
+        const std::string name(flag.name);
+        const std::string help(flag.help);
+        if (const auto* onOff = std::get_if<SwitchField>(&flag.field)) {
+            app.add_flag(name, options.*(*onOff), help)->disable_flag_override();
+            continue;
+        }
+        app.add_option(name, options.*std::get<TextField>(flag.field), help)
+            ->type_name(std::string(flag.placeholder))
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     }
-    return nullptr;
+}
+
+// CLI11 wants arguments last first. "--flag=" becomes "--flag" and an empty
+// value, which CLI11 would otherwise count as a missing one.
+std::vector<std::string> reversed_arguments(std::span<const std::string_view> args)
+{
+    std::vector<std::string> reversed;
+    for (auto arg = args.rbegin(); arg != args.rend(); ++arg) {
+        const bool emptyValue = arg->size() > 1 && arg->back() == '=' && arg->starts_with("--");
+        if (emptyValue)
+            reversed.emplace_back();
+        reversed.emplace_back(emptyValue ? arg->substr(0, arg->size() - 1) : *arg);
+    }
+    return reversed;
+}
+
+// Our wording for CLI11's complaint about a flag's value, which starts with
+// the flag's name ("--script: 1 required FILE missing", "log was given a
+// disallowed flag override").
+std::string value_error(const CLI::ParseError& error)
+{
+    const std::string_view what = error.what();
+    for (const Flag& flag : kFlags) {
+        const std::string_view bare = flag.name.substr(2);
+        const bool named = what.starts_with(flag.name) || (what.starts_with(bare) && what.substr(bare.size()).starts_with(' '));
+        if (!named)
+            continue;
+        const bool onOff = std::holds_alternative<SwitchField>(flag.field);
+        return std::string(flag.name) + (onOff ? " takes no value" : " needs a value");
+    }
+    return what.empty() ? std::string("the command line cannot be read") : std::string(what);
 }
 
 bool is_valid_rooms_address(std::string_view address)
@@ -63,17 +113,6 @@ bool is_valid_rooms_address(std::string_view address)
     int number = 0;
     const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), number);
     return error == std::errc() && end == port.data() + port.size() && number > 0 && number <= kMaxPort;
-}
-
-std::string default_data_directory(const EnvironmentLookup& environment)
-{
-    const std::optional<std::string> xdg = environment("XDG_DATA_HOME");
-    if (xdg && !xdg->empty())
-        return *xdg + std::string(kProgramFolder);
-    const std::optional<std::string> home = environment("HOME");
-    if (home && !home->empty())
-        return *home + "/.local/share" + std::string(kProgramFolder);
-    return {};
 }
 
 std::string system_locale(const EnvironmentLookup& environment)
@@ -91,7 +130,7 @@ void fill_defaults(ProgramOptions& options, const EnvironmentLookup& environment
     if (options.dataDirectory.empty())
         options.dataDirectory = default_data_directory(environment);
     if (options.assetsDirectory.empty())
-        options.assetsDirectory = defaultAssets;
+        options.assetsDirectory = default_assets_directory(defaultAssets);
     const LocaleCodes locale = locale_codes(system_locale(environment));
     if (options.language.empty())
         options.language = locale.language;
@@ -134,27 +173,17 @@ ParsedOptions parse_program_options(std::span<const std::string_view> args, cons
                                     const std::string& defaultAssets)
 {
     ProgramOptions options;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string_view arg = args[i];
-        const std::size_t equals = arg.find('=');
-        const Flag* flag = find_flag(arg.substr(0, equals));
-        if (!flag)
-            return failure("unknown argument '" + std::string(arg) + "' (try --help)");
-        if (const auto* onOff = std::get_if<SwitchField>(&flag->field)) {
-            if (equals != std::string_view::npos)
-                return failure(std::string(flag->name) + " takes no value");
-            options.*(*onOff) = true;
-            continue;
-        }
-        std::string_view value;
-        if (equals != std::string_view::npos)
-            value = arg.substr(equals + 1);
-        else if (i + 1 < args.size())
-            value = args[++i];
-        else
-            return failure(std::string(flag->name) + " needs a value");
-        options.*std::get<TextField>(flag->field) = std::string(value);
+    CLI::App app{"", "tidemark"};
+    define_flags(app, options);
+    std::vector<std::string> reversed = reversed_arguments(args);
+    try {
+        app.parse(reversed);
+    } catch (const CLI::ParseError& error) {
+        return failure(value_error(error));
     }
+    const std::vector<std::string> unknown = app.remaining();
+    if (!unknown.empty())
+        return failure("unknown argument '" + unknown.front() + "' (try --help)");
     fill_defaults(options, environment, defaultAssets);
     std::string error = validation_error(options);
     if (!error.empty())
@@ -164,14 +193,12 @@ ParsedOptions parse_program_options(std::span<const std::string_view> args, cons
 
 std::string usage_text()
 {
-    std::string text = "Usage: tidemark [OPTIONS]\nPlays Tidemark chess in a window, or offscreen from a script.\n\n";
-    for (const Flag& flag : kFlags) {
-        std::string usage = "  " + std::string(flag.name) + " " + std::string(flag.placeholder);
-        usage.resize(std::max(usage.size() + 1, kHelpColumn), ' ');
-        text += usage + std::string(flag.help) + "\n";
-    }
-    text += "\nScript lines: tap X Y, back, wait SECONDS, wait-idle, background, foreground,\n"
-            "host NAME ARGS..., screenshot FILE.png, quit. Lines starting with # are comments.\n";
+    ProgramOptions unused;
+    CLI::App app{"", "tidemark"};
+    define_flags(app, unused);
+    std::string text = app.help();
+    if (!text.ends_with('\n'))
+        text += '\n';
     return text;
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "program_paths.h"
 
 // The desktop program's command line.
 namespace tidemark {
@@ -27,9 +28,6 @@ struct ProgramOptions {
     bool version = false;
 };
 
-// Reads one environment variable; nullopt when it is not set.
-using EnvironmentLookup = std::function<std::optional<std::string>(std::string_view name)>;
-
 // The options, or the reason the command line cannot be used.
 struct ParsedOptions {
     std::optional<ProgramOptions> options;
@@ -40,7 +38,8 @@ struct ParsedOptions {
 // next argument or after '=' ("--lang ko_KR", "--lang=ko_KR"). Unset values
 // come from the environment: the data directory from $XDG_DATA_HOME (else
 // $HOME/.local/share) plus "/tidemark", language and country from the first
-// of $LC_ALL, $LC_MESSAGES and $LANG; the assets from `defaultAssets`.
+// of $LC_ALL, $LC_MESSAGES and $LANG; the assets from the installed copy
+// beside the program, else from `defaultAssets`.
 ParsedOptions parse_program_options(std::span<const std::string_view> args, const EnvironmentLookup& environment,
                                     const std::string& defaultAssets);
 

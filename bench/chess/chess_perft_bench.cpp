@@ -25,7 +25,7 @@ void run_perft(benchmark::State& state, const PerftPosition& position, int botto
     static MChess chess;
     const chess::FenSetup setup = chess::set_fen(chess, position.m_szFen, bottomColor);
     if (!setup.m_bOk) {
-        state.SkipWithError(setup.m_szError.c_str());
+        state.SkipWithError(setup.m_strError.c_str());
         return;
     }
     std::uint64_t nodes = 0;

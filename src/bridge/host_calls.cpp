@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 namespace {
@@ -47,6 +48,7 @@ struct HostMethodEntry {
 constexpr const char* NO_ARGS = "()V";
 constexpr const char* TEXT_ARG = "(Ljava/lang/String;)V";
 constexpr const char* SAVED_DATA_ARGS = "(IIIII[B)V";
+constexpr const char* TEXT_RESULT = "()Ljava/lang/String;";
 
 constexpr HostMethodEntry HOST_METHODS[] = {
     {HostMethod::GameCall, "doGameCall", TEXT_ARG},
@@ -108,6 +110,20 @@ void call_saved_data(HostMethod method)
 }
 
 }  // namespace
+
+std::string callHostForText(const char* className, const char* method)
+{
+    const std::optional<engine::HostValue> answer =
+        engine::host_bridge().call_static(className, method, TEXT_RESULT, {});
+    const std::string* text = answer ? std::get_if<std::string>(&*answer) : nullptr;
+    return text ? *text : std::string();
+}
+
+void callHostWithText(const char* className, const char* method, const std::string& value)
+{
+    const engine::HostValue args[] = {value};
+    engine::host_bridge().call_static(className, method, TEXT_ARG, args);
+}
 
 std::vector<std::uint8_t> makeProgressBlock()
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Calls from the core into the host application: static methods of the host
@@ -43,6 +44,13 @@ void doRewardAdOn();
 void doExit();
 void doToastMessage(const char* text);
 void doFirebaseAnalytics(const char* text);
+
+// Utility classes of the host (consent and its pages), by class name
+// The text that the host's method "()Ljava/lang/String;" answers; empty when
+// the host lacks it.
+std::string callHostForText(const char* className, const char* method);
+// Calls the host's method "(Ljava/lang/String;)V" with `text`.
+void callHostWithText(const char* className, const char* method, const std::string& text);
 
 // The 20-byte progress block the host keeps: class, five result slots, the
 // review counter and the 13 achievement bytes.

@@ -47,12 +47,6 @@ void copy_unless_empty(const char* text, char (&buffer)[N])
     std::ranges::copy(std::string_view(text).substr(0, N - 1), buffer);
 }
 
-std::int32_t saturating_add(std::int32_t value, std::int32_t amount)
-{
-    const std::int64_t sum = std::int64_t {value} + amount;
-    return static_cast<std::int32_t>(std::min<std::int64_t>(sum, std::numeric_limits<std::int32_t>::max()));
-}
-
 void store_language_etc(int lang, const char* country, const char* version)
 {
     ex_cLanguage = static_cast<std::int8_t>(lang >= 0 && lang < LANGUAGE_COUNT ? lang : LANGUAGE_ENGLISH);
@@ -121,7 +115,7 @@ void setRewardAdUndo(int n)
 {
     if (n < 1)
         return;
-    ex_nUndoItem = saturating_add(ex_nUndoItem, n);
+    ex_nUndoItem = saturatingAdd(ex_nUndoItem, n);
     infoWrite();
     ex_bRewardAdUndo = true;
     char toast[32];

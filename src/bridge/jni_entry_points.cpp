@@ -9,6 +9,7 @@
 #include "bridge/host_calls.h"
 #include "bridge/host_setters.h"
 #include "bridge/message_queue.h"
+#include "bridge/promotion_entry_points.h"
 #include "engine/core/main_thread.h"
 #include "engine/host/jni_host_bridge.h"
 
@@ -16,6 +17,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -151,3 +153,51 @@ extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*)
     });
     return JNI_VERSION_1_6;
 }
+
+// The native entry points of the host's cross-promotion class
+// ("com/quenlab/util/MoreManager"). They are found by their exported names:
+// that class may load after this library, so there is nothing to bind at
+// load time.
+
+namespace {
+
+// The Java text as UTF-8; nullopt for a null reference.
+std::optional<std::string> text_of(JNIEnv* env, jstring text)
+{
+    if (!text)
+        return std::nullopt;
+    const char* chars = env->GetStringUTFChars(text, nullptr);
+    if (!chars) {
+        env->ExceptionClear();
+        return std::nullopt;
+    }
+    std::string value(chars);
+    env->ReleaseStringUTFChars(text, chars);
+    return value;
+}
+
+}  // namespace
+
+extern "C" {
+
+JNIEXPORT void JNICALL Java_com_quenlab_util_MoreManager_NativeMoreSet(JNIEnv* env, jclass, jstring idKind,
+                                                                     jstring imgType, jstring country,
+                                                                     jstring package, jstring extra, jint screen,
+                                                                     jint noAuto)
+{
+    guarded([&] {
+        MoreSetReport report{text_of(env, idKind),  text_of(env, imgType), text_of(env, country),
+                             text_of(env, package), text_of(env, extra),   screen,
+                             noAuto};
+        engine::post_to_main_thread([report = std::move(report)] { reportMoreSet(report); });
+    });
+}
+
+JNIEXPORT void JNICALL Java_com_quenlab_util_MoreManager_NativeInstallPackage(JNIEnv* env, jclass, jstring package)
+{
+    guarded([&] {
+        engine::post_to_main_thread([package = text_of(env, package)] { reportInstallPackage(package); });
+    });
+}
+
+}  // extern "C"

@@ -31,7 +31,7 @@ constexpr CastlingRight kCastlingRights[] = {
 FenSetup refuse(std::string_view why)
 {
     FenSetup setup;
-    setup.m_szError = why;
+    setup.m_strError = why;
     return setup;
 }
 
@@ -242,7 +242,7 @@ FenSetup set_fen(MChess& chess, std::string_view fen, int bottomColor)
 {
     if (bottomColor != kWhite && bottomColor != kBlack)
         return refuse("the bottom colour must be white (0) or black (6)");
-    const int topColor = bottomColor == kWhite ? kBlack : kWhite;
+    const int topColor = other_color(bottomColor);
     chess.init_ready(bottomColor, topColor);
     const std::vector<std::string_view> fields = split_fields(fen);
     if (fields.size() < 4 || fields.size() > 6)

@@ -17,7 +17,7 @@ inline constexpr std::string_view kStartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPP
 
 struct FenSetup {
     bool m_bOk = false;
-    std::string m_szError;  // why the text was refused; empty when m_bOk
+    std::string m_strError;  // why the text was refused; empty when m_bOk
     int m_nSideToMove = kWhite;
     int m_nHalfmoveClock = 0;
     int m_nFullmoveNumber = 1;

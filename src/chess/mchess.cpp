@@ -84,13 +84,12 @@ void MChess::init_ready(int bottomColor, int topColor)
 void MChess::set_pojin()
 {
     static constexpr int kBackRow[kBoardSize] = {kRook, kKnight, kBishop, kQueen, kKing, kBishop, kKnight, kRook};
-    for (auto& row : g_pan)
-        for (MStone& stone : row)
-            clear_square(stone);
-    const auto place = [](int backRow, int pawnRow, int color) {
+    for (int square = 0; square < kSquareCount; ++square)
+        clear_square(squares_of(m_pBoard)[square]);
+    const auto place = [this](int backRow, int pawnRow, int color) {
         for (int col = 0; col < kBoardSize; ++col) {
-            g_pan[backRow][col].set(color + kBackRow[col], color);
-            g_pan[pawnRow][col].set(color + kPawn, color);
+            m_pBoard[backRow][col].set(color + kBackRow[col], color);
+            m_pBoard[pawnRow][col].set(color + kPawn, color);
         }
     };
     place(0, 1, m_nTopColor);
@@ -98,14 +97,14 @@ void MChess::set_pojin()
     // Seen from black's side the board's files run h to a, so the kings stand on column 3.
     if (m_nBottomColor == kBlack) {
         for (const int row : {0, kLastRow}) {
-            const int color = g_pan[row][3].m_nColor;
-            g_pan[row][3].set(color + kKing, color);
-            g_pan[row][4].set(color + kQueen, color);
+            const int color = m_pBoard[row][3].m_nColor;
+            m_pBoard[row][3].set(color + kKing, color);
+            m_pBoard[row][4].set(color + kQueen, color);
         }
     }
     for (int row = 0; row < kBoardSize; ++row)
         for (int col = 0; col < kBoardSize; ++col)
-            m_pan[row][col].set(g_pan[row][col].m_nType, g_pan[row][col].m_nColor);
+            m_pan[row][col].set(m_pBoard[row][col].m_nType, m_pBoard[row][col].m_nColor);
 }
 
 int MChess::get_color(int row, int col) const { return on_board(row, col) ? m_pan[row][col].m_nColor : kNoColor; }
@@ -260,7 +259,7 @@ void MChess::set_put(const MMove& move)
     m_nTakenCol = m_nTakenRow = -1;
     if (!on_board(m_nLastToRow, m_nLastToCol))
         return;
-    const MStone& landed = g_pan[m_nLastToRow][m_nLastToCol];
+    const MStone& landed = m_pBoard[m_nLastToRow][m_nLastToCol];
     const int mover = landed.m_nColor;
     const bool bottom = mover == m_nBottomColor;
     const int take = move.m_nTake;
@@ -288,7 +287,7 @@ void MChess::after_promotion(int kind)
 {
     if (kind < kQueen || kind > kKnight || !on_board(m_nLastToRow, m_nLastToCol))
         return;
-    MStone& pawn = g_pan[m_nLastToRow][m_nLastToCol];
+    MStone& pawn = m_pBoard[m_nLastToRow][m_nLastToCol];
     if (!is_piece(pawn.m_nType) || kind_of(pawn.m_nType) != kPawn)
         return;
     pawn.set(pawn.m_nColor + kind, pawn.m_nColor);
@@ -305,7 +304,7 @@ int MChess::find_move(MMove* list, int start, int row, int col)
         list[count++].set(row, col, row_of(to), col_of(to), take);
         return false;
     };
-    visit_candidates(*this, squares_of(g_pan), square_at(row, col), append);
+    visit_candidates(*this, squares_of(m_pBoard), square_at(row, col), append);
     return count;
 }
 
@@ -341,12 +340,12 @@ bool MChess::try_candidate(int fromRow, int fromCol, int toRow, int toCol)
     const MMove* candidate = find_candidate(fromRow, fromCol, toRow, toCol);
     if (candidate == nullptr)
         return false;
-    const int mover = g_pan[fromRow][fromCol].m_nColor;
+    const int mover = m_pBoard[fromRow][fromCol].m_nColor;
     m_curMove.set(*candidate);
     s_passrcast(kMoveTestSlot);
-    do_move(g_pan, m_curMove, true);
+    do_move(m_pBoard, m_curMove, true);
     if (is_check(other_color(mover))) {
-        undo_move(g_pan, m_curMove, kMoveTestSlot);
+        undo_move(m_pBoard, m_curMove, kMoveTestSlot);
         return false;
     }
     return true;
@@ -356,7 +355,7 @@ bool MChess::is_move_check(int fromRow, int fromCol, int toRow, int toCol)
 {
     if (!try_candidate(fromRow, fromCol, toRow, toCol))
         return false;
-    undo_move(g_pan, m_curMove, kMoveTestSlot);
+    undo_move(m_pBoard, m_curMove, kMoveTestSlot);
     return true;
 }
 
@@ -367,7 +366,7 @@ bool MChess::is_move(int fromRow, int fromCol, int toRow, int toCol)
 
 void MChess::note_square(int square)
 {
-    const MStone& stone = squares_of(g_pan)[square];
+    const MStone& stone = squares_of(m_pBoard)[square];
     const std::uint64_t bit = std::uint64_t{1} << square;
     m_nSideSquares[0] &= ~bit;
     m_nSideSquares[1] &= ~bit;
@@ -380,13 +379,13 @@ void MChess::note_square(int square)
 
 void MChess::note_move(MStone pan[kBoardSize][kBoardSize], const MMove& move, bool bUndone)
 {
-    if (pan != g_pan)
+    if (pan != m_pBoard)
         return;
     const int fromRow = move.m_nFromRow;
     const int toCol = move.m_nToCol;
     const int from = square_at(fromRow, move.m_nFromCol);
     const int to = square_at(move.m_nToRow, toCol);
-    const MStone& piece = squares_of(g_pan)[bUndone ? from : to];
+    const MStone& piece = squares_of(m_pBoard)[bUndone ? from : to];
     if (!is_side(piece.m_nColor)) {
         note_square(from);
         note_square(to);
@@ -416,7 +415,7 @@ void MChess::sync_side_squares()
 int MChess::find_king(int color)
 {
     const int side = side_index(color);
-    const MStone* board = squares_of(g_pan);
+    const MStone* board = squares_of(m_pBoard);
     const int seen = m_nKingSquare[side];
     if (is_square(seen) && board[seen].m_nType == color + kKing)
         return seen;
@@ -436,7 +435,7 @@ bool MChess::is_check(int color)
     if (!is_side(color))
         return false;
     const int king = find_king(other_color(color));
-    return king >= 0 && square_attacked(squares_of(g_pan), king, color, m_nBottomColor);
+    return king >= 0 && square_attacked(squares_of(m_pBoard), king, color, m_nBottomColor);
 }
 
 int MChess::result_turn(int color)
@@ -451,9 +450,9 @@ int MChess::result_turn(int color)
     for (int i = 0; i < count; ++i) {
         // A reply is legal when no answer to it captures the king, that is when
         // the mover then does not attack the king.
-        do_move(g_pan, replies[i], true);
+        do_move(m_pBoard, replies[i], true);
         const bool legal = !is_check(color);
-        undo_move(g_pan, replies[i], kGameEndSlot);
+        undo_move(m_pBoard, replies[i], kGameEndSlot);
         if (legal)
             return check ? kResultCheck : kResultPlaying;
     }
@@ -465,7 +464,7 @@ void MChess::set_result()
     m_bCheck = m_bMate = m_bStalemate = m_bDrawMaterial = 0;
     if (!on_board(m_nLastToRow, m_nLastToCol))
         return;
-    const int mover = g_pan[m_nLastToRow][m_nLastToCol].m_nColor;
+    const int mover = m_pBoard[m_nLastToRow][m_nLastToCol].m_nColor;
     if (!is_side(mover))
         return;
     switch (result_turn(mover)) {
@@ -482,10 +481,11 @@ void MChess::set_result()
         break;
     }
     int points[2] = {0, 0};
-    for (const auto& row : g_pan)
-        for (const MStone& stone : row)
-            if (is_piece(stone.m_nType))
-                points[stone.m_nColor == kWhite ? 0 : 1] += kMaterialPoints[kind_of(stone.m_nType)];
+    for (int square = 0; square < kSquareCount; ++square) {
+        const MStone& stone = squares_of(m_pBoard)[square];
+        if (is_piece(stone.m_nType))
+            points[stone.m_nColor == kWhite ? 0 : 1] += kMaterialPoints[kind_of(stone.m_nType)];
+    }
     if (points[0] <= kMaxDrawPoints && points[1] <= kMaxDrawPoints)
         m_bDrawMaterial = 1;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 
 // Board, moves and the rules engine with its computer opponent.
 //
@@ -43,6 +45,7 @@ inline constexpr int kSaveSlotCount = 8;
 inline constexpr int kMaxPieceMoves = 27;
 inline constexpr int kMaxListMoves = 256;
 inline constexpr int kAiLevelCount = 5;
+inline constexpr int kMaxSearchThreads = 4;
 
 // Castling flags (m_cRcast): three per side, its king, its column-0 rook and
 // its column-7 rook; white's first, then black's.
@@ -134,8 +137,11 @@ struct MScore {
 // result flags itself.
 class MChess {
 public:
-    MChess() = default;
-    virtual ~MChess() = default;
+    // Starts the search threads (see set_search_threads); nothing else runs until play_ai.
+    MChess();
+    virtual ~MChess();
+    MChess(const MChess&) = delete;
+    MChess& operator=(const MChess&) = delete;
 
     // Starting a game
     // Starts a new game with the given colours at the bottom and the top.
@@ -201,6 +207,19 @@ public:
     // level 0-4, as is_move and set_move would; to have the side to move
     // searched, set it up at the top. Does nothing when that side has no move.
     void play_ai(int level);
+    // Asks a running play_ai, from any thread, to give up: it returns within a
+    // millisecond or two having played nothing and changed no field and no
+    // square. The request stands, and every later play_ai returns at once,
+    // until clear_stop.
+    void stop_search() { m_bStopSearch.store(true, std::memory_order_relaxed); }
+    void clear_stop() { m_bStopSearch.store(false, std::memory_order_relaxed); }
+    bool stop_requested() const { return m_bStopSearch.load(std::memory_order_relaxed); }
+    // The root moves are shared among count threads (1 to kMaxSearchThreads),
+    // the calling one included; every count gives the same scores and move.
+    // Starts with the machine's cores, at most kMaxSearchThreads. Never while
+    // play_ai runs.
+    void set_search_threads(int count);
+    int search_threads() const;
     // Search values for black (max) and white (min) to move at a ply number.
     int get_max(int ply, int alpha, int beta, int score);
     int get_min(int ply, int alpha, int beta, int score);
@@ -301,8 +320,32 @@ private:
     // Plays the candidate on g_pan; takes it back and answers false when it
     // leaves the mover in check.
     bool try_candidate(int fromRow, int fromCol, int toRow, int toCol);
-    // The root loop of play_ai over the moves of list 7; returns the best of them.
-    MMove score_root_moves(int level);
+    // The threads and their engines behind play_ai (root_search.cpp).
+    struct SearchPool;
+    // A search helper of owner: no threads of its own, its own board, the owner's stop request.
+    struct HelperTag {};
+    MChess(HelperTag, const MChess& owner, MStone (*board)[chess::kBoardSize]);
+    // Takes the owner's position and game state, ready to search root moves.
+    void copy_position(const MChess& owner);
+    // What one root move scored; a move that stalemates late in the game is not scored.
+    struct RootResult {
+        std::int32_t m_nValue = 0;
+        bool m_bScored = false;
+        // The human has no move after it, so its value stands whatever the bound.
+        bool m_bFinal = false;
+    };
+    // Makes move, searches the replies with the root's best so far taken as
+    // bound, and takes the move back.
+    RootResult search_root_move(const MMove& move, int level, int bound);
+    // The best value among the scored moves before index that are done: never
+    // better than the plain root loop's best before it.
+    int root_bound(const RootResult* results, const bool* done, int index) const;
+    // The root loop of play_ai: scores the top side's moves on the threads,
+    // fills list 7 and m_scored as the plain loop does and sets chosen to the
+    // loop's best; returns the number of root moves, or -1 when stopped, with
+    // nothing changed.
+    int score_root_moves(int level, MMove& chosen);
+    bool search_stopped() const { return m_pStopSearch->load(std::memory_order_relaxed); }
     // The first random number after seeding the C library's generator from m_pSeedClock.
     int draw_random();
 
@@ -311,4 +354,10 @@ private:
     // The squares of each side's pieces on g_pan, one bit per square, kept by
     // do_move and undo_move during a search and read afresh when one starts.
     std::uint64_t m_nSideSquares[2] = {0, 0};
+    // The board the rules and the search work on: g_pan, or a helper's own.
+    MStone (*m_pBoard)[chess::kBoardSize] = g_pan;
+    std::atomic<bool> m_bStopSearch{false};
+    // This engine's request, or a helper's owner's.
+    const std::atomic<bool>* m_pStopSearch = &m_bStopSearch;
+    std::unique_ptr<SearchPool> m_pSearchPool;
 };

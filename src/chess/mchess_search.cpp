@@ -10,6 +10,7 @@
 
 #include "chess/move_lists.h"
 #include "chess/movegen.h"
+#include "chess/search_pool.h"
 
 using namespace chess;
 using namespace chess::movegen;
@@ -157,7 +158,7 @@ bool MChess::king_in_reach(int color)
     const int king = find_king(other_color(color));
     if (king < 0)
         return false;
-    const MStone* board = squares_of(g_pan);
+    const MStone* board = squares_of(m_pBoard);
     if (step_attacked(board, king, color, m_nBottomColor))
         return true;
     const std::uint64_t attackers = m_nSideSquares[side_index(color)];
@@ -176,14 +177,14 @@ bool MChess::king_in_reach(int color)
 
 int MChess::evaluate(const MMove& move)
 {
-    if (!is_valid(move) || !is_piece(g_pan[move.m_nToRow][move.m_nToCol].m_nType))
+    if (!is_valid(move) || !is_piece(m_pBoard[move.m_nToRow][move.m_nToCol].m_nType))
         return 0;
     return made_move_score(move);
 }
 
 int MChess::made_move_score(const MMove& move) const
 {
-    const int type = g_pan[move.m_nToRow][move.m_nToCol].m_nType;
+    const int type = m_pBoard[move.m_nToRow][move.m_nToCol].m_nType;
     return move_score(*this, type, move.m_nFromRow, move.m_nFromCol, move.m_nToRow, move.m_nToCol, move.m_nTake);
 }
 
@@ -209,6 +210,9 @@ int MChess::search_ply(int ply, int alpha, int beta, int score)
         return score;
     if (ply <= m_nLeafPly || ply == 0)
         return leaf_ply<kBlackToMove>(ply, alpha, beta, score);
+    // A leaf level is a few microseconds; a stop is seen at every level above.
+    if (search_stopped())
+        return score;
     // The list stays in generation order and is walked through an index in
     // take-code order: the order of the sorted list without moving the moves.
     MMove* moves = m_plyMove[ply];
@@ -225,10 +229,10 @@ int MChess::search_ply(int ply, int alpha, int beta, int score)
         return sentinel;
     for (int i = 0; i < count; ++i) {
         const MMove& move = moves[order[i]];
-        make_move(g_pan, move, true);
+        make_move(m_pBoard, move, true);
         const int child = score + kSign * kPieceValue[move.m_nTake] + made_move_score(move);
         const int value = search_ply<!kBlackToMove>(ply - 1, alpha, beta, child);
-        take_back(g_pan, move, ply);
+        take_back(m_pBoard, move, ply);
         if constexpr (kBlackToMove) {
             if (value >= beta)
                 return sentinel;
@@ -244,7 +248,7 @@ int MChess::search_ply(int ply, int alpha, int beta, int score)
 
 bool MChess::has_candidate(int color)
 {
-    const MStone* board = squares_of(g_pan);
+    const MStone* board = squares_of(m_pBoard);
     auto found = [](int, int) { return true; };
     return for_each_piece(color, [&](int square) { return visit_candidates(*this, board, square, found); });
 }
@@ -255,7 +259,7 @@ bool MChess::gains_at_most(int color, int gain) const
         return true;
     const int row = color == m_nBottomColor ? 1 : kLastRow - 1;
     for (int col = 0; col < kBoardSize; ++col)
-        if (g_pan[row][col].m_nType == color + kPawn)
+        if (m_pBoard[row][col].m_nType == color + kPawn)
             return false;
     if (gain >= kLeafMostGain)
         return true;
@@ -264,7 +268,7 @@ bool MChess::gains_at_most(int color, int gain) const
 
 bool MChess::cheaper_piece_attacks(int color) const
 {
-    const MStone* board = squares_of(g_pan);
+    const MStone* board = squares_of(m_pBoard);
     const int bottom = m_nBottomColor;
     return for_each_piece(other_color(color), [&](int square) {
         const int kind = kind_of(board[square].m_nType);
@@ -304,7 +308,7 @@ int MChess::scored_leaf_ply(int ply, int alpha, int beta, int score)
     constexpr int kEnemyKing = other_color(kMover) + kKing;
     constexpr int kSign = kBlackToMove ? 1 : -1;
     constexpr int kNoGain = -kInfinity;
-    const MStone* board = squares_of(g_pan);
+    const MStone* board = squares_of(m_pBoard);
     // Gains are seen from the mover's side: a move cuts off when its gain reaches cutGain.
     const int cutGain = kBlackToMove ? beta - score : score - alpha;
     const std::uint64_t occupied = m_nSideSquares[0] | m_nSideSquares[1];
@@ -368,48 +372,111 @@ int MChess::draw_random()
     return std::rand();
 }
 
-MMove MChess::score_root_moves(int level)
+void MChess::copy_position(const MChess& owner)
+{
+    std::copy(squares_of(owner.m_pBoard), squares_of(owner.m_pBoard) + kSquareCount, squares_of(m_pBoard));
+    m_nPassRow = owner.m_nPassRow;
+    m_nPassCol = owner.m_nPassCol;
+    std::copy(owner.m_cRcast, owner.m_cRcast + kCastleFlagCount, m_cRcast);
+    m_nTopTakes = owner.m_nTopTakes;
+    m_nBottomTakes = owner.m_nBottomTakes;
+    m_nTopColor = owner.m_nTopColor;
+    m_nBottomColor = owner.m_nBottomColor;
+    m_nLeafPly = owner.m_nLeafPly;
+    m_nKingSquare[0] = m_nKingSquare[1] = -1;
+    sync_side_squares();
+    s_passrcast(kRootSlot);
+}
+
+MChess::RootResult MChess::search_root_move(const MMove& move, int level, int bound)
 {
     const int top = m_nTopColor;
     const bool black = top == kBlack;
     const int sign = black ? 1 : -1;
-    const MMove* moves = m_plyMove[kRootSlot];
-    const int count = m_nPlyCount[kRootSlot];
+    RootResult result;
+    do_move(m_pBoard, move, true);
+    int bonus = 0;
+    if (m_nTopTakes >= kStalemateSkipTakes) {
+        const int judged = result_turn(top);
+        if (judged == kResultStalemate) {
+            undo_move(m_pBoard, move, kRootSlot);
+            return result;
+        }
+        if (judged == kResultCheck)
+            bonus = sign * kCheckBonus;
+    }
+    const int start = sign * kPieceValue[move.m_nTake] + bonus + evaluate(move);
+    const int horizon = m_nLeafPly;
+    if (level != kDeepestLevel && is_capture(move.m_nTake))
+        --m_nLeafPly;
+    result.m_nValue = black ? search_ply<false>(kFirstSearchPly, bound, kInfinity, start)
+                            : search_ply<true>(kFirstSearchPly, -kInfinity, bound, start);
+    m_nLeafPly = horizon;
+    result.m_bScored = true;
+    result.m_bFinal = !has_candidate(other_color(top));
+    undo_move(m_pBoard, move, kRootSlot);
+    return result;
+}
+
+int MChess::root_bound(const RootResult* results, const bool* done, int index) const
+{
+    const bool black = m_nTopColor == kBlack;
+    int bound = black ? -kInfinity : kInfinity;
+    for (int i = 0; i < index; ++i)
+        if (done[i] && results[i].m_bScored)
+            bound = black ? std::max(bound, results[i].m_nValue) : std::min(bound, results[i].m_nValue);
+    return bound;
+}
+
+// A root move's value depends on the root's best so far only through the
+// first level's cut-off: a move that does not beat the best scores that
+// level's sentinel, unless the human has no move after it (the level then
+// returns its score whatever the bound). Every other value is exact. So a
+// move searched under a weaker bound than the best of the moves before it
+// gets the value the plain root loop gives it, and the loop is replayed here
+// in list order, draws included.
+int MChess::score_root_moves(int level, MMove& chosen)
+{
+    SearchPool& pool = *m_pSearchPool;
+    MChess& first = pool.first_engine();
+    first.copy_position(*this);
+    const MMove* moves = first.m_plyMove[kRootSlot];
+    const int count = first.find_allmove(first.m_plyMove[kRootSlot], 0, m_nTopColor);
+    pool.search(*this, moves, count, level);
+    if (search_stopped())
+        return -1;
+    for (MScore& scored : m_scored)
+        scored.m_nScore = 0;
+    for (auto& listCount : m_nPlyCount)
+        listCount = 0;
+    m_nScoredCount = 0;
+    std::copy(moves, moves + count, m_plyMove[kRootSlot]);
+    m_nPlyCount[kRootSlot] = count;
+    if (count == 0)
+        return 0;
+    s_passrcast(kRootSlot);
+    const bool black = m_nTopColor == kBlack;
+    const int failLow = black ? -(kSentinelBase + kFirstSearchPly) : kSentinelBase + kFirstSearchPly;
     // Stands when no root move is scored.
-    MMove chosen = moves[0];
+    chosen = moves[0];
     int best = black ? -kInfinity : kInfinity;
     for (int i = 0; i < count; ++i) {
-        const MMove move = moves[i];
-        do_move(g_pan, move, true);
-        int bonus = 0;
-        if (m_nTopTakes >= kStalemateSkipTakes) {
-            const int result = result_turn(top);
-            if (result == kResultStalemate) {
-                undo_move(g_pan, move, kRootSlot);
-                continue;
-            }
-            if (result == kResultCheck)
-                bonus = sign * kCheckBonus;
-        }
-        const int start = sign * kPieceValue[move.m_nTake] + bonus + evaluate(move);
-        const int horizon = m_nLeafPly;
-        if (level != kDeepestLevel && is_capture(move.m_nTake))
-            --m_nLeafPly;
-        const int value = black ? search_ply<false>(kFirstSearchPly, best, kInfinity, start)
-                                : search_ply<true>(kFirstSearchPly, -kInfinity, best, start);
-        m_nLeafPly = horizon;
-        undo_move(g_pan, move, kRootSlot);
-        m_scored[m_nScoredCount].m_move.set(move);
+        const RootResult& result = pool.result(i);
+        if (!result.m_bScored)
+            continue;
+        const bool beats = black ? result.m_nValue > best : result.m_nValue < best;
+        const int value = beats || result.m_bFinal ? result.m_nValue : failLow;
+        m_scored[m_nScoredCount].m_move.set(moves[i]);
         m_scored[m_nScoredCount].m_nScore = value;
         ++m_nScoredCount;
-        if (black ? value > best : value < best) {
+        if (beats) {
             best = value;
-            chosen = move;
+            chosen = moves[i];
         } else if (value == best && draw_random() % 2 == 0) {
-            chosen = move;
+            chosen = moves[i];
         }
     }
-    return chosen;
+    return count;
 }
 
 MMove MChess::choose_scored_move(const MMove& chosen)
@@ -432,19 +499,19 @@ MMove MChess::choose_scored_move(const MMove& chosen)
 
 void MChess::play_ai(int level)
 {
-    level = std::clamp(level, 0, kAiLevelCount - 1);
-    set_horizon(level);
-    for (MScore& scored : m_scored)
-        scored.m_nScore = 0;
-    for (auto& count : m_nPlyCount)
-        count = 0;
-    m_nScoredCount = 0;
-    m_nPlyCount[kRootSlot] = find_allmove(m_plyMove[kRootSlot], 0, m_nTopColor);
-    if (m_nPlyCount[kRootSlot] == 0)
+    if (stop_requested())
         return;
-    s_passrcast(kRootSlot);
-    const MMove move = choose_scored_move(score_root_moves(level));
-    do_move(g_pan, move, true);
+    level = std::clamp(level, 0, kAiLevelCount - 1);
+    const int leafPly = m_nLeafPly;
+    set_horizon(level);
+    MMove chosen;
+    const int count = score_root_moves(level, chosen);
+    if (count < 0)
+        m_nLeafPly = leafPly;
+    if (count <= 0)
+        return;
+    const MMove move = choose_scored_move(chosen);
+    do_move(m_pBoard, move, true);
     do_move(m_pan, move, false);
     m_nLastToCol = move.m_nToCol;
     m_nLastToRow = move.m_nToRow;

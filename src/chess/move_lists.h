@@ -66,7 +66,7 @@ bool MChess::for_each_piece(int color, Each&& each) const
 template <class Note>
 int MChess::append_moves(MMove* list, int start, int color, Note&& note)
 {
-    const MStone* board = chess::movegen::squares_of(g_pan);
+    const MStone* board = chess::movegen::squares_of(m_pBoard);
     int count = start;
     for_each_piece(color, [&](int square) {
         // Never reached by the material of a real game; keeps the list in bounds.

@@ -46,13 +46,28 @@ constexpr std::int8_t SPINE_IDLE = 0;
 constexpr std::int8_t SPINE_PLAYING = 1;
 constexpr std::int8_t SPINE_FINISHED = 2;
 
-// m_cAiState: the handshake with the computer's worker
+// m_cAiState: the handshake with the computer's worker.
+//   IDLE -> WAITING     main thread, ai_proc(): the computer is to move; the
+//                       two-second pause starts.
+//   WAITING -> SEARCH   main thread, update_ai_proc(), once the pause is over;
+//                       the worker is woken.
+//   SEARCH -> MOVE_READY  worker, after MChess::play_ai has made its move on
+//                       the engine's board.
+//   MOVE_READY -> IDLE  main thread, take_ai_move(), which animates that move.
+//   any -> IDLE         main thread, cancel_ai_move(), before the board is
+//                       reset (retry, undo): it calls a running search off.
+// From the worker's claim of a SEARCH request (m_bAiSearching, under
+// m_AiWakeLock) until MOVE_READY the worker owns m_pChess and g_pan: the main
+// thread reads and writes neither; a reset calls the search off and waits the
+// few milliseconds it takes to give up, leaving the board as it found it.
 constexpr std::int8_t AI_STATE_IDLE = 0;
 constexpr std::int8_t AI_STATE_WAITING = 1;
 constexpr std::int8_t AI_STATE_SEARCH = 2;
 constexpr std::int8_t AI_STATE_MOVE_READY = 3;
 
-// m_cAiThread: the worker's life
+// m_cAiThread: the worker's life. STOPPED until the worker starts, RUNNING
+// while it polls, STOP_REQUESTED from the main thread (leaving, destructor);
+// the worker sets STOPPED again on its way out.
 constexpr std::int8_t AI_THREAD_STOPPED = 0;
 constexpr std::int8_t AI_THREAD_RUNNING = 1;
 constexpr std::int8_t AI_THREAD_STOP_REQUESTED = 2;
@@ -81,70 +96,146 @@ class GameScene : public engine::Layer {
 public:
     static constexpr const char* SCENE_NAME = "GameScene";
 
-    // A new screen holding one GameScene scaled by the screen scale.
+    // A new screen holding one GameScene for ex_cPlayType, scaled by the
+    // screen scale; the game starts at once (the computer moves first when it
+    // has white).
     static std::unique_ptr<engine::Scene> createScene();
     static std::unique_ptr<GameScene> create();
 
-    // Waits for the worker to stop before the engine goes.
+    // Calls off a running search and waits for the worker to stop before the
+    // engine goes.
     ~GameScene() override;
     std::string_view kind() const override { return SCENE_NAME; }
 
     // Input and selection
+    // Takes a touch only when the side whose input counts is to move.
     bool onTouchBegan(engine::Vec2 location);
+    // A touch on a piece of the side to move selects it; on a target of the
+    // selected piece makes that move; the pause corner opens the pause popup.
     void onTouchEnded(engine::Vec2 location);
+    // Shows the markers of the selected piece's legal targets (captures red,
+    // castling blue, en passant yellow) and hides the rest.
     void view_move_point();
+    // The sprite of the side to move on (row, col), or nullptr.
     GimulSprite* getSelectSprite(int row, int col);
+    // Records the ply (its kind follows with the promotion choice); a full
+    // record of 202 plies keeps the game going unrecorded.
     void save_gimul_move(int fromRow, int fromCol, int toRow, int toCol);
+    // Animates the move the engine has just made, from the side to move's
+    // sprite on (fromRow, fromCol); sets m_bBusy until the move is judged.
     void gimul_move_begin(int fromRow, int fromCol, int toRow, int toCol);
+    // Animates `pSprite` to (toRow, toCol), leaving the selection and m_bBusy alone.
     void gimul_move_begin(GimulSprite* pSprite, int toRow, int toCol);
+    // The rook that castles with the king now on column `kingCol`, or nullptr.
     GimulSprite* getRCastling(int kingCol);
+    // Arms the computer's move: it searches after a two-second pause.
     void ai_proc();
 
     // After a move
+    // The landing of an animated piece: runs castling, captures, en passant
+    // and promotion, then has the move judged.
     void cb_gimul_move_done(GimulSprite* pSprite);
+    // Hides the captured piece and counts it in the tally.
     void gimul_moved_catched_proc();
+    // Shows the tally of captured pieces of `type` (0-11) in its label.
     void view_catched_num(int type);
+    // Plays the capture animation beside the tally label of `type`.
     void ani_catched_num(int type);
+    // Announces check, mate, stalemate or a draw (setting m_cResult), or
+    // passes the turn when there is nothing to announce.
     void move_after_check_proc();
+    // Replaces the promoted pawn by a piece of `type` (colour included),
+    // records it and has the move judged.
     void promotion_proc(int type);
+    // Gives the other side the move with a fresh clock, enabling the input
+    // its play type allows, and arms the computer when it is to move.
     void turn_change_proc();
 
     // Frame step, clocks, computer and online messages
+    // One frame: the host's flags, the continuation after an announcement,
+    // one online message, and, unless m_bBusy, the clock, the computer and
+    // the replay.
     void update(float dt);
+    // The return from the background: pauses an offline game, loses an
+    // online one.
     void update_excall_proc();
+    // Handles at most one queued message of the online game.
     void update_msg_proc();
+    // Advances the running clock by dt: red bar from 20 s, time-out at 30 s.
     void update_time_gauge(float dt);
+    // A fresh, full green bar and clock for the side of `color`.
     void init_time_gauge(int color);
+    // Counts down the computer's pause and takes its move once found.
     void update_ai_proc(float dt);
+    // Whether the worker has taken a search request and is playing on the board.
+    bool is_ai_searching();
+    // The continuation after a text animation: the promotion choice, the
+    // judgement after en passant or castling, the result or the turn change.
     void update_spine_proc();
+    // Plays the text animation `name` over the board; update_spine_proc follows.
     void spine_animation(const char* name);
+    // The online game's end timer: leaves the screen.
     void cb_multi_time_out();
 
     // Set-up and presentation
+    // Resets the engine, the clocks, the tallies and the turn to a new game.
     void chess_init();
+    // Rebuilds every piece sprite from the engine's board.
     void draw_gimul();
+    // Player 1's and the opponent's class badge (1-18) at height y.
     void init_my_class(int classNumber, float y);
     void init_opp_class(int classNumber, float y);
+    // The screen's own buttons: pause, leave, undo and the replay controls.
     void cb_menubtn_touched(engine::Button& button);
 
     // Undo and replay
+    // Rebuilds the game from the start through ply n of the record (plies
+    // the rules refuse end it early); the side to move may play again.
     void undo_proc(int n);
+    // Shows the undo count, or the advert sign with none left.
     void view_undo_btn();
+    // Plays ply i of the replayed record on the board, animated.
     void gibo_play_proc(int i);
+    // Plays the next ply every two seconds while the replay runs.
     void update_gibo_proc(float dt);
     // Saves the finished online game as the record of `slot` (0-49).
     void gibo_save_proc(int slot);
 
     // Results, popups and leaving
+    // Books a decided game (statistics, score, class) and opens its result popup.
     void result_proc();
+    // Opens the popup of `kind` over the screen (m_bBusy until all are closed).
     void create_popup(int kind);
+    // Closes the top popup; closing the last clears m_bBusy.
     void close_popup();
+    // The listener of every popup this screen opens.
     void cb_popupbtn_touched(engine::Button& button);
+    // The back key: pause or leave on the bare board, close or leave a popup.
     void onBackKey();
+    // Ends the game and silences the screen; the menu follows after a short
+    // delay. A second call does nothing.
     void pre_replaceScene();
     void cb_replaceTimer(float dt);
+    // Reports the play count to the host's analytics at 1, 3, 5, 10 and 20 plays.
     void make_firebase_analytics();
 
+    // The visible area and the engine
+    // Engine, pieces and markers: sprites mirror m_pChess's board; a piece's
+    // sprite sits in its colour's array until the end of the game (captured
+    // ones hidden).
+    // Input: m_pMenu (buttons), m_pTouchListener (board) and m_pKeyListener
+    // (back key) are enabled and disabled separately; a popup disables the
+    // first two for as long as it is open.
+    // Turn and result: m_cTurn is the colour to move; m_cResult is RESULT_NONE
+    // while the game runs and is set once, by the move that ends it, a
+    // time-out or an online notice.
+    // m_cMoveState: what of the last move is still pending (MOVE_STATE_*),
+    // set when a move lands and cleared by its continuation.
+    // m_bBusy: true while a move is animated and judged, while any popup is
+    // open, and once the game has ended; it pauses the clock, the computer's
+    // pause and the replay. Set by gimul_move_begin, create_popup and the
+    // time-out; cleared by turn_change_proc (when no popup is open), by the
+    // last close_popup and by the promotion choice, which runs on the clock.
     float m_fVisibleWidth = 0;
     float m_fVisibleHeight = 0;
     float m_fOriginX = 0;
@@ -265,9 +356,11 @@ private:
 
     // After-move helpers (game_scene_after_move.cpp)
     void open_promotion_choice();
-    // The piece a replayed promotion turns into: the recorded kind in the
-    // mover's colour.
+    // The piece a recorded promotion turns into: the recorded kind (1-4,
+    // a queen for an entry that names no promotion piece), and that kind in
+    // the mover's colour. Every replay and rebuild of a record goes through it.
     int recorded_promotion_type(int kindEntry) const;
+    static int recorded_promotion_kind(int kindEntry);
     void finish_castling_part();
     bool is_repetition() const;
     int catched_label_index(int type) const;
@@ -284,9 +377,13 @@ private:
     static void ai_worker_loop(GameScene* pScene);
     void wake_ai_worker();
     void set_ai_state(std::int8_t state);
-    // Stops the computer's move for a board about to be reset: waits for a
-    // running search to end and throws its result away.
+    // Stops the computer's move for a board about to be reset: calls off a
+    // running search, waits the few milliseconds it takes to give up, and
+    // throws its result away.
     void cancel_ai_move();
+    // Asks the worker to end and its search to give up, without waiting: the
+    // screen is being left.
+    void end_ai_worker();
     void take_ai_move();
     bool is_opponent_to_move() const;
     void handle_move_message(const std::int8_t* pMessage);
@@ -318,9 +415,11 @@ private:
     void on_all_popups_closed();
     void request_rematch();
     void choose_promotion(int kind);
+    // Closes the promotion popup once the piece is placed.
+    void close_promotion_choice();
     void give_promotion_time(BasePopup& popup);
     // What the popups' buttons do, by tag and the kind of the top popup.
-    static const PopupRoute<GameScene> kPopupRoutes[];
+    static const PopupRoute<GameScene> POPUP_ROUTES[];
     void popup_button_by_kind(int tag, std::int8_t topKind);
     void retry_confirmed();
     void close_notice();

@@ -30,7 +30,6 @@ constexpr const char* TEXT_STALEMATE = "text_stalemate";
 constexpr const char* TEXT_DRAW = "text_draw";
 
 constexpr int LAST_COL = chess::kBoardSize - 1;
-constexpr int GIBO_DIGIT_BASE = 10;
 constexpr int REPETITION_PLIES = 12;
 constexpr int REPETITION_CYCLE = 4;
 // Castling: the rook and the king's column give the rook's landing column.
@@ -226,11 +225,16 @@ void GameScene::open_promotion_choice()
 
 int GameScene::recorded_promotion_type(int kindEntry) const
 {
+    return m_cTurn + recorded_promotion_kind(kindEntry);
+}
+
+int GameScene::recorded_promotion_kind(int kindEntry)
+{
     // A damaged entry still promotes, to a queen, so the replay goes on.
     const bool bPiece = kindEntry >= 0 && kindEntry < GAME_PIECE_TYPE_COUNT;
     const int kind = bPiece ? kindEntry % chess::kBlack : chess::kQueen;
     const bool bPromotable = kind >= chess::kQueen && kind <= chess::kKnight;
-    return m_cTurn + (bPromotable ? kind : chess::kQueen);
+    return bPromotable ? kind : chess::kQueen;
 }
 
 void GameScene::promotion_proc(int type)
@@ -271,12 +275,9 @@ bool GameScene::is_repetition() const
     if (m_cGiboCount < REPETITION_PLIES)
         return false;
     const int first = m_cGiboCount - REPETITION_PLIES;
-    const auto same = [](int a, int b) {
-        return a / GIBO_DIGIT_BASE == b / GIBO_DIGIT_BASE && a % GIBO_DIGIT_BASE == b % GIBO_DIGIT_BASE;
-    };
     for (int i = first; i < first + REPETITION_CYCLE; ++i) {
         for (const int later : {i + REPETITION_CYCLE, i + 2 * REPETITION_CYCLE}) {
-            if (!same(m_cGiboRow[i], m_cGiboRow[later]) || !same(m_cGiboCol[i], m_cGiboCol[later]))
+            if (m_cGiboRow[i] != m_cGiboRow[later] || m_cGiboCol[i] != m_cGiboCol[later])
                 return false;
         }
     }
@@ -314,18 +315,21 @@ void GameScene::move_after_check_proc()
 void GameScene::turn_change_proc()
 {
     m_bEffectStopped = false;
-    if (BasePopup::getPopupCount() == 0)
+    // Under an open popup the screen stays shut: closing the last popup
+    // gives back the buttons and the board.
+    const bool bPopupOpen = BasePopup::getPopupCount() > 0;
+    if (!bPopupOpen)
         m_bBusy = false;
     init_time_gauge(m_cTurn);
     m_cTurn = static_cast<std::int8_t>(chess::other_color(m_cTurn));
 
     if (m_cTurn == ex_cPlayer1 || ex_cPlayType == PLAY_TYPE_TWO_PLAYERS) {
-        set_menu_enabled(true);
-        set_touch_enabled(true);
+        set_menu_enabled(!bPopupOpen);
+        set_touch_enabled(!bPopupOpen);
         if (m_pUndoBtn)
             view_undo_btn();
     } else if (ex_cPlayType == PLAY_TYPE_REPLAY) {
-        set_menu_enabled(true);
+        set_menu_enabled(!bPopupOpen);
     }
     set_key_enabled(true);
     if (ex_cPlayType == PLAY_TYPE_AI && m_cTurn == ex_cPlayer2)

@@ -18,6 +18,8 @@ GameScene::~GameScene()
 {
     if (m_AiWorker.joinable()) {
         m_cAiThread.store(AI_THREAD_STOP_REQUESTED, std::memory_order_release);
+        // A search under way gives up within a few milliseconds, so the join is short.
+        m_pChess->stop_search();
         wake_ai_worker();
         m_AiWorker.join();
     }
@@ -85,11 +87,28 @@ void GameScene::set_ai_state(std::int8_t state)
 
 void GameScene::cancel_ai_move()
 {
-    // The search plays on the one shared board: it must end before the board
-    // is reset, and what it found belongs to a position that is gone.
+    // What a search finds belongs to a position that is about to go, and the
+    // board is the worker's until play_ai returns: the search is called off,
+    // which ends it within a few milliseconds, and only then is the board ours.
     std::unique_lock<std::mutex> lock(m_AiWakeLock);
+    m_pChess->stop_search();
     m_AiWake.wait(lock, [this] { return !m_bAiSearching; });
+    m_pChess->clear_stop();
     set_ai_state(AI_STATE_IDLE);
+}
+
+bool GameScene::is_ai_searching()
+{
+    const std::lock_guard<std::mutex> lock(m_AiWakeLock);
+    return m_bAiSearching;
+}
+
+void GameScene::end_ai_worker()
+{
+    std::int8_t running = AI_THREAD_RUNNING;
+    m_cAiThread.compare_exchange_strong(running, AI_THREAD_STOP_REQUESTED, std::memory_order_acq_rel);
+    m_pChess->stop_search();
+    wake_ai_worker();
 }
 
 void GameScene::update_ai_proc(float dt)

@@ -3,6 +3,7 @@
 
 #include "game/board_layout.h"
 
+#include <cassert>
 #include <cmath>
 
 #include "bridge/online_session.h"
@@ -18,7 +19,6 @@ constexpr float SECONDS_PER_SQUARE = 0.05f;
 constexpr float SELECTED_SCALE = 1.2f;
 constexpr int LAST_ROW = chess::kBoardSize - 1;
 constexpr int MIRROR = chess::kBoardSize - 1;
-constexpr int GIBO_DIGIT_BASE = 10;
 
 // The pause corner at the top right of the visible area.
 constexpr float PAUSE_LEFT_FROM_RIGHT = 79.0f;
@@ -196,8 +196,9 @@ void GameScene::save_gimul_move(int fromRow, int fromCol, int toRow, int toCol)
 {
     if (m_cGiboCount >= GIBO_MAX_PLIES)
         return;
-    m_cGiboCol[m_cGiboCount] = static_cast<std::int8_t>(toCol * GIBO_DIGIT_BASE + fromCol);
-    m_cGiboRow[m_cGiboCount] = static_cast<std::int8_t>(toRow * GIBO_DIGIT_BASE + fromRow);
+    const GiboEntries entries = encodeGiboMove({fromRow, fromCol, toRow, toCol});
+    m_cGiboCol[m_cGiboCount] = entries.column;
+    m_cGiboRow[m_cGiboCount] = entries.row;
     if (m_pChess->m_bPromote)
         return;
     std::int8_t kind = GIBO_KIND_MOVE;
@@ -213,8 +214,10 @@ void GameScene::gimul_move_begin(int fromRow, int fromCol, int toRow, int toCol)
 {
     m_pSelectGimul = nullptr;
     GimulSprite* pSprite = getSelectSprite(fromRow, fromCol);
-    if (!pSprite)
-        return;
+    // The sprites mirror the engine's board: a move the engine accepted starts
+    // from a square that holds a sprite of the side to move. Input is already
+    // off, so carrying on without one would freeze the screen.
+    assert(pSprite && "a legal move starts from a square with a sprite of the side to move");
     m_bBusy = true;
     gimul_move_begin(pSprite, toRow, toCol);
 }

@@ -123,7 +123,7 @@ void GameScene::try_held_promotion()
     const int type = m_cHeldPromotion;
     m_cHeldPromotion = NO_HELD_PROMOTION;
     promotion_proc(type);
-    close_popup();
+    close_promotion_choice();
 }
 
 void GameScene::handle_rematch_message(int opponentClass)

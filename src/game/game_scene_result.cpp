@@ -86,7 +86,7 @@ void GameScene::add_ai_score()
 {
     const int last = static_cast<int>(std::size(AI_SCORE_BY_LEVEL)) - 1;
     const int level = ex_cAiLevel < 0 ? last : std::min<int>(ex_cAiLevel, last);
-    ex_nAIScore += AI_SCORE_BY_LEVEL[level];
+    ex_nAIScore = saturatingAdd(ex_nAIScore, AI_SCORE_BY_LEVEL[level]);
     infoGameWrite();
     doAiSavedData();
 }
@@ -246,7 +246,7 @@ void GameScene::cb_popupbtn_touched(engine::Button& button)
     popup_button_by_kind(button.tag(), BasePopup::getTopPopupType());
 }
 
-const PopupRoute<GameScene> GameScene::kPopupRoutes[] = {
+const PopupRoute<GameScene> GameScene::POPUP_ROUTES[] = {
     {POPUP_TAG_YES, POPUP_KIND_GAME_RETRY, &GameScene::retry_confirmed},
     {POPUP_TAG_YES, POPUP_KIND_GAME_EXIT, &GameScene::pre_replaceScene},
     {POPUP_TAG_CLOSE, POPUP_KIND_AI_RESULT, &GameScene::pre_replaceScene},
@@ -267,7 +267,7 @@ void GameScene::popup_button_by_kind(int tag, std::int8_t topKind)
         choose_promotion(tag - POPUP_TAG_PROMOTION_FIRST + chess::kQueen);
         return;
     }
-    routePopupButton(*this, kPopupRoutes, tag, topKind);
+    routePopupButton(*this, POPUP_ROUTES, tag, topKind);
 }
 
 void GameScene::save_record()
@@ -323,7 +323,19 @@ void GameScene::choose_promotion(int kind)
     if (ex_cPlayType == PLAY_TYPE_ONLINE)
         doPromotion(static_cast<std::int8_t>(type));
     promotion_proc(type);
+    close_promotion_choice();
+}
+
+void GameScene::close_promotion_choice()
+{
     close_popup();
+    // The clock ran only while the piece was chosen: an announcement of the
+    // new piece's check or of the end is the move's own, with the screen shut
+    // until the turn changes, as after any move.
+    if (m_cSpineStatus == SPINE_IDLE)
+        return;
+    m_bBusy = true;
+    set_input_enabled(false, false, false);
 }
 
 void GameScene::restart_game()
@@ -407,8 +419,7 @@ void GameScene::pre_replaceScene()
             infoWrite();
             m_bReplaceGameScene = true;
         }
-        std::int8_t running = AI_THREAD_RUNNING;
-        m_cAiThread.compare_exchange_strong(running, AI_THREAD_STOP_REQUESTED, std::memory_order_acq_rel);
+        end_ai_worker();
     }
     float delay = LEAVE_DELAY_SECONDS;
     if (reviewCounter >= FULL_ADVERT_FROM) {

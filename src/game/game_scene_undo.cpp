@@ -14,23 +14,9 @@
 
 namespace {
 
-constexpr int GIBO_DIGIT_BASE = 10;
 constexpr int UNDO_PLIES = 2;
 constexpr const char* TEXT_OVER_TIME = "text_overtime";
 constexpr int ACHIEVE_FIRST_GIBO_BYTE = 2;
-
-struct RecordedMove {
-    int fromRow;
-    int fromCol;
-    int toRow;
-    int toCol;
-};
-
-RecordedMove decode(std::int8_t colEntry, std::int8_t rowEntry)
-{
-    return {rowEntry % GIBO_DIGIT_BASE, colEntry % GIBO_DIGIT_BASE, rowEntry / GIBO_DIGIT_BASE,
-            colEntry / GIBO_DIGIT_BASE};
-}
 
 }  // namespace
 
@@ -80,7 +66,7 @@ void GameScene::undo_proc(int n)
             --n;
             continue;
         }
-        const RecordedMove move = decode(m_cGiboCol[k], m_cGiboRow[k]);
+        const GiboMove move = decodeGiboMove(m_cGiboCol[k], m_cGiboRow[k]);
         m_pChess->find_all_move(nullptr, nullptr, move.fromRow, move.fromCol, nullptr, 0);
         // A move the rules refuse ends the rebuilt game there.
         if (!m_pChess->is_move(move.fromRow, move.fromCol, move.toRow, move.toCol)) {
@@ -95,8 +81,7 @@ void GameScene::undo_proc(int n)
             ++m_cCatchedNum[taken];
         m_pChess->m_bTake = m_pChess->m_bCastle = m_pChess->m_bPassTake = 0;
         if (m_pChess->m_bPromote) {
-            const int kind = m_cGiboKind[k];
-            m_pChess->after_promotion(kind > chess::kPawn ? kind - chess::kBlack : kind);
+            m_pChess->after_promotion(recorded_promotion_kind(m_cGiboKind[k]));
             m_pChess->m_bPromote = 0;
         } else if (m_pChess->m_bCheck) {
             m_pChess->m_bCheck = 0;
@@ -154,7 +139,7 @@ void GameScene::gibo_play_proc(int i)
         playEffect(OVER_TIME_SOUND);
         return;
     }
-    const RecordedMove move = decode(m_cGiboCol[i], m_cGiboRow[i]);
+    const GiboMove move = decodeGiboMove(m_cGiboCol[i], m_cGiboRow[i]);
     m_pChess->find_all_move(nullptr, nullptr, move.fromRow, move.fromCol, nullptr, 0);
     if (!m_pChess->is_move(move.fromRow, move.fromCol, move.toRow, move.toCol))
         return;

@@ -43,11 +43,9 @@ void clearResultSlots()
     std::ranges::fill(resultSlots(), 0);
 }
 
-// The counters come from a file or the host; a damaged one must not overflow.
 void countGame(std::int32_t& counter)
 {
-    if (counter < std::numeric_limits<std::int32_t>::max())
-        ++counter;
+    counter = saturatingAdd(counter, 1);
 }
 
 void countResult(int code)

@@ -1,10 +1,16 @@
 #include "screens/app_delegate.h"
 
 #include "bridge/online_session.h"
+#include "consent/agree_layer.h"
+#include "consent/agree_manager.h"
+#include "consent/gdpr_layer.h"
+#include "consent/gdpr_manager.h"
 #include "bridge/sound_helpers.h"
 #include "engine/services/audio.h"
 #include "engine/services/files.h"
 #include "game/game_scene.h"
+#include "more/more_layer.h"
+#include "more/more_manager.h"
 #include "online/photon_manager.h"
 #include "screens/logo_layer.h"
 #include "screens/menu_scene.h"
@@ -13,6 +19,12 @@
 #include "state/shared_state.h"
 #include "ui/base_popup.h"
 #include "ui/screen_flow.h"
+
+AppDelegate::AppDelegate()
+{
+    // The host may report its catalogue as soon as the library is loaded.
+    MoreManager::connect_host_entry_points();
+}
 
 AppDelegate::~AppDelegate()
 {
@@ -32,10 +44,18 @@ bool AppDelegate::on_launched()
     registerScreens();
     // The bridge's online functions reach the manager from here on.
     PhotonManager::getInstance();
-    // The consent screens (agreement, then GDPR) come first when due, once
-    // their managers exist; until then the logo is always the first screen.
-    director.run_with_scene(makeScreen(ScreenId::Logo));
+    GdprManager::getInstance()->checkGdprOn();
+    director.run_with_scene(makeScreen(firstScreen()));
     return true;
+}
+
+ScreenId AppDelegate::firstScreen()
+{
+    if (AgreeManager::getInstance()->is_AgreeSceneView())
+        return ScreenId::Agree;
+    if (GdprManager::getInstance()->is_need_consent())
+        return ScreenId::Gdpr;
+    return ScreenId::Logo;
 }
 
 void AppDelegate::on_background()
@@ -70,7 +90,10 @@ void AppDelegate::prepareView(engine::Director& director)
 
 void AppDelegate::registerScreens()
 {
+    registerScreen(ScreenId::Agree, &AgreeLayer::createScene);
+    registerScreen(ScreenId::Gdpr, &GdprLayer::createScene);
     registerScreen(ScreenId::Logo, &LogoLayer::createScene);
+    registerScreen(ScreenId::More, &MoreLayer::createScene);
     registerScreen(ScreenId::Menu, &MenuScene::createScene);
     registerScreen(ScreenId::Select, &SelectScene::createScene);
     registerScreen(ScreenId::Game, &GameScene::createScene);

@@ -2,6 +2,7 @@
 
 #include "bridge/application_hook.h"
 #include "engine/core/director.h"
+#include "ui/screen_flow.h"
 
 // The application object the engine drives: start-up, going to the
 // background and coming back. It carries no state of its own.
@@ -10,7 +11,8 @@ public:
     static constexpr const char* VIEW_TITLE = "Tidemark";
     static constexpr engine::Size DESIGN_SIZE{720, 1280};
 
-    AppDelegate() = default;
+    // Hands the host's cross-promotion reports to the catalogue.
+    AppDelegate();
     // Stops the sound engine.
     ~AppDelegate() override;
 
@@ -26,5 +28,7 @@ private:
     static void prepareView(engine::Director& director);
     // How each screen of the game is made, for the screens that lead to it.
     static void registerScreens();
+    // The agreement, then the GDPR consent when due; otherwise the logo.
+    static ScreenId firstScreen();
     static void loadSavedGameState();
 };

@@ -1,10 +1,19 @@
 #include "screens/manager_hooks.h"
 
+#include "consent/gdpr_manager.h"
+#include "more/more_manager.h"
+
 bool isMoreViewOk()
 {
-    return false;
+    return MoreManager::getInstance()->isMoreViewOk();
 }
 
-void gdprSetDisAgree() {}
+void gdprSetDisAgree()
+{
+    GdprManager::getInstance()->setDisAgree();
+}
 
-void gdprGoDetailView() {}
+void gdprGoDetailView()
+{
+    GdprManager::getInstance()->goDetailView();
+}

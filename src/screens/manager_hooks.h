@@ -1,8 +1,6 @@
 #pragma once
 
-// What the menus ask of the cross-promotion and GDPR managers. Those managers
-// come with their own screens; until they exist the cross-promotion screen is
-// never available and there is no consent to withdraw or to explain.
+// What the menus ask of the cross-promotion and GDPR managers, in one place.
 
 // Whether the cross-promotion screen can be shown now. Asked every time the
 // logo ends and every time a "more" button is pressed.

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "consent/gdpr_popups.h"
 #include "ladder/class_popups.h"
 #include "online/popups/multi_waiting_popup.h"
 #include "screens/popups/game_center_popup.h"
@@ -26,7 +27,7 @@ std::unique_ptr<BasePopup> makePopup()
     return T::createPopup();
 }
 
-constexpr std::array kMenuPopups{
+constexpr std::array MENU_POPUPS{
     MenuPopupKind{POPUP_KIND_EXIT, &makePopup<ExitPopup>},
     MenuPopupKind{POPUP_KIND_OPTION, &makePopup<OptionPopup>},
     MenuPopupKind{POPUP_KIND_CLASS_SELECT, &makePopup<ClassSelectPopup>},
@@ -36,13 +37,15 @@ constexpr std::array kMenuPopups{
     MenuPopupKind{POPUP_KIND_AOS_GAME_CENTER, &makePopup<AosGameCenterPopup>},
     MenuPopupKind{POPUP_KIND_RECORD_INIT, &makePopup<RecordInitPopup>},
     MenuPopupKind{POPUP_KIND_MULTI_WAITING, &makePopup<MultiWaitingPopup>},
+    MenuPopupKind{POPUP_KIND_GDPR_AGREE, &makePopup<GdprAgreePopup>},
+    MenuPopupKind{POPUP_KIND_GDPR_NOTICE, &makePopup<GdprNoticePopup>},
 };
 
 }  // namespace
 
 std::unique_ptr<BasePopup> makeMenuPopup(std::int8_t kind)
 {
-    for (const MenuPopupKind& entry : kMenuPopups) {
+    for (const MenuPopupKind& entry : MENU_POPUPS) {
         if (entry.kind == kind)
             return entry.maker();
     }

@@ -87,42 +87,42 @@ struct MenuScene::ButtonSpec {
 };
 
 // In tag order.
-const MenuScene::ButtonSpec MenuScene::kButtons[BUTTON_COUNT] = {
-    {"main/main_top_bt_game.webp", barPoint(0), ANCHOR_CENTRE, &MenuScene::openGameServices},
-    {"main/main_top_bt_achieve.webp", barPoint(1), ANCHOR_CENTRE, &MenuScene::openAchievements},
-    {"main/main_top_bt_leader.webp", barPoint(2), ANCHOR_CENTRE, &MenuScene::openLeaderboards},
-    {"main/main_top_bt_share.webp", barPoint(3), ANCHOR_CENTRE, &MenuScene::openShare},
-    {"main/main_top_bt_more.webp", barPoint(4), ANCHOR_CENTRE, &MenuScene::openMoreOrHomepage},
-    {"main/main_top_bt_option.webp", barPoint(5), ANCHOR_CENTRE, &MenuScene::openOptions},
-    {"main/main_bt_exit.webp", {1, 1, -20, -20}, ANCHOR_TOP_RIGHT, &MenuScene::openExit},
-    {"main/main_bt_online.webp", {0.5f, 0.5f, 0, -60}, ANCHOR_CENTRE, &MenuScene::startOnline},
-    {"main/main_bt_1p.webp", {0.5f, 0.5f, 0, -310}, ANCHOR_CENTRE, &MenuScene::startOnePlayer},
-    {"main/main_bt_2p.webp", {0.5f, 0.5f, -157, -470}, ANCHOR_CENTRE, &MenuScene::startTwoPlayers},
-    {"main/main_bt_history.webp", {0.5f, 0.5f, 157, -470}, ANCHOR_CENTRE, &MenuScene::openRecords},
+const MenuScene::ButtonSpec MenuScene::BUTTONS[BUTTON_COUNT] = {
+    {"main/main_top_bt_game.webp", barPoint(0), ANCHOR_CENTRE, &MenuScene::open_game_services},
+    {"main/main_top_bt_achieve.webp", barPoint(1), ANCHOR_CENTRE, &MenuScene::open_achievements},
+    {"main/main_top_bt_leader.webp", barPoint(2), ANCHOR_CENTRE, &MenuScene::open_leaderboards},
+    {"main/main_top_bt_share.webp", barPoint(3), ANCHOR_CENTRE, &MenuScene::open_share},
+    {"main/main_top_bt_more.webp", barPoint(4), ANCHOR_CENTRE, &MenuScene::open_more_or_homepage},
+    {"main/main_top_bt_option.webp", barPoint(5), ANCHOR_CENTRE, &MenuScene::open_options},
+    {"main/main_bt_exit.webp", {1, 1, -20, -20}, ANCHOR_TOP_RIGHT, &MenuScene::open_exit},
+    {"main/main_bt_online.webp", {0.5f, 0.5f, 0, -60}, ANCHOR_CENTRE, &MenuScene::start_online},
+    {"main/main_bt_1p.webp", {0.5f, 0.5f, 0, -310}, ANCHOR_CENTRE, &MenuScene::start_one_player},
+    {"main/main_bt_2p.webp", {0.5f, 0.5f, -157, -470}, ANCHOR_CENTRE, &MenuScene::start_two_players},
+    {"main/main_bt_history.webp", {0.5f, 0.5f, 157, -470}, ANCHOR_CENTRE, &MenuScene::open_records},
 };
 
-const PopupRoute<MenuScene> MenuScene::kPopupRoutes[] = {
-    {POPUP_TAG_YES, POPUP_KIND_EXIT, &MenuScene::leaveApplication},
-    {POPUP_TAG_YES, POPUP_KIND_REVIEW, &MenuScene::acceptReview},
-    {POPUP_TAG_YES, POPUP_KIND_RECORD_INIT, &MenuScene::resetOnlineRecord},
-    {POPUP_TAG_YES, POPUP_KIND_GDPR_NOTICE, &MenuScene::withdrawConsentAndLeave},
+const PopupRoute<MenuScene> MenuScene::POPUP_ROUTES[] = {
+    {POPUP_TAG_YES, POPUP_KIND_EXIT, &MenuScene::leave_application},
+    {POPUP_TAG_YES, POPUP_KIND_REVIEW, &MenuScene::accept_review},
+    {POPUP_TAG_YES, POPUP_KIND_RECORD_INIT, &MenuScene::reset_online_record},
+    {POPUP_TAG_YES, POPUP_KIND_GDPR_NOTICE, &MenuScene::withdraw_consent_and_leave},
     {POPUP_TAG_YES, ANY_POPUP_KIND, &MenuScene::close_popup},
     {POPUP_TAG_CLOSE, POPUP_KIND_MULTI_WAITING, &MenuScene::exception_proc},
     {POPUP_TAG_CLOSE, ANY_POPUP_KIND, &MenuScene::close_popup},
-    {POPUP_TAG_EXIT_MORE, ANY_POPUP_KIND, &MenuScene::openMoreOrHomepage},
-    {OPTION_TAG_RESET_RECORD, ANY_POPUP_KIND, &MenuScene::openRecordInit},
-    {OPTION_TAG_GDPR, ANY_POPUP_KIND, &MenuScene::openGdprAgree},
-    {POPUP_TAG_START_CLASS_18, ANY_POPUP_KIND, &MenuScene::chooseClass18},
-    {POPUP_TAG_START_CLASS_10, ANY_POPUP_KIND, &MenuScene::chooseClass10},
-    {GAME_CENTER_TAG_ACHIEVEMENTS, ANY_POPUP_KIND, &MenuScene::openAchievements},
-    {GAME_CENTER_TAG_LEADERBOARDS, ANY_POPUP_KIND, &MenuScene::openLeaderboards},
-    {GAME_CENTER_TAG_SIGN_IN, ANY_POPUP_KIND, &MenuScene::signIn},
-    {GAME_CENTER_TAG_SIGN_OUT, ANY_POPUP_KIND, &MenuScene::signOut},
-    {GIBO_TAG_LOAD, ANY_POPUP_KIND, &MenuScene::replaySelectedRecord},
-    {GIBO_TAG_DELETE, ANY_POPUP_KIND, &MenuScene::deleteSelectedRecord},
+    {POPUP_TAG_EXIT_MORE, ANY_POPUP_KIND, &MenuScene::open_more_or_homepage},
+    {OPTION_TAG_RESET_RECORD, ANY_POPUP_KIND, &MenuScene::open_record_init},
+    {OPTION_TAG_GDPR, ANY_POPUP_KIND, &MenuScene::open_gdpr_agree},
+    {POPUP_TAG_START_CLASS_18, ANY_POPUP_KIND, &MenuScene::choose_class_18},
+    {POPUP_TAG_START_CLASS_10, ANY_POPUP_KIND, &MenuScene::choose_class_10},
+    {GAME_CENTER_TAG_ACHIEVEMENTS, ANY_POPUP_KIND, &MenuScene::open_achievements},
+    {GAME_CENTER_TAG_LEADERBOARDS, ANY_POPUP_KIND, &MenuScene::open_leaderboards},
+    {GAME_CENTER_TAG_SIGN_IN, ANY_POPUP_KIND, &MenuScene::sign_in},
+    {GAME_CENTER_TAG_SIGN_OUT, ANY_POPUP_KIND, &MenuScene::sign_out},
+    {GIBO_TAG_LOAD, ANY_POPUP_KIND, &MenuScene::replay_selected_record},
+    {GIBO_TAG_DELETE, ANY_POPUP_KIND, &MenuScene::delete_selected_record},
     {TAG_GDPR_CLOSE, ANY_POPUP_KIND, &MenuScene::close_popup},
-    {TAG_OPEN_GDPR_NOTICE, ANY_POPUP_KIND, &MenuScene::openGdprNotice},
-    {TAG_GDPR_DETAIL, ANY_POPUP_KIND, &MenuScene::showGdprDetail},
+    {TAG_OPEN_GDPR_NOTICE, ANY_POPUP_KIND, &MenuScene::open_gdpr_notice},
+    {TAG_GDPR_DETAIL, ANY_POPUP_KIND, &MenuScene::show_gdpr_detail},
 };
 
 // Building
@@ -149,15 +149,15 @@ void MenuScene::init()
     ex_cPlayType = PLAY_TYPE_MENU;
     ex_cPlayer1 = COLOR_WHITE;
 
-    buildLayout();
-    buildButtons();
-    registerListeners();
+    build_layout();
+    build_buttons();
+    register_listeners();
     m_MenuTimer = schedule_repeat([this](float dt) { cb_menuTimer(dt); }, MENU_TIMER_SECONDS);
-    showFirstPopups();
+    show_first_popups();
     playBackgroundMusic(MENU_MUSIC);
 }
 
-void MenuScene::buildLayout()
+void MenuScene::build_layout()
 {
     const VisibleArea visible = area();
     addImage(*this, BACKGROUND_IMAGE, visible.centre(), BACKGROUND_Z_ORDER);
@@ -172,19 +172,19 @@ void MenuScene::buildLayout()
     addImage(*this, CLASS_INFO_IMAGE, visible.at(CLASS_INFO_ICON_POINT), CLASS_INFO_Z_ORDER, ANCHOR_RIGHT_MIDDLE);
 }
 
-void MenuScene::buildButtons()
+void MenuScene::build_buttons()
 {
     const VisibleArea visible = area();
     auto menu = engine::ButtonGroup::create();
     for (int tag = 0; tag < BUTTON_COUNT; ++tag) {
-        const ButtonSpec& spec = kButtons[tag];
+        const ButtonSpec& spec = BUTTONS[tag];
         menu->add_child(makeButton(tag, spec.szImage, visible.at(spec.point), spec.anchor,
                                    [this](engine::Button& pressed) { cb_menubtn_touched(pressed); }));
     }
     m_pMenu = add_child(std::move(menu), MENU_Z_ORDER);
 }
 
-void MenuScene::registerListeners()
+void MenuScene::register_listeners()
 {
     m_pTouchListener = add_touch_listener();
     m_pTouchListener->set_swallow(true);
@@ -192,17 +192,17 @@ void MenuScene::registerListeners()
     m_pKeyListener = add_back_key_listener([this] { onBackKey(); });
 }
 
-void MenuScene::showFirstPopups()
+void MenuScene::show_first_popups()
 {
     // A player without a class must pick one before anything else.
     if (savedClass() != 0)
         set_myclassinfo();
     else
         create_popup(POPUP_KIND_CLASS_SELECT);
-    showReviewPrompt();
+    show_review_prompt();
 }
 
-void MenuScene::showReviewPrompt()
+void MenuScene::show_review_prompt()
 {
     // Set by the game screen, which counts the first two games left.
     if (!GameScene::m_bReplaceGameScene)
@@ -215,7 +215,7 @@ void MenuScene::showReviewPrompt()
     create_popup(POPUP_KIND_REVIEW);
 }
 
-PopupOwner MenuScene::popupOwner()
+PopupOwner MenuScene::popup_owner()
 {
     return {this, m_pMenu, m_pTouchListener, [] { doAllAdOff(); }};
 }
@@ -229,12 +229,12 @@ void MenuScene::create_popup(std::int8_t kind)
     std::unique_ptr<BasePopup> popup = makeMenuPopup(kind);
     if (!popup)
         return;
-    openPopup(popupOwner(), std::move(popup), [this](engine::Button& button) { cb_popupbtn_touched(button); });
+    openPopup(popup_owner(), std::move(popup), [this](engine::Button& button) { cb_popupbtn_touched(button); });
 }
 
 void MenuScene::close_popup()
 {
-    closeTopPopup(popupOwner());
+    closeTopPopup(popup_owner());
 }
 
 void MenuScene::cb_popupbtn_touched(engine::Button& button)
@@ -243,7 +243,7 @@ void MenuScene::cb_popupbtn_touched(engine::Button& button)
     const int tag = button.tag();
     if (tag > LAST_MENU_POPUP_TAG)
         return;
-    routePopupButton(*this, kPopupRoutes, tag, BasePopup::getTopPopupType());
+    routePopupButton(*this, POPUP_ROUTES, tag, BasePopup::getTopPopupType());
 }
 
 // Buttons and timers
@@ -256,7 +256,7 @@ void MenuScene::cb_menubtn_touched(engine::Button& button)
     const int tag = button.tag();
     if (tag < 0 || tag >= BUTTON_COUNT)
         return;
-    (this->*kButtons[tag].action)();
+    (this->*BUTTONS[tag].action)();
 }
 
 void MenuScene::cb_menuTimer(float)
@@ -267,17 +267,17 @@ void MenuScene::cb_menuTimer(float)
     const std::int8_t value = ex_cMsg[1];
     switch (ex_cMsg[0]) {
     case MSG_COLOR:
-        onMatchReady(value);
+        on_match_ready(value);
         return;
     case MSG_ERROR:
     case MSG_OPPONENT_LEFT:
-        onConnectionFailed();
+        on_connection_failed();
         return;
     case MSG_SIGN_IN:
-        onSignInState(value);
+        on_sign_in_state(value);
         return;
     case MSG_MATCHED:
-        onSearching();
+        on_searching();
         return;
     default:
         // Moves, promotions and rematches belong to a game; none is running.
@@ -323,12 +323,12 @@ void MenuScene::exception_proc()
 
 bool MenuScene::onTouchBegan(engine::Vec2 location)
 {
-    if (m_pMenu->is_enabled() && isInClassInfoArea(convert_to_node_space(location)))
+    if (m_pMenu->is_enabled() && is_in_class_info_area(convert_to_node_space(location)))
         create_popup(POPUP_KIND_CLASS_INFO);
     return true;
 }
 
-bool MenuScene::isInClassInfoArea(engine::Vec2 location) const
+bool MenuScene::is_in_class_info_area(engine::Vec2 location) const
 {
     const engine::Vec2 centre = area().at(CLASS_INFO_POINT);
     return std::fabs(location.x - centre.x) <= CLASS_INFO_REACH && std::fabs(location.y - centre.y) <= CLASS_INFO_REACH;
@@ -357,7 +357,7 @@ void MenuScene::onBackKey()
 
 // Messages of the queue
 
-void MenuScene::onMatchReady(std::int8_t colour)
+void MenuScene::on_match_ready(std::int8_t colour)
 {
     // A match found after the player stopped waiting is dropped.
     if (BasePopup::getTopPopupType() != POPUP_KIND_MULTI_WAITING)
@@ -371,13 +371,13 @@ void MenuScene::onMatchReady(std::int8_t colour)
     replaceScreen(ScreenId::Game);
 }
 
-void MenuScene::onConnectionFailed()
+void MenuScene::on_connection_failed()
 {
     doToastMessage(langDesc(NO_NETWORK_MESSAGE));
     exception_proc();
 }
 
-void MenuScene::onSignInState(std::int8_t state)
+void MenuScene::on_sign_in_state(std::int8_t state)
 {
     ex_cLogin = state;
     BasePopup* pTop = BasePopup::getTopPopup();
@@ -385,7 +385,7 @@ void MenuScene::onSignInState(std::int8_t state)
         refreshSignInButtons(*pTop);
 }
 
-void MenuScene::onSearching()
+void MenuScene::on_searching()
 {
     auto* pWaiting = dynamic_cast<MultiWaitingPopup*>(BasePopup::getTopPopup());
     if (!pWaiting) {
@@ -398,27 +398,27 @@ void MenuScene::onSearching()
 
 // What the buttons do
 
-void MenuScene::openGameServices()
+void MenuScene::open_game_services()
 {
     create_popup(POPUP_KIND_AOS_GAME_CENTER);
 }
 
-void MenuScene::openAchievements()
+void MenuScene::open_achievements()
 {
     doAchievement();
 }
 
-void MenuScene::openLeaderboards()
+void MenuScene::open_leaderboards()
 {
     doLeaderboards();
 }
 
-void MenuScene::openShare()
+void MenuScene::open_share()
 {
     doEtcLink();
 }
 
-void MenuScene::openMoreOrHomepage()
+void MenuScene::open_more_or_homepage()
 {
     if (!isMoreViewOk()) {
         doHomepageCall();
@@ -428,42 +428,42 @@ void MenuScene::openMoreOrHomepage()
     replaceScreen(ScreenId::More);
 }
 
-void MenuScene::openOptions()
+void MenuScene::open_options()
 {
     create_popup(POPUP_KIND_OPTION);
 }
 
-void MenuScene::openExit()
+void MenuScene::open_exit()
 {
     create_popup(POPUP_KIND_EXIT);
 }
 
-void MenuScene::openRecordInit()
+void MenuScene::open_record_init()
 {
     create_popup(POPUP_KIND_RECORD_INIT);
 }
 
-void MenuScene::openGdprAgree()
+void MenuScene::open_gdpr_agree()
 {
     create_popup(POPUP_KIND_GDPR_AGREE);
 }
 
-void MenuScene::openGdprNotice()
+void MenuScene::open_gdpr_notice()
 {
     create_popup(POPUP_KIND_GDPR_NOTICE);
 }
 
-void MenuScene::showGdprDetail()
+void MenuScene::show_gdpr_detail()
 {
     gdprGoDetailView();
 }
 
-void MenuScene::openRecords()
+void MenuScene::open_records()
 {
     create_popup(POPUP_KIND_GIBO);
 }
 
-void MenuScene::startOnline()
+void MenuScene::start_online()
 {
     ex_cPlayType = PLAY_TYPE_ONLINE;
     ex_cPlayer2Class = CLASS_BOTTOM;
@@ -472,41 +472,41 @@ void MenuScene::startOnline()
     create_popup(POPUP_KIND_MULTI_WAITING);
 }
 
-void MenuScene::startOnePlayer()
+void MenuScene::start_one_player()
 {
     ex_cPlayType = PLAY_TYPE_AI;
     pre_replaceScene();
     replaceScreen(ScreenId::Select);
 }
 
-void MenuScene::startTwoPlayers()
+void MenuScene::start_two_players()
 {
     ex_cPlayType = PLAY_TYPE_TWO_PLAYERS;
     pre_replaceScene();
     replaceScreen(ScreenId::Game);
 }
 
-void MenuScene::signIn()
+void MenuScene::sign_in()
 {
     doMultiLogin();
 }
 
-void MenuScene::signOut()
+void MenuScene::sign_out()
 {
     doMultiLogout();
 }
 
-void MenuScene::chooseClass18()
+void MenuScene::choose_class_18()
 {
-    chooseStartingClass(ClassSelectPopup::startingClassForTag(POPUP_TAG_START_CLASS_18));
+    choose_starting_class(ClassSelectPopup::startingClassForTag(POPUP_TAG_START_CLASS_18));
 }
 
-void MenuScene::chooseClass10()
+void MenuScene::choose_class_10()
 {
-    chooseStartingClass(ClassSelectPopup::startingClassForTag(POPUP_TAG_START_CLASS_10));
+    choose_starting_class(ClassSelectPopup::startingClassForTag(POPUP_TAG_START_CLASS_10));
 }
 
-void MenuScene::chooseStartingClass(int playerClass)
+void MenuScene::choose_starting_class(int playerClass)
 {
     ex_cGameInfo[GAME_INFO_CLASS_BYTE] = static_cast<std::int8_t>(playerClass);
     infoGameWrite();
@@ -514,7 +514,7 @@ void MenuScene::chooseStartingClass(int playerClass)
     close_popup();
 }
 
-void MenuScene::acceptReview()
+void MenuScene::accept_review()
 {
     close_popup();
     if (ex_cInfo[INFO_REVIEW_BYTE] < REVIEW_DONE) {
@@ -524,7 +524,7 @@ void MenuScene::acceptReview()
     doGameCall(OWN_STORE_PACKAGE);
 }
 
-void MenuScene::resetOnlineRecord()
+void MenuScene::reset_online_record()
 {
     close_popup();
     doReset();
@@ -534,14 +534,14 @@ void MenuScene::resetOnlineRecord()
     create_popup(POPUP_KIND_CLASS_SELECT);
 }
 
-void MenuScene::withdrawConsentAndLeave()
+void MenuScene::withdraw_consent_and_leave()
 {
     close_popup();
     gdprSetDisAgree();
-    leaveApplication();
+    leave_application();
 }
 
-void MenuScene::leaveApplication()
+void MenuScene::leave_application()
 {
     close_popup();
     doExit();
@@ -550,9 +550,9 @@ void MenuScene::leaveApplication()
     schedule_once([this](float dt) { cb_exitTimer(dt); }, EXIT_SECONDS);
 }
 
-void MenuScene::replaySelectedRecord()
+void MenuScene::replay_selected_record()
 {
-    const int slot = selectedRecordSlot();
+    const int slot = selected_record_slot();
     if (!isGiboSlot(slot) || !giboRead(slot))
         return;
     if (slot == newestGiboSlot())
@@ -572,9 +572,9 @@ void MenuScene::replaySelectedRecord()
     schedule_once([this](float dt) { cb_replaceGiboTimer(dt); }, REPLAY_AD_SECONDS);
 }
 
-void MenuScene::deleteSelectedRecord()
+void MenuScene::delete_selected_record()
 {
-    const int slot = selectedRecordSlot();
+    const int slot = selected_record_slot();
     if (!isGiboSlot(slot) || !giboDelete(slot))
         return;
     giboNameDelete(slot);
@@ -582,7 +582,7 @@ void MenuScene::deleteSelectedRecord()
         giboSlotDeleted(*pTop, slot);
 }
 
-int MenuScene::selectedRecordSlot()
+int MenuScene::selected_record_slot()
 {
     const BasePopup* pTop = BasePopup::getTopPopup();
     return pTop ? selectedGiboSlot(*pTop) : NO_SLOT;

@@ -74,68 +74,68 @@ public:
     // Draws the player's class, record and progress on the class panel.
     void set_myclassinfo();
 
-    engine::Sprite* classPanel() const { return m_pMyClassBack; }
+    engine::Sprite* class_panel() const { return m_pMyClassBack; }
     engine::ButtonGroup* menu() const { return m_pMenu; }
 
 private:
     using Action = void (MenuScene::*)();
     // A button of the screen: image, place and what it does.
     struct ButtonSpec;
-    static const ButtonSpec kButtons[BUTTON_COUNT];
+    static const ButtonSpec BUTTONS[BUTTON_COUNT];
     // What the popups' buttons do, by tag and the kind of the top popup.
-    static const PopupRoute<MenuScene> kPopupRoutes[];
+    static const PopupRoute<MenuScene> POPUP_ROUTES[];
 
     MenuScene() = default;
     void init();
-    void buildLayout();
-    void buildButtons();
-    void registerListeners();
+    void build_layout();
+    void build_buttons();
+    void register_listeners();
     // Opens the class choice or draws the class, then the review prompt.
-    void showFirstPopups();
-    void showReviewPrompt();
-    PopupOwner popupOwner();
+    void show_first_popups();
+    void show_review_prompt();
+    PopupOwner popup_owner();
 
     // Input
     bool onTouchBegan(engine::Vec2 location);
-    bool isInClassInfoArea(engine::Vec2 location) const;
+    bool is_in_class_info_area(engine::Vec2 location) const;
     void onBackKey();
 
     // Messages of the queue
-    void onMatchReady(std::int8_t colour);
-    void onConnectionFailed();
-    void onSignInState(std::int8_t state);
-    void onSearching();
+    void on_match_ready(std::int8_t colour);
+    void on_connection_failed();
+    void on_sign_in_state(std::int8_t state);
+    void on_searching();
 
     // What the buttons do
-    void openGameServices();
-    void openAchievements();
-    void openLeaderboards();
-    void openShare();
-    void openMoreOrHomepage();
-    void openOptions();
-    void openExit();
-    void openRecordInit();
-    void openGdprAgree();
-    void openGdprNotice();
-    void showGdprDetail();
-    void openRecords();
-    void startOnline();
-    void startOnePlayer();
-    void startTwoPlayers();
-    void signIn();
-    void signOut();
-    void chooseClass18();
-    void chooseClass10();
-    void chooseStartingClass(int playerClass);
-    void acceptReview();
-    void resetOnlineRecord();
-    void withdrawConsentAndLeave();
-    void leaveApplication();
-    void replaySelectedRecord();
-    void deleteSelectedRecord();
+    void open_game_services();
+    void open_achievements();
+    void open_leaderboards();
+    void open_share();
+    void open_more_or_homepage();
+    void open_options();
+    void open_exit();
+    void open_record_init();
+    void open_gdpr_agree();
+    void open_gdpr_notice();
+    void show_gdpr_detail();
+    void open_records();
+    void start_online();
+    void start_one_player();
+    void start_two_players();
+    void sign_in();
+    void sign_out();
+    void choose_class_18();
+    void choose_class_10();
+    void choose_starting_class(int playerClass);
+    void accept_review();
+    void reset_online_record();
+    void withdraw_consent_and_leave();
+    void leave_application();
+    void replay_selected_record();
+    void delete_selected_record();
     // The record list's selected slot, or -1 when the list is not on top or
     // nothing is selected.
-    static int selectedRecordSlot();
+    static int selected_record_slot();
 
 
     VisibleArea area() const { return {m_VisibleOrigin, m_VisibleSize}; }

@@ -98,14 +98,14 @@ void SelectScene::init()
     ex_cPlayer1 = COLOR_WHITE;
     ex_cAiLevel = 0;
 
-    buildLayout();
-    buildButtons();
-    m_pColorCursor = addCursor(COLOUR_CURSOR_ANIMATION, area().at(WHITE_CURSOR_POINT));
-    m_pLevelCursor = addCursor(LEVEL_CURSOR_ANIMATION, area().at(levelCursorPoint(0)));
+    build_layout();
+    build_buttons();
+    m_pColorCursor = add_cursor(COLOUR_CURSOR_ANIMATION, area().at(WHITE_CURSOR_POINT));
+    m_pLevelCursor = add_cursor(LEVEL_CURSOR_ANIMATION, area().at(levelCursorPoint(0)));
     m_pKeyListener = add_back_key_listener([this] { leave(); });
 }
 
-void SelectScene::buildLayout()
+void SelectScene::build_layout()
 {
     const VisibleArea visible = area();
     addImage(*this, BACKGROUND_IMAGE, visible.centre(), BACKGROUND_Z_ORDER);
@@ -115,7 +115,7 @@ void SelectScene::buildLayout()
     addImage(*this, LEVEL_TITLE_IMAGE, visible.at(LEVEL_TITLE_POINT), DECOR_Z_ORDER);
 }
 
-void SelectScene::buildButtons()
+void SelectScene::build_buttons()
 {
     const VisibleArea visible = area();
     auto menu = engine::ButtonGroup::create();
@@ -127,7 +127,7 @@ void SelectScene::buildButtons()
     m_pMenu = add_child(std::move(menu), MENU_Z_ORDER);
 }
 
-engine::SkeletonAnimation* SelectScene::addCursor(const char* szAnimation, engine::Vec2 position)
+engine::SkeletonAnimation* SelectScene::add_cursor(const char* szAnimation, engine::Vec2 position)
 {
     auto cursor = engine::SkeletonAnimation::create(SKELETON_JSON, SKELETON_ATLAS);
     cursor->set_position(position);
@@ -140,7 +140,7 @@ void SelectScene::cb_menubtn_touched(engine::Button& button)
     playEffect(CLICK_SOUND);
     const int tag = button.tag();
     if (tag >= TAG_FIRST_LEVEL && tag < TAG_START) {
-        chooseLevel(tag - TAG_FIRST_LEVEL);
+        choose_level(tag - TAG_FIRST_LEVEL);
         return;
     }
     switch (tag) {
@@ -148,10 +148,10 @@ void SelectScene::cb_menubtn_touched(engine::Button& button)
         leave();
         return;
     case TAG_WHITE:
-        chooseColour(COLOR_WHITE);
+        choose_colour(COLOR_WHITE);
         return;
     case TAG_BLACK:
-        chooseColour(COLOR_BLACK);
+        choose_colour(COLOR_BLACK);
         return;
     case TAG_START:
         start();
@@ -168,14 +168,14 @@ void SelectScene::pre_replaceScene()
     m_pKeyListener = nullptr;
 }
 
-void SelectScene::chooseColour(std::int8_t player1)
+void SelectScene::choose_colour(std::int8_t player1)
 {
     ex_cPlayer1 = player1;
     ex_cPlayer2 = player1 == COLOR_WHITE ? COLOR_BLACK : COLOR_WHITE;
     m_pColorCursor->set_position(area().at(player1 == COLOR_WHITE ? WHITE_CURSOR_POINT : BLACK_CURSOR_POINT));
 }
 
-void SelectScene::chooseLevel(int level)
+void SelectScene::choose_level(int level)
 {
     ex_cAiLevel = static_cast<std::int8_t>(level);
     m_pLevelCursor->set_position(area().at(levelCursorPoint(level)));

@@ -36,19 +36,19 @@ public:
     // Silences the buttons and every listener before the switch.
     void pre_replaceScene();
 
-    engine::SkeletonAnimation* colorCursor() const { return m_pColorCursor; }
-    engine::SkeletonAnimation* levelCursor() const { return m_pLevelCursor; }
+    engine::SkeletonAnimation* color_cursor() const { return m_pColorCursor; }
+    engine::SkeletonAnimation* level_cursor() const { return m_pLevelCursor; }
     engine::ButtonGroup* menu() const { return m_pMenu; }
 
 private:
     SelectScene() = default;
     void init();
-    void buildLayout();
-    void buildButtons();
-    engine::SkeletonAnimation* addCursor(const char* szAnimation, engine::Vec2 position);
+    void build_layout();
+    void build_buttons();
+    engine::SkeletonAnimation* add_cursor(const char* szAnimation, engine::Vec2 position);
 
-    void chooseColour(std::int8_t player1);
-    void chooseLevel(int level);
+    void choose_colour(std::int8_t player1);
+    void choose_level(int level);
     void leave();
     void start();
 

@@ -15,6 +15,9 @@ namespace {
 
 constexpr int BOARD_SIZE = 8;
 constexpr int ENTRY_BASE = 10;
+constexpr int PIECE_TYPE_COUNT = 12;
+constexpr int PROMOTION_QUEEN = 1;
+constexpr int PROMOTION_KNIGHT = 4;
 // "%.4d%.2d%.2d%.2d%.2d" gives twelve digits for years below 10000; the name
 // drops the century.
 constexpr int CENTURY_DIGITS = 2;
@@ -46,11 +49,6 @@ std::string record_path(int slot)
     return path;
 }
 
-bool is_square_entry(int entry)
-{
-    return entry >= 0 && entry / ENTRY_BASE < BOARD_SIZE && entry % ENTRY_BASE < BOARD_SIZE;
-}
-
 bool is_known_kind(int kind)
 {
     const bool promoted = (kind >= 1 && kind <= 4) || (kind >= 7 && kind <= 10);
@@ -58,6 +56,30 @@ bool is_known_kind(int kind)
 }
 
 }  // namespace
+
+GiboEntries encodeGiboMove(const GiboMove& move)
+{
+    return {static_cast<std::int8_t>(move.toCol * ENTRY_BASE + move.fromCol),
+            static_cast<std::int8_t>(move.toRow * ENTRY_BASE + move.fromRow)};
+}
+
+GiboMove decodeGiboMove(int columnEntry, int rowEntry)
+{
+    return {rowEntry % ENTRY_BASE, columnEntry % ENTRY_BASE, rowEntry / ENTRY_BASE, columnEntry / ENTRY_BASE};
+}
+
+int giboPromotionKind(int kindEntry)
+{
+    if (kindEntry < 0 || kindEntry >= PIECE_TYPE_COUNT)
+        return 0;
+    const int kind = kindEntry % COLOR_BLACK;
+    return kind >= PROMOTION_QUEEN && kind <= PROMOTION_KNIGHT ? kind : 0;
+}
+
+bool isGiboSquareEntry(int entry)
+{
+    return entry >= 0 && entry / ENTRY_BASE < BOARD_SIZE && entry % ENTRY_BASE < BOARD_SIZE;
+}
 
 bool giboNameRead()
 {
@@ -169,13 +191,19 @@ bool isGiboTimeOutEntry(int entry)
     return entry == GIBO_TIME_OUT_WIN || entry == GIBO_TIME_OUT_LOSE;
 }
 
+GiboPly giboPly(int ply)
+{
+    if (ply < 0 || ply >= giboPlyCount())
+        return {};
+    return {ex_ucGibo[GIBO_COLUMN_OFFSET + ply], ex_ucGibo[GIBO_ROW_OFFSET + ply], ex_ucGibo[GIBO_KIND_OFFSET + ply]};
+}
+
 bool isValidGiboPly(int ply)
 {
     if (ply < 0 || ply >= giboPlyCount())
         return false;
-    const int column = ex_ucGibo[GIBO_COLUMN_OFFSET + ply];
-    const int row = ex_ucGibo[GIBO_ROW_OFFSET + ply];
-    if (isGiboTimeOutEntry(column))
+    const GiboPly entries = giboPly(ply);
+    if (isGiboTimeOutEntry(entries.column))
         return true;
-    return is_square_entry(column) && is_square_entry(row) && is_known_kind(ex_ucGibo[GIBO_KIND_OFFSET + ply]);
+    return isGiboSquareEntry(entries.column) && isGiboSquareEntry(entries.row) && is_known_kind(entries.kind);
 }

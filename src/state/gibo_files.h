@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <string>
 
@@ -32,6 +33,32 @@ constexpr int GIBO_KIND_OFFSET = GIBO_ROW_OFFSET + GIBO_MAX_PLIES;
 constexpr int GIBO_KIND_MOVE = 12;
 constexpr int GIBO_KIND_EN_PASSANT = 13;
 constexpr int GIBO_KIND_CASTLING = 14;
+
+// The piece kind (1 queen, 2 rook, 3 bishop, 4 knight) that the kind entry of
+// a promotion ply names, read from a piece type of either colour; 0 when it
+// names none, as in a damaged record.
+int giboPromotionKind(int kindEntry);
+
+// The ply encoding of the column and row entries (also the game screen's
+// move record): to-coordinate × 10 + from-coordinate, in the orientation of
+// the recording player, who sits at the bottom (row 7).
+struct GiboMove {
+    int fromRow = 0;
+    int fromCol = 0;
+    int toRow = 0;
+    int toCol = 0;
+};
+struct GiboEntries {
+    std::int8_t column = 0;
+    std::int8_t row = 0;
+};
+// The entries of a move; its squares must lie on the board.
+GiboEntries encodeGiboMove(const GiboMove& move);
+// The squares named by a column and a row entry. Only entries that
+// isGiboSquareEntry accepts give squares on the board.
+GiboMove decodeGiboMove(int columnEntry, int rowEntry);
+// True when both digits of the entry name a coordinate 0-7.
+bool isGiboSquareEntry(int entry);
 
 // Record-name file path, and record file path without "<slot>.dat"; both
 // empty until a record function has run once.
@@ -81,6 +108,14 @@ int giboPlyCount();
 int giboRecordedColor();
 // True when `entry` of the column or row array marks a time-out ply.
 bool isGiboTimeOutEntry(int entry);
+// The three entries of ply `ply` (0 up to giboPlyCount()); zeros past the
+// plies recorded.
+struct GiboPly {
+    int column = 0;
+    int row = 0;
+    int kind = 0;
+};
+GiboPly giboPly(int ply);
 // True when ply `ply` (0 up to giboPlyCount()) is a time-out ply or a move
 // whose squares lie on the board with a known kind; a damaged record fails.
 bool isValidGiboPly(int ply);

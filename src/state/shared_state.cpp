@@ -1,5 +1,8 @@
 #include "state/shared_state.h"
 
+#include <algorithm>
+#include <limits>
+
 std::int8_t ex_cPlayType = PLAY_TYPE_AI;
 std::int8_t ex_cPlayer1 = COLOR_WHITE;
 std::int8_t ex_cPlayer2 = COLOR_BLACK;
@@ -45,6 +48,13 @@ int savedClass()
 {
     const int value = ex_cGameInfo[GAME_INFO_CLASS_BYTE];
     return isValidClass(value) ? value : 0;
+}
+
+std::int32_t saturatingAdd(std::int32_t value, std::int32_t amount)
+{
+    const std::int64_t sum = std::int64_t{value} + amount;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
 }
 
 bool isOfflinePlay()

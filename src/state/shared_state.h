@@ -85,6 +85,10 @@ bool isValidClass(int value);
 // The saved class (byte 12 of ex_cGameInfo), or 0 (none chosen) when the byte
 // holds anything outside 1–18.
 int savedClass();
+// value + amount, held at the limits of a 32-bit counter: the counters come
+// from save files and the host, and a damaged or hostile one must not wrap.
+std::int32_t saturatingAdd(std::int32_t value, std::int32_t amount);
+
 // True when the music (byte 1) or effects (byte 2) switch of ex_cInfo is on.
 bool isMusicOn();
 bool isEffectOn();

@@ -90,6 +90,14 @@ TEST_F(ProgramOptionsTest, AnEmptyValueKeepsTheDefault)
     EXPECT_EQ(parsed.options->language, "ko_KR");
 }
 
+TEST_F(ProgramOptionsTest, ARepeatedFlagKeepsItsLastValue)
+{
+    const ParsedOptions parsed = parse({"--lang", "de_DE", "--lang=fr_FR", "--log", "--log"});
+    ASSERT_TRUE(parsed.options) << parsed.error;
+    EXPECT_EQ(parsed.options->language, "fr_FR");
+    EXPECT_TRUE(parsed.options->log);
+}
+
 TEST_F(ProgramOptionsTest, RefusesCommandLinesItCannotUse)
 {
     struct Case {
@@ -101,6 +109,8 @@ TEST_F(ProgramOptionsTest, RefusesCommandLinesItCannotUse)
         {{"game.txt"}, "game.txt"},
         {{"--script"}, "--script needs a value"},
         {{"--log=yes"}, "--log takes no value"},
+        {{"--offscreen=1", "--log"}, "--offscreen takes no value"},
+        {{"--log", "--game"}, "--game needs a value"},
         {{"--rooms", "localhost"}, "HOST:PORT"},
         {{"--rooms", ":5055"}, "HOST:PORT"},
         {{"--rooms", "localhost:0"}, "HOST:PORT"},
@@ -151,6 +161,9 @@ TEST(Usage, ListsEveryFlag)
         SCOPED_TRACE(flag);
         EXPECT_NE(usage.find(std::string("  ") + flag + " "), std::string::npos);
     }
+    EXPECT_NE(usage.find("--rooms HOST:PORT"), std::string::npos) << usage;
+    EXPECT_NE(usage.find("Script lines: tap X Y"), std::string::npos) << usage;
+    EXPECT_TRUE(usage.ends_with("comments.\n")) << usage;
 }
 
 }  // namespace

@@ -20,6 +20,9 @@ constexpr int kWindowHeight = 720;
 constexpr float kDesignToPixels = 405.0f / 720.0f;  // the same on both axes of the default window
 constexpr int kColourTolerance = 24;
 constexpr int kEdgeTolerance = 3;  // pixels, for scaling and filtering at the logo's edges
+// Start-up asks the host for the country and the language; with neither
+// consent due the logo comes first.
+constexpr const char* STARTUP_LOG = "host gdpr_getCountry\nhost agm_getLanguage\nscreen LogoLayer\n";
 
 struct Outcome {
     int exitCode = -1;
@@ -85,7 +88,8 @@ protected:
     {
         const std::string file = scratch.file("script.txt");
         EXPECT_TRUE(engine::write_file_atomically(file, script));
-        return run("--offscreen --log --data-dir '" + scratch.file("data") + "' --script '" + file + "'");
+        return run("--offscreen --log --lang en_US --country US --data-dir '" + scratch.file("data") + "' --script '" +
+                   file + "'");
     }
 
     test_support::ScratchDirectory scratch;
@@ -96,7 +100,7 @@ TEST_F(ProgramRun, ScreenshotShowsTheLogoCentredOnTheLogoScreen)
     const std::string shot = scratch.file("logo.png");
     const Outcome result = run_script("wait 0.5\nscreenshot " + shot + "\nquit\n");
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_TRUE(result.out.starts_with("screen LogoLayer\n")) << result.out;
+    EXPECT_TRUE(result.out.starts_with(STARTUP_LOG)) << result.out;
 
     const std::optional<engine::Image> image = engine::Image::load(shot);
     ASSERT_TRUE(image);
@@ -127,7 +131,7 @@ TEST_F(ProgramRun, HostEntryPointsFromTheScriptReachTheGame)
 {
     const Outcome result = run_script("host setRewardAdUndo 3\nwait 0.1\nquit\n");
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.out, "screen LogoLayer\nhost doToastMessage 3 Reward\ntoast 3 Reward\n");
+    EXPECT_EQ(result.out, std::string(STARTUP_LOG) + "host doToastMessage 3 Reward\ntoast 3 Reward\n");
 }
 
 TEST_F(ProgramRun, ScriptErrorsNameTheLine)

@@ -28,7 +28,7 @@ TEST_F(BoardTest, InitReadySetsUpTheStandardPositionFromTheBottomPlayersSide)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.m_nBottom);
-        const int top = c.m_nBottom == kWhite ? kBlack : kWhite;
+        const int top = other_color(c.m_nBottom);
         m_chess.init_ready(c.m_nBottom, top);
         for (int col = 0; col < kBoardSize; ++col) {
             EXPECT_EQ(g_pan[0][col].m_nType, c.m_nTopRow[col]) << col;
@@ -90,7 +90,7 @@ TEST_F(BoardTest, DoubleStepSetsThePassSquareForExactlyOneMove)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.m_nBottom);
-        m_chess.init_ready(c.m_nBottom, c.m_nBottom == kWhite ? kBlack : kWhite);
+        m_chess.init_ready(c.m_nBottom, other_color(c.m_nBottom));
         ASSERT_TRUE(play(m_chess, c.m_nFromRow, c.m_nFromCol, c.m_nToRow, c.m_nFromCol));
         EXPECT_EQ(m_chess.m_nPassRow, c.m_nPassRow);
         EXPECT_EQ(m_chess.m_nPassCol, c.m_nFromCol);
@@ -228,7 +228,7 @@ TEST_F(BoardTest, EnPassantBookkeepingNamesTheCapturedPawnsSquare)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.m_nBottom << " lands on row " << c.m_nLandRow);
-        const int top = c.m_nBottom == kWhite ? kBlack : kWhite;
+        const int top = other_color(c.m_nBottom);
         const int taker = c.m_bBottomTakes ? c.m_nBottom : top;
         const int pusher = c.m_bBottomTakes ? top : c.m_nBottom;
         set_pieces(m_chess, c.m_nBottom,
@@ -289,7 +289,7 @@ TEST_F(BoardTest, PawnOnTheLastRowWaitsForItsPromotion)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.m_nBottom << " pawn " << c.m_nPawn);
-        const int top = c.m_nBottom == kWhite ? kBlack : kWhite;
+        const int top = other_color(c.m_nBottom);
         set_pieces(m_chess, c.m_nBottom, {{7, 7, c.m_nBottom + kKing}, {0, 7, top + kKing}, {c.m_nFromRow, 2, c.m_nPawn}});
         ASSERT_TRUE(play(m_chess, c.m_nFromRow, 2, c.m_nToRow, 2));
         EXPECT_EQ(m_chess.m_bPromote, 1);

@@ -16,7 +16,7 @@ constexpr int kBottomColors[] = {kWhite, kBlack};
 class FenTest : public testing::TestWithParam<int> {
 protected:
     int bottom() const { return GetParam(); }
-    int top() const { return bottom() == kWhite ? kBlack : kWhite; }
+    int top() const { return other_color(bottom()); }
 
     MChess m_chess;
 };
@@ -29,7 +29,7 @@ TEST_P(FenTest, InitialPositionMatchesInitReady)
 
     const FenSetup setup = set_fen(m_chess, kStartFen, bottom());
 
-    ASSERT_TRUE(setup.m_bOk) << setup.m_szError;
+    ASSERT_TRUE(setup.m_bOk) << setup.m_strError;
     EXPECT_EQ(setup.m_nSideToMove, kWhite);
     EXPECT_EQ(setup.m_nHalfmoveClock, 0);
     EXPECT_EQ(setup.m_nFullmoveNumber, 1);
@@ -53,7 +53,7 @@ TEST_P(FenTest, WritesBackWhatItRead)
     for (const std::string_view fen : fens) {
         SCOPED_TRACE(fen);
         const FenSetup setup = set_fen(m_chess, fen, bottom());
-        ASSERT_TRUE(setup.m_bOk) << setup.m_szError;
+        ASSERT_TRUE(setup.m_bOk) << setup.m_strError;
         EXPECT_EQ(get_fen(m_chess, setup.m_nSideToMove, setup.m_nHalfmoveClock, setup.m_nFullmoveNumber), fen);
     }
 }
@@ -142,7 +142,7 @@ TEST_P(FenTest, RefusesBrokenTextAndKeepsTheInitialPosition)
         SCOPED_TRACE(c.m_szName);
         const FenSetup setup = set_fen(m_chess, c.m_szFen, bottom());
         EXPECT_FALSE(setup.m_bOk);
-        EXPECT_FALSE(setup.m_szError.empty());
+        EXPECT_FALSE(setup.m_strError.empty());
         EXPECT_EQ(Snapshot::of(m_chess), initial);
     }
 }
@@ -157,7 +157,7 @@ TEST(Fen, RefusesAnUnknownBottomColour)
     MChess chess;
     const FenSetup setup = set_fen(chess, kStartFen, kNoColor);
     EXPECT_FALSE(setup.m_bOk);
-    EXPECT_FALSE(setup.m_szError.empty());
+    EXPECT_FALSE(setup.m_strError.empty());
 }
 
 TEST(Fen, SquareNamesFollowTheOrientation)

@@ -31,7 +31,7 @@ TEST_F(MoveListTest, InitialListScansRowsTopToBottom)
 {
     for (const int bottom : {kWhite, kBlack}) {
         SCOPED_TRACE(bottom);
-        const int top = bottom == kWhite ? kBlack : kWhite;
+        const int top = other_color(bottom);
         m_chess.init_ready(bottom, top);
         std::vector<MMove> pawnsFirst;
         for (int col = 0; col < kBoardSize; ++col) {

@@ -87,7 +87,7 @@ public:
 
     int level(int ply, int alpha, int beta, int score, bool black)
     {
-        const std::vector<MMove> list = side_moves(black ? kBlack : kWhite);
+        const std::vector<MMove>& list = side_moves(black ? kBlack : kWhite, ply);
         m_chess.s_passrcast(ply);
         if (list.empty())
             return score;
@@ -123,7 +123,7 @@ public:
         const int top = m_chess.m_nTopColor;
         const bool black = top == kBlack;
         const int sign = black ? 1 : -1;
-        const std::vector<MMove> list = side_moves(top);
+        const std::vector<MMove>& list = side_moves(top, kRootSlot);
         m_chess.s_passrcast(kRootSlot);
         int best = black ? -kInfinity : kInfinity;
         RootSearch search;
@@ -185,10 +185,11 @@ private:
     }
 
     // Every candidate of color, square by square from row 0 and column 0,
-    // then sorted stably by take code with an insertion sort.
-    std::vector<MMove> side_moves(int color)
+    // then sorted stably by take code with an insertion sort, into the list of ply.
+    std::vector<MMove>& side_moves(int color, int ply)
     {
-        std::vector<MMove> list(kMaxListMoves);
+        std::vector<MMove>& list = m_lists[ply];
+        list.resize(kMaxListMoves);
         int count = 0;
         for (int row = 0; row < kBoardSize; ++row)
             for (int col = 0; col < kBoardSize; ++col)
@@ -206,6 +207,7 @@ private:
     }
 
     MChess& m_chess;
+    std::vector<MMove> m_lists[kRootSlot + 1];
 };
 
 }  // namespace

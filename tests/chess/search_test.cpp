@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -57,8 +59,8 @@ protected:
     void set_computer_to_move(std::string_view fen)
     {
         const FenSetup probe = set_fen(m_chess, fen, kWhite);
-        ASSERT_TRUE(probe.m_bOk) << probe.m_szError;
-        set_fen_or_fail(m_chess, fen, probe.m_nSideToMove == kWhite ? kBlack : kWhite);
+        ASSERT_TRUE(probe.m_bOk) << probe.m_strError;
+        set_fen_or_fail(m_chess, fen, other_color(probe.m_nSideToMove));
     }
 
     // The root score play_ai gave to move, or fails.
@@ -393,13 +395,43 @@ const std::string_view kSearchPositions[] = {
     "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
 };
 
+// The computer has made 12 or more captures and keeps most of its army: every
+// level searches 7 plies, root captures 8 below level 4.
+const std::string_view kDeepEndgamePositions[] = {
+    "r3k3/3q4/8/3b4/8/2NBBN2/PPPQ1PPP/R4RK1 w q - 0 1",
+    "3qk3/4r3/8/8/8/2NBBN2/PPPQ1PPP/R4RK1 w - - 0 1",
+    "r5k1/6pp/8/8/8/2N1B3/PP1Q1PPP/R4RK1 w - - 0 1",
+};
+
 class SearchAgreesTest : public testing::TestWithParam<std::tuple<std::string_view, int>> {
 protected:
     MChess m_chess;
 };
 
-// The engine scores leaf moves without making them and walks its lists in
-// place; the scores and the move played must be exactly those of the plain algorithm.
+// The root list and the scored moves in their final order, for comparing two searches.
+struct RootRecord {
+    std::vector<std::tuple<int, int, int, int, int, int>> m_entries;
+    bool operator==(const RootRecord&) const = default;
+
+    static RootRecord of(const MChess& chess)
+    {
+        RootRecord record;
+        for (int i = 0; i < chess.m_nPlyCount[7]; ++i) {
+            const MMove& move = chess.m_plyMove[7][i];
+            record.m_entries.emplace_back(move.m_nFromRow, move.m_nFromCol, move.m_nToRow, move.m_nToCol, move.m_nTake, -1);
+        }
+        for (int i = 0; i < chess.m_nScoredCount; ++i) {
+            const MMove& move = chess.m_scored[i].m_move;
+            record.m_entries.emplace_back(move.m_nFromRow, move.m_nFromCol, move.m_nToRow, move.m_nToCol, move.m_nTake,
+                                          chess.m_scored[i].m_nScore);
+        }
+        return record;
+    }
+};
+
+// The engine scores leaf moves without making them, walks its lists in place
+// and shares the root moves among threads; on one thread and on several the
+// scores and the move played must be exactly those of the plain algorithm.
 TEST_P(SearchAgreesTest, RootScoresMatchThePlainAlgorithm)
 {
     const auto& [fen, level] = GetParam();
@@ -408,38 +440,61 @@ TEST_P(SearchAgreesTest, RootScoresMatchThePlainAlgorithm)
     m_chess.m_pSeedClock = test_clock;
     const FenSetup probe = set_fen(m_chess, fen, kWhite);
     ASSERT_TRUE(probe.m_bOk);
-    set_fen_or_fail(m_chess, fen, probe.m_nSideToMove == kWhite ? kBlack : kWhite);
+    const int bottom = other_color(probe.m_nSideToMove);
+    set_fen_or_fail(m_chess, fen, bottom);
     const Snapshot before = Snapshot::of(m_chess);
     const RootSearch expected = reference_root_search(m_chess, level, kSeconds);
     ASSERT_EQ(Snapshot::of(m_chess), before);
 
-    m_chess.play_ai(level);
+    std::vector<RootRecord> records;
+    for (const int threads : {1, kMaxSearchThreads}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        set_fen_or_fail(m_chess, fen, bottom);
+        m_chess.set_search_threads(threads);
+        m_chess.play_ai(level);
 
-    EXPECT_TRUE(same_move(m_chess.m_curMove, expected.m_chosen));
-    ASSERT_EQ(m_chess.m_nScoredCount, static_cast<int>(expected.m_scores.size()));
-    for (const RootScore& root : expected.m_scores) {
-        SCOPED_TRACE(testing::Message() << root.m_move.m_nFromRow << root.m_move.m_nFromCol << "-" << root.m_move.m_nToRow
-                                        << root.m_move.m_nToCol);
-        int found = 0;
-        for (int i = 0; i < m_chess.m_nScoredCount; ++i) {
-            if (same_move(m_chess.m_scored[i].m_move, root.m_move)) {
-                EXPECT_EQ(m_chess.m_scored[i].m_nScore, root.m_nScore);
-                ++found;
+        EXPECT_TRUE(same_move(m_chess.m_curMove, expected.m_chosen));
+        ASSERT_EQ(m_chess.m_nScoredCount, static_cast<int>(expected.m_scores.size()));
+        for (const RootScore& root : expected.m_scores) {
+            SCOPED_TRACE(testing::Message() << root.m_move.m_nFromRow << root.m_move.m_nFromCol << "-"
+                                            << root.m_move.m_nToRow << root.m_move.m_nToCol);
+            int found = 0;
+            for (int i = 0; i < m_chess.m_nScoredCount; ++i) {
+                if (same_move(m_chess.m_scored[i].m_move, root.m_move)) {
+                    EXPECT_EQ(m_chess.m_scored[i].m_nScore, root.m_nScore);
+                    ++found;
+                }
             }
+            EXPECT_EQ(found, 1);
         }
-        EXPECT_EQ(found, 1);
+        records.push_back(RootRecord::of(m_chess));
     }
+    EXPECT_EQ(records[0], records[1]);
+}
+
+std::string position_name(const testing::TestParamInfo<SearchAgreesTest::ParamType>& info)
+{
+    const std::string_view fen = std::get<0>(info.param);
+    const auto* position = std::find(std::begin(kSearchPositions), std::end(kSearchPositions), fen);
+    const std::string name = position != std::end(kSearchPositions)
+        ? "Position" + std::to_string(position - std::begin(kSearchPositions))
+        : "DeepEndgame"
+            + std::to_string(std::find(std::begin(kDeepEndgamePositions), std::end(kDeepEndgamePositions), fen)
+                             - std::begin(kDeepEndgamePositions));
+    return name + "Level" + std::to_string(std::get<1>(info.param));
 }
 
 // Every level on every position.
 INSTANTIATE_TEST_SUITE_P(Positions, SearchAgreesTest,
                          testing::Combine(testing::ValuesIn(kSearchPositions), testing::Values(0, 1, 2, 3, 4)),
-                         [](const testing::TestParamInfo<SearchAgreesTest::ParamType>& info) {
-                             const auto position = std::find(std::begin(kSearchPositions), std::end(kSearchPositions),
-                                                             std::get<0>(info.param));
-                             return "Position" + std::to_string(position - std::begin(kSearchPositions)) + "Level"
-                                 + std::to_string(std::get<1>(info.param));
-                         });
+                         position_name);
+// Late in the game every level has the same horizon; only level 4 searches
+// root captures no deeper, and the second position has none.
+INSTANTIATE_TEST_SUITE_P(DeepEndgames, SearchAgreesTest,
+                         testing::Values(std::tuple(kDeepEndgamePositions[0], 0), std::tuple(kDeepEndgamePositions[0], 4),
+                                         std::tuple(kDeepEndgamePositions[1], 4), std::tuple(kDeepEndgamePositions[2], 0),
+                                         std::tuple(kDeepEndgamePositions[2], 4)),
+                         position_name);
 
 TEST_F(SearchTest, BoardIsRestoredExactlyAroundTheSearch)
 {
@@ -486,12 +541,70 @@ TEST_F(SearchTest, SearchLevelsLeaveTheBoardAlone)
 
 TEST_F(SearchTest, AllocatesNothingWhileItSearches)
 {
-    for (const std::string_view fen : {kSearchPositions[1], kSearchPositions[2], kSearchPositions[5]}) {
-        SCOPED_TRACE(fen);
-        set_computer_to_move(fen);
-        const std::size_t before = g_nAllocationCount.load();
+    for (const int threads : {1, kMaxSearchThreads}) {
+        m_chess.set_search_threads(threads);
+        for (const std::string_view fen : {kSearchPositions[1], kSearchPositions[2], kSearchPositions[5]}) {
+            SCOPED_TRACE(testing::Message() << fen << " on " << threads << " threads");
+            set_computer_to_move(fen);
+            const std::size_t before = g_nAllocationCount.load();
+            m_chess.play_ai(4);
+            EXPECT_EQ(g_nAllocationCount.load(), before);
+        }
+    }
+}
+
+// Everything a search may write, for checking that a stopped one wrote nothing.
+struct SearchState {
+    Snapshot m_board;
+    RootRecord m_roots;
+    std::vector<std::tuple<int, int, int, int, int>> m_lists;
+    std::vector<int> m_counts;
+    std::vector<int> m_fields;
+    bool operator==(const SearchState&) const = default;
+
+    static SearchState of(const MChess& chess)
+    {
+        SearchState state{Snapshot::of(chess), RootRecord::of(chess), {}, {}, {}};
+        for (int list = 0; list < kSaveSlotCount; ++list) {
+            state.m_counts.push_back(chess.m_nPlyCount[list]);
+            for (const MMove& move : chess.m_plyMove[list])
+                state.m_lists.emplace_back(move.m_nFromRow, move.m_nFromCol, move.m_nToRow, move.m_nToCol, move.m_nTake);
+        }
+        for (const MScore& scored : chess.m_scored)
+            state.m_counts.push_back(scored.m_nScore);
+        state.m_fields = {chess.m_nLeafPly,       chess.m_nScoredCount,      chess.m_nLastFromRow, chess.m_nLastFromCol,
+                          chess.m_nLastToRow,     chess.m_nLastToCol,        chess.m_curMove.m_nFromRow,
+                          chess.m_curMove.m_nToRow, chess.m_nTopTakes,       chess.m_bTake,        chess.m_bCheck};
+        return state;
+    }
+};
+
+TEST_F(SearchTest, AStoppedSearchPlaysNothingAndChangesNothing)
+{
+    for (const int threads : {1, kMaxSearchThreads}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        m_chess.set_search_threads(threads);
+        // Lists and scores left by an earlier search, which a stopped one must keep.
+        set_computer_to_move(kSearchPositions[1]);
+        m_chess.play_ai(1);
+        set_computer_to_move(kDeepEndgamePositions[0]);
+        const SearchState before = SearchState::of(m_chess);
+
+        std::thread stopper([this] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            m_chess.stop_search();
+        });
+        m_chess.play_ai(0);
+        stopper.join();
+        EXPECT_EQ(SearchState::of(m_chess), before);
+        // The request stands until it is cleared.
+        m_chess.play_ai(0);
+        EXPECT_EQ(SearchState::of(m_chess), before);
+
+        m_chess.clear_stop();
         m_chess.play_ai(4);
-        EXPECT_EQ(g_nAllocationCount.load(), before);
+        EXPECT_NE(m_chess.m_nLastToRow, -1);
+        EXPECT_EQ(m_chess.m_nScoredCount, m_chess.m_nPlyCount[7]);
     }
 }
 

@@ -10,7 +10,7 @@ namespace chess::test {
 
 void set_pieces(MChess& chess, int bottomColor, const std::vector<Piece>& pieces)
 {
-    chess.init_ready(bottomColor, bottomColor == kWhite ? kBlack : kWhite);
+    chess.init_ready(bottomColor, other_color(bottomColor));
     for (auto& row : g_pan)
         for (MStone& stone : row)
             stone.set(kEmpty, kNoColor);
@@ -24,7 +24,7 @@ void set_pieces(MChess& chess, int bottomColor, const std::vector<Piece>& pieces
 int set_fen_or_fail(MChess& chess, std::string_view fen, int bottomColor)
 {
     const FenSetup setup = set_fen(chess, fen, bottomColor);
-    EXPECT_TRUE(setup.m_bOk) << fen << ": " << setup.m_szError;
+    EXPECT_TRUE(setup.m_bOk) << fen << ": " << setup.m_strError;
     return setup.m_nSideToMove;
 }
 

@@ -9,12 +9,15 @@
 #include "engine/core/main_thread.h"
 #include "engine/services/http.h"
 #include "local_http_server.h"
+#include "local_https_server.h"
 #include "service_test_support.h"
 
 namespace {
 
 using engine_test::EventLogCapture;
 using engine_test::LocalHttpServer;
+using engine_test::LocalHttpsServer;
+using engine_test::TestCertificates;
 using namespace std::chrono_literals;
 
 // Long enough for any answer on the loopback; only a fault waits this long.
@@ -176,6 +179,60 @@ TEST_F(CurlHttpTest, ADestroyedClientNeverCallsBack)
     client.reset();
     engine::drain_main_thread_tasks();
     EXPECT_FALSE(answered);
+}
+
+TEST(CurlHttps, TrustsTheConfiguredCaAndRefusesOtherCertificates)
+{
+    LocalHttpsServer trusted;
+    LocalHttpsServer rogue(LocalHttpsServer::Certificate::Rogue);
+    trusted.answer("/policy_ver_check/policy.json", 200, "{\"version\": 7}");
+    rogue.answer("/policy_ver_check/policy.json", 200, "{\"version\": 7}");
+    engine::HttpOptions options;
+    options.timeouts = kShortTimeouts;
+    options.strCaFile = TestCertificates::get().caFile();
+    const std::unique_ptr<engine::Http> client = engine::make_curl_http(options);
+    // The system's authorities alone know neither certificate.
+    const std::unique_ptr<engine::Http> systemTrust = engine::make_curl_http(kShortTimeouts);
+
+    struct Case {
+        const char* name;
+        engine::Http& client;
+        const LocalHttpsServer& server;
+        bool succeeded;
+    };
+    const Case cases[] = {
+        {"our CA, its certificate", *client, trusted, true},
+        {"our CA, a self-signed certificate", *client, rogue, false},
+        {"system CAs, our certificate", *systemTrust, trusted, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<engine::HttpResponse> answer = fetch(c.client, c.server.url("/policy_ver_check/policy.json"));
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->succeeded, c.succeeded);
+        EXPECT_EQ(answer->body, c.succeeded ? "{\"version\": 7}" : "");
+    }
+}
+
+TEST(CurlHttp, AbandonsABodyOverTheLimit)
+{
+    LocalHttpServer server;
+    constexpr std::size_t kLimit = 1000;
+    server.answer("/fits.png", 200, std::string(kLimit, 'x'));
+    server.answer("/huge.png", 200, std::string(kLimit + 1, 'x'));
+    engine::HttpOptions options;
+    options.timeouts = kShortTimeouts;
+    options.nMaxBodyBytes = kLimit;
+    const std::unique_ptr<engine::Http> client = engine::make_curl_http(options);
+
+    const std::optional<engine::HttpResponse> fits = fetch(*client, server.url("/fits.png"));
+    const std::optional<engine::HttpResponse> huge = fetch(*client, server.url("/huge.png"));
+    ASSERT_TRUE(fits && huge);
+    EXPECT_TRUE(fits->succeeded);
+    EXPECT_EQ(fits->body.size(), kLimit);
+    EXPECT_FALSE(huge->succeeded);
+    EXPECT_EQ(huge->body, "");
+    EXPECT_EQ(engine::HttpOptions{}.nMaxBodyBytes, 4u * 1024 * 1024);
 }
 
 TEST(FakeHttp, ServesCannedAnswersOnTheMainThread)

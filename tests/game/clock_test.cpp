@@ -1,6 +1,7 @@
 // The move clock, its bar and the time-out of each play type; the text
 // animation's watchdog.
 #include "bridge/message_queue.h"
+#include "chess/fen.h"
 #include "game_fixture.h"
 #include "state/gibo_files.h"
 #include "state/shared_state.h"
@@ -132,6 +133,31 @@ TEST_F(ClockTest, PromotionPopupGivesTenSecondsBack)
         EXPECT_NEAR(scene.m_pMyTimeGauge->texture_rect().size.width, (30 - c.expected) / 30 * 720, 0.01f);
         BasePopup::clearPopupList();
     }
+}
+
+// The clock runs while the piece is chosen; the announcement that follows the
+// choice is the move's own, as after any move: it costs the chooser nothing,
+// and the board stays shut until the turn changes.
+TEST_F(ClockTest, AChoiceMadeInTimeIsNotLostInTheCheckItAnnounces)
+{
+    GameScene& scene = start(PLAY_TYPE_TWO_PLAYERS, COLOR_WHITE);
+    ASSERT_TRUE(chess::set_fen(*scene.m_pChess, "4k3/1P6/8/8/8/8/8/4K3 w - - 0 1", COLOR_WHITE).m_bOk);
+    scene.draw_gimul();
+    play({1, 1, 0, 1});
+    ASSERT_EQ(BasePopup::getTopPopupType(), POPUP_KIND_PROMOTION);
+    scene.m_fMoveTime = 29.3f;
+    ASSERT_TRUE(tap_button(90));
+    ASSERT_EQ(GameScene::m_cSpineStatus, SPINE_PLAYING);
+    EXPECT_TRUE(scene.m_bBusy);
+    EXPECT_FALSE(scene.m_pTouchListener->is_enabled());
+    EXPECT_FALSE(scene.m_pMenu->is_enabled());
+
+    settle();
+    EXPECT_EQ(scene.m_cResult, RESULT_NONE);
+    EXPECT_EQ(count_sound("snd/03_check.ogg"), 1);
+    EXPECT_EQ(count_sound("snd/09_overTime.ogg"), 0);
+    EXPECT_EQ(scene.m_cTurn, COLOR_BLACK);
+    EXPECT_TRUE(scene.m_pTouchListener->is_enabled());
 }
 
 TEST_F(ClockTest, WatchdogContinuesATextAnimationThatNeverEnds)

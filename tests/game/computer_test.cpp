@@ -1,9 +1,13 @@
 // Against the computer: the worker's handshake, its 2-second delay, and
 // resets while a search runs.
 #include <chrono>
+#include <functional>
+#include <string>
 #include <thread>
 
+#include "chess/fen.h"
 #include "engine/services/background_work.h"
+#include "game/popups/game_popup_tags.h"
 #include "game_fixture.h"
 #include "state/shared_state.h"
 #include "ui/base_popup.h"
@@ -149,6 +153,37 @@ TEST_F(ComputerTest, UndoDuringASearchDiscardsItsResult)
     EXPECT_EQ(visible_piece_count(), 32);
 }
 
+// The screen under a popup takes no touches: the computer's move landing
+// while the pause popup is open hands the board to player 1 only when the
+// popup closes.
+TEST_F(ComputerTest, TheComputersMoveLandingUnderThePausePopupLeavesTheBoardShut)
+{
+    GameScene& scene = start(PLAY_TYPE_AI, COLOR_WHITE);
+    play({6, 4, 4, 4});
+    frames_until_search();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (scene.m_cAiState.load() == AI_STATE_SEARCH && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(scene.m_cAiState.load(), AI_STATE_MOVE_READY);
+    // The computer's piece starts moving, and the back key opens the pause popup.
+    step_frames(1);
+    director().back_key();
+    ASSERT_EQ(BasePopup::getTopPopupType(), POPUP_KIND_PAUSE);
+    step_seconds(1.0f);
+
+    ASSERT_EQ(scene.m_cTurn, COLOR_WHITE);
+    EXPECT_EQ(BasePopup::getTopPopupType(), POPUP_KIND_PAUSE);
+    EXPECT_FALSE(scene.m_pMenu->is_enabled());
+    EXPECT_FALSE(scene.m_pTouchListener->is_enabled());
+    EXPECT_TRUE(scene.m_bBusy);
+
+    ASSERT_TRUE(tap_button(POPUP_TAG_CLOSE));
+    EXPECT_EQ(BasePopup::getPopupCount(), 0);
+    EXPECT_TRUE(scene.m_pMenu->is_enabled());
+    EXPECT_TRUE(scene.m_pTouchListener->is_enabled());
+    EXPECT_FALSE(scene.m_bBusy);
+}
+
 TEST_F(ComputerTest, RetryDuringASearchStartsCleanWithThePlayerToMove)
 {
     GameScene& scene = start(PLAY_TYPE_AI, COLOR_WHITE);
@@ -178,6 +213,81 @@ TEST_F(ComputerTest, LeavingDuringASearchStopsTheWorkerBeforeTheScreenGoes)
     step_seconds(0.2f);
     // The screen (and with it the engine) is gone; the worker was joined.
     EXPECT_TRUE(on_menu());
+}
+
+// The computer (black, at the top) has taken 12 pieces and keeps its army:
+// its slowest kind of search, 7 plies and at levels below 5 8 after a capture.
+constexpr const char* SLOWEST_SEARCH_FEN = "r4rk1/pppq1ppp/2nbbn2/8/3B4/8/3Q4/R3K3 b Q - 0 1";
+
+double milliseconds_since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// How long the slowest search takes on its own, on the same machine and build.
+double slowest_search_ms()
+{
+    MChess chess;
+    chess::set_fen(chess, SLOWEST_SEARCH_FEN, chess::kWhite);
+    const auto start = std::chrono::steady_clock::now();
+    chess.play_ai(0);
+    return milliseconds_since(start);
+}
+
+// Each way of resetting or leaving the board while the slowest search runs
+// calls the search off: the tap and the frame after it take a few
+// milliseconds, never the search's own time (they once took all of it).
+TEST_F(ComputerTest, ResetsAndLeavingCallOffTheSlowestSearchAtOnce)
+{
+    struct Case {
+        const char* m_szName;
+        // Leaving does not wait for the worker at all; the screen's end joins it.
+        bool m_bLeaves;
+        std::function<void(GameScene&)> m_Action;
+    };
+    const Case cases[] = {
+        {"retry", false, [this](GameScene&) {
+             director().back_key();
+             ASSERT_TRUE(tap_button(POPUP_TAG_RETRY));
+             ASSERT_TRUE(tap_button(POPUP_TAG_YES));
+         }},
+        {"menu", true, [this](GameScene&) {
+             director().back_key();
+             ASSERT_TRUE(tap_button(POPUP_TAG_MAIN));
+             ASSERT_TRUE(tap_button(POPUP_TAG_YES));
+         }},
+        {"undo", false, [](GameScene& scene) { scene.undo_proc(scene.m_cGiboCount - 1); }},
+        {"leaving", true, [](GameScene& scene) { scene.pre_replaceScene(); }},
+    };
+    const double searchMs = slowest_search_ms();
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.m_szName);
+        ex_cAiLevel = 0;
+        GameScene& scene = start(PLAY_TYPE_AI, COLOR_WHITE);
+        play({6, 4, 4, 4});
+        chess::set_fen(*scene.m_pChess, SLOWEST_SEARCH_FEN, chess::kWhite);
+        frames_until_search();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!scene.is_ai_searching() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(scene.is_ai_searching());
+
+        const auto tap = std::chrono::steady_clock::now();
+        test.m_Action(scene);
+        step_frames(1);
+        const double tapToFrameMs = milliseconds_since(tap);
+        RecordProperty(std::string(test.m_szName) + "_tap_to_frame_ms", std::to_string(tapToFrameMs));
+        RecordProperty("search_alone_ms", std::to_string(searchMs));
+        EXPECT_LT(tapToFrameMs, searchMs / 2) << "the search alone takes " << searchMs << " ms";
+        if (!test.m_bLeaves) {
+            EXPECT_FALSE(scene.is_ai_searching());
+            continue;
+        }
+        const auto leave = std::chrono::steady_clock::now();
+        step_seconds(0.2f);
+        EXPECT_TRUE(on_menu());
+        EXPECT_LT(milliseconds_since(leave), searchMs / 2);
+    }
 }
 
 TEST_F(ComputerTest, ComputerPromotesToAQueen)

@@ -1,6 +1,7 @@
 // Results and their bookkeeping, the popups' buttons, the back key and
 // leaving the screen.
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,36 @@ TEST_F(ResultTest, ComputerWinScoresByLevelAndEveryGameCounts)
         EXPECT_EQ(BasePopup::getTopPopupType(), POPUP_KIND_AI_RESULT);
         EXPECT_EQ(count_sound("snd/14_resultPopUp.ogg"), 1);
         EXPECT_EQ(count_sound("snd/02_popUp.ogg"), 0);
+    }
+}
+
+// A score at the top of its range, from play or from a damaged file, stays
+// there: it is saved and reported as the largest score, never wrapped round.
+TEST_F(ResultTest, AComputerScoreAtItsLimitStaysThere)
+{
+    constexpr int TOP = std::numeric_limits<std::int32_t>::max();
+    for (const bool bFromFile : {false, true}) {
+        SCOPED_TRACE(bFromFile ? "from tmarkgame.dat" : "from play");
+        clear_records();
+        ex_cAiLevel = 4;
+        GameScene& scene = start(PLAY_TYPE_AI, COLOR_WHITE);
+        ex_nAIScore = TOP - 5;
+        infoGameRead();  // names the file; none is there yet
+        ASSERT_TRUE(infoGameWrite());
+        if (bFromFile) {
+            auto bytes = engine::read_file((m_Directory / GAME_INFO_FILE_NAME).string());
+            ASSERT_TRUE(bytes && bytes->size() >= GAME_INFO_AI_SCORE_OFFSET + 4u);
+            bytes->replace(GAME_INFO_AI_SCORE_OFFSET, 4, "\xff\xff\xff\x7f");
+            ASSERT_TRUE(engine::write_file_atomically((m_Directory / GAME_INFO_FILE_NAME).string(), *bytes));
+            ex_nAIScore = 0;
+            ASSERT_TRUE(infoGameRead());
+            ASSERT_EQ(ex_nAIScore, TOP);
+        }
+        finish(scene, RESULT_WIN);
+        EXPECT_EQ(ex_nAIScore, TOP);
+        ex_nAIScore = 0;
+        ASSERT_TRUE(infoGameRead());
+        EXPECT_EQ(ex_nAIScore, TOP);
     }
 }
 

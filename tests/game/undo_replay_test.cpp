@@ -299,6 +299,37 @@ TEST_F(ReplayTest, ReplayedPromotionUsesTheRecordedPiece)
     EXPECT_EQ(sprite_at(0, 1)->m_cType, 4);
 }
 
+// A promotion ply whose piece entry names no promotion piece (a move, en
+// passant or castling kind) promotes to a queen on every way through the
+// record: jumping to the end, one step and automatic play.
+TEST_F(ReplayTest, ADamagedPromotionPieceIsAQueenOnEveryReplayPath)
+{
+    enum class Path { ToEnd, OneStep, AutoPlay };
+    for (const int kind : {GIBO_KIND_MOVE, GIBO_KIND_EN_PASSANT, GIBO_KIND_CASTLING}) {
+        for (const Path path : {Path::ToEnd, Path::OneStep, Path::AutoPlay}) {
+            SCOPED_TRACE("kind " + std::to_string(kind) + ", path " + std::to_string(static_cast<int>(path)));
+            write_record({{{6, 0, 4, 0}, MOVE}, {{1, 1, 3, 1}, MOVE}, {{4, 0, 3, 1}, MOVE}, {{1, 7, 2, 7}, MOVE},
+                          {{3, 1, 2, 1}, MOVE}, {{2, 7, 3, 7}, MOVE}, {{2, 1, 1, 0}, MOVE}, {{3, 7, 4, 7}, MOVE},
+                          {{1, 0, 0, 1}, kind}});
+            GameScene& scene = start(PLAY_TYPE_REPLAY);
+            if (path == Path::ToEnd) {
+                ASSERT_TRUE(tap_button(8));
+            } else {
+                ASSERT_TRUE(tap_button(8));
+                ASSERT_TRUE(tap_button(4));
+                ASSERT_TRUE(tap_button(path == Path::OneStep ? 7 : 5));
+                step_seconds(path == Path::OneStep ? 0.1f : 2.1f);
+                settle();
+            }
+            EXPECT_EQ(scene.m_cGiboCount, 9);
+            const GimulSprite* pPiece = sprite_at(0, 1);
+            ASSERT_NE(pPiece, nullptr);
+            EXPECT_EQ(pPiece->m_cType, chess::kQueen);
+            EXPECT_EQ(scene.m_pChess->get_type(0, 1), chess::kQueen);
+        }
+    }
+}
+
 TEST_F(ReplayTest, DamagedRecordPlaysUpToItsFirstUnusablePly)
 {
     write_record({{{6, 4, 4, 4}, MOVE}, {{1, 4, 3, 4}, MOVE}});

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "consent/gdpr_manager.h"
 #include "menu_popup_fixture.h"
 #include "screens/popups/option_popup.h"
 #include "state/save_files.h"
@@ -37,8 +38,21 @@ protected:
         ex_cInfo[INFO_MUSIC_BYTE] = 1;
         ex_cInfo[INFO_EFFECT_BYTE] = 1;
     }
+    void TearDown() override
+    {
+        GdprManager::purgeGdprManager();
+        MenuPopupTest::TearDown();
+    }
 
-    OptionPopup* openOptions() { return open(OptionPopup::createPopup()); }
+    // The GDPR state as a start-up with `bAgreed` stored would find it.
+    static void start_with_consent(bool bAgreed)
+    {
+        engine::settings().set_bool(GdprManager::AGREE_KEY, bAgreed);
+        GdprManager::purgeGdprManager();
+        GdprManager::getInstance();
+    }
+
+    OptionPopup* open_options() { return open(OptionPopup::createPopup()); }
 
     // The switch byte as the settings file holds it now.
     int savedInfoByte(int index) const
@@ -91,7 +105,7 @@ TEST_F(OptionPopupTest, SoundSwitchesAreSavedAtTheTapAndSwapTheirButtons)
         ex_cInfo[c.infoByte] = c.before;
         if (c.infoByte == INFO_MUSIC_BYTE && c.before == 1)
             engine::audio().play_music(MENU_MUSIC);
-        OptionPopup* pPopup = openOptions();
+        OptionPopup* pPopup = open_options();
         ASSERT_NE(pPopup, nullptr);
         m_vOwnerTaps.clear();
 
@@ -122,7 +136,7 @@ TEST_F(OptionPopupTest, SwitchesShowTheSavedSettingWhenOpened)
         SCOPED_TRACE(testing::Message() << "music " << int(c.music) << ", effects " << int(c.effects));
         ex_cInfo[INFO_MUSIC_BYTE] = c.music;
         ex_cInfo[INFO_EFFECT_BYTE] = c.effects;
-        OptionPopup* pPopup = openOptions();
+        OptionPopup* pPopup = open_options();
         ASSERT_NE(pPopup, nullptr);
         EXPECT_EQ(isShown(*pPopup, OPTION_TAG_MUSIC_ON), c.music == 1);
         EXPECT_EQ(isShown(*pPopup, OPTION_TAG_MUSIC_OFF), c.music != 1);
@@ -176,7 +190,7 @@ TEST_F(OptionPopupTest, LinkButtonsCallTheHostThemselvesThenClick)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.szMethod);
         OptionPopup::m_cTurnIdx = c.turn;
-        OptionPopup* pPopup = openOptions();
+        OptionPopup* pPopup = open_options();
         ASSERT_NE(pPopup, nullptr);
         host().clear_calls();
         m_vOwnerTaps.clear();
@@ -202,7 +216,7 @@ TEST_F(OptionPopupTest, ReviewButtonOpensTheOwnStorePageAndEndsThePrompts)
         SCOPED_TRACE(int(c.counter));
         std::filesystem::remove(path_of(INFO_FILE_NAME));
         ex_cInfo[INFO_REVIEW_BYTE] = c.counter;
-        OptionPopup* pPopup = openOptions();
+        OptionPopup* pPopup = open_options();
         ASSERT_NE(pPopup, nullptr);
         host().clear_calls();
 
@@ -220,8 +234,8 @@ TEST_F(OptionPopupTest, ReviewButtonOpensTheOwnStorePageAndEndsThePrompts)
 
 TEST_F(OptionPopupTest, CloseResetAndGdprReachTheMenu)
 {
-    engine::settings().set_bool("GDPR_AGREE", true);
-    OptionPopup* pPopup = openOptions();
+    start_with_consent(true);
+    OptionPopup* pPopup = open_options();
     ASSERT_NE(pPopup, nullptr);
     host().clear_calls();
 
@@ -253,8 +267,10 @@ TEST_F(OptionPopupTest, GdprButtonOnlyInsideTheRegime)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.szName);
         if (c.bStored)
-            engine::settings().set_bool("GDPR_AGREE", c.bAgree);
-        OptionPopup* pPopup = openOptions();
+            start_with_consent(c.bAgree);
+        else
+            GdprManager::purgeGdprManager();
+        OptionPopup* pPopup = open_options();
         ASSERT_NE(pPopup, nullptr);
         m_vOwnerTaps.clear();
 

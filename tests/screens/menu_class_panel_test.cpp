@@ -27,7 +27,7 @@ protected:
     // Builds the menu for the ladder state set so far and reads its panel.
     void readPanel()
     {
-        const engine::Sprite& panel = *startMenu().classPanel();
+        const engine::Sprite& panel = *startMenu().class_panel();
         const engine::Size size = panel.content_size();
         m_fMiddleX = size.width / 2;
         m_fMiddleY = size.height / 2;
@@ -208,12 +208,12 @@ TEST_F(MenuClassPanelTest, ChoosingTheStartingClassDrawsThePanelOnce)
     ex_cGameInfo[GAME_INFO_CLASS_BYTE] = 0;
     MenuScene& scene = startMenu();
     scene.set_myclassinfo();
-    EXPECT_TRUE(scene.classPanel()->children().empty());
+    EXPECT_TRUE(scene.class_panel()->children().empty());
     tapPopupButton(15);
-    const std::size_t drawn = scene.classPanel()->children().size();
+    const std::size_t drawn = scene.class_panel()->children().size();
     EXPECT_GT(drawn, 0u);
     scene.set_myclassinfo();
-    EXPECT_EQ(scene.classPanel()->children().size(), drawn) << "drawn afresh, not on top of the old one";
+    EXPECT_EQ(scene.class_panel()->children().size(), drawn) << "drawn afresh, not on top of the old one";
 }
 
 }  // namespace

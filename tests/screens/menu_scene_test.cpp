@@ -103,7 +103,7 @@ TEST_F(MenuScreenTest, PlacesItsPicturesTitleAndButtonGroupByTheLayout)
         EXPECT_EQ(pFound->z_order(), c.zOrder);
         EXPECT_EQ(dynamic_cast<const engine::Button*>(pFound), nullptr);
     }
-    EXPECT_EQ(scene.classPanel()->image_path(), "main/main_myclass.webp");
+    EXPECT_EQ(scene.class_panel()->image_path(), "main/main_myclass.webp");
     EXPECT_EQ(scene.menu()->position(), (engine::Vec2{0, 0}));
     EXPECT_EQ(scene.menu()->z_order(), 2);
     for (const auto& child : scene.children()) {
@@ -162,7 +162,7 @@ TEST_F(MenuScreenTest, WithoutAClassTheClassChoiceMustBeAnswered)
         ex_cGameInfo[GAME_INFO_CLASS_BYTE] = savedByte;
         MenuScene& scene = startMenu();
         EXPECT_EQ(popupStack(), std::vector<int>{POPUP_KIND_CLASS_SELECT});
-        EXPECT_TRUE(scene.classPanel()->children().empty());
+        EXPECT_TRUE(scene.class_panel()->children().empty());
 
         back();
         tapScreenButton(MenuScene::TAG_ONE_PLAYER);
@@ -173,7 +173,7 @@ TEST_F(MenuScreenTest, WithoutAClassTheClassChoiceMustBeAnswered)
         EXPECT_EQ(popupCount(), 0);
         EXPECT_EQ(ex_cGameInfo[GAME_INFO_CLASS_BYTE], 18);
         EXPECT_EQ(fileBytes(GAME_INFO_FILE_NAME).at(GAME_INFO_CLASS_BYTE), 18);
-        EXPECT_FALSE(scene.classPanel()->children().empty());
+        EXPECT_FALSE(scene.class_panel()->children().empty());
     }
 }
 
@@ -383,10 +383,10 @@ TEST_F(MenuScreenTest, ActsOnEachPopupTagByTheKindOnTop)
         {"sign in", {POPUP_KIND_AOS_GAME_CENTER}, 19, {POPUP_KIND_AOS_GAME_CENTER}, {"doMultiLogin"}, 5, 0},
         {"sign out", {POPUP_KIND_AOS_GAME_CENTER}, 20, {POPUP_KIND_AOS_GAME_CENTER}, {"doMultiLogout"}, 5, 0},
         {"GDPR close", {POPUP_KIND_OPTION}, 97, {}, adsOff, 5, 0},
-        // The GDPR popups come with the consent screens; until then these
-        // leave the popup where it is.
-        {"GDPR consent", {POPUP_KIND_OPTION}, 14, {POPUP_KIND_OPTION}, none, 5, 0},
-        {"GDPR notice", {POPUP_KIND_OPTION}, 98, {POPUP_KIND_OPTION}, none, 5, 0},
+        {"GDPR consent", {POPUP_KIND_OPTION}, 14, {POPUP_KIND_OPTION, POPUP_KIND_GDPR_AGREE}, none, 5, 0},
+        {"GDPR notice", {POPUP_KIND_OPTION, POPUP_KIND_GDPR_AGREE}, 98,
+         {POPUP_KIND_OPTION, POPUP_KIND_GDPR_AGREE, POPUP_KIND_GDPR_NOTICE}, none, 5, 0},
+        // With no GDPR information host set there is no page to open.
         {"GDPR details", {POPUP_KIND_OPTION}, 99, {POPUP_KIND_OPTION}, none, 5, 0},
         // Tags the options act on themselves, list entries and anything above
         // 99 are not the menu's.
@@ -425,7 +425,7 @@ TEST_F(MenuScreenTest, TheStartingClassIsSavedAndDrawn)
     tapPopupButton(16);
     EXPECT_EQ(fileBytes(GAME_INFO_FILE_NAME).at(GAME_INFO_CLASS_BYTE), 10);
     bool bClassTen = false;
-    for (const auto& child : scene.classPanel()->children()) {
+    for (const auto& child : scene.class_panel()->children()) {
         if (auto* pLabel = dynamic_cast<const engine::Label*>(child.get()))
             bClassTen = bClassTen || pLabel->string() == "Class 10";
     }
@@ -703,7 +703,7 @@ protected:
         ASSERT_TRUE(giboWrite(3) && giboNameWrite(3));
         std::fill(std::begin(ex_ucGibo), std::end(ex_ucGibo), 0);
     }
-    GiboPopup& openRecords()
+    GiboPopup& open_records()
     {
         startMenu();
         tapScreenButton(MenuScene::TAG_RECORDS);
@@ -725,7 +725,7 @@ TEST_F(MenuRecordTest, ReplayingTheNewestRecordMarksItSeen)
         resetSharedState();
         saveTwoRecords();
         ex_cInfo[INFO_REVIEW_BYTE] = c.reviewCounter;
-        ASSERT_EQ(openRecords().getSelectIdx(), 3);
+        ASSERT_EQ(open_records().getSelectIdx(), 3);
         tapPopupButton(86);
         EXPECT_EQ(ex_cPlayType, PLAY_TYPE_REPLAY);
         EXPECT_EQ(ex_cSelectIdx, 3);
@@ -748,7 +748,7 @@ TEST_F(MenuRecordTest, ARecordThatCannotBeReadIsNotReplayed)
 {
     saveTwoRecords();
     std::filesystem::remove(saveFile("tmarkgibo_3.dat"));
-    openRecords();
+    open_records();
     tapPopupButton(86);
     wait(0.5f);
     EXPECT_EQ(runningScreen(), MenuScene::SCENE_NAME);
@@ -760,7 +760,7 @@ TEST_F(MenuRecordTest, ARecordThatCannotBeReadIsNotReplayed)
 TEST_F(MenuRecordTest, DeletingTheSelectedRecordKeepsTheListOpenWithNothingSelected)
 {
     saveTwoRecords();
-    GiboPopup& list = openRecords();
+    GiboPopup& list = open_records();
     tapPopupButton(87);
     EXPECT_FALSE(engine::is_file(saveFile("tmarkgibo_3.dat")));
     EXPECT_TRUE(engine::is_file(saveFile("tmarkgibo_7.dat")));

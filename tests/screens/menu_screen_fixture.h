@@ -13,6 +13,7 @@
 
 #include "bridge/message_queue.h"
 #include "bridge/online_session.h"
+#include "consent/gdpr_manager.h"
 #include "engine/core/button.h"
 #include "engine/core/director.h"
 #include "engine/core/main_thread.h"
@@ -22,6 +23,7 @@
 #include "engine/services/files.h"
 #include "engine/services/settings.h"
 #include "game/game_scene.h"
+#include "more/more_manager.h"
 #include "screens/menu_scene.h"
 #include "screens/select_scene.h"
 #include "service_test_support.h"
@@ -80,6 +82,9 @@ protected:
         m_pHost->provide_every_method();
         m_pPreviousHost = engine::set_host_bridge(std::move(host));
         m_pPreviousSettings = engine::set_settings(std::make_unique<engine::Settings>());
+        // Made at start-up, which asks the host for the country.
+        GdprManager::purgeGdprManager();
+        GdprManager::getInstance();
         m_pPreviousSession = setOnlineSession(&m_Online);
         resetSharedState();
         registerScreen(ScreenId::Menu, &MenuScene::createScene);
@@ -94,6 +99,8 @@ protected:
         BasePopup::clearPopupList();
         clearCommonMsg();
         engine::drain_main_thread_tasks();
+        GdprManager::purgeGdprManager();
+        MoreManager::closeInstance();
         setOnlineSession(m_pPreviousSession);
         engine::set_settings(std::move(m_pPreviousSettings));
         engine::set_host_bridge(std::move(m_pPreviousHost));

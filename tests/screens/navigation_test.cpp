@@ -225,7 +225,7 @@ TEST_F(StartUpNavigation, AFreshInstallGoesFromTheLogoToAClassChoiceThatMustBeAn
     wait(1.05f);
     EXPECT_EQ(runningScreen(), MenuScene::SCENE_NAME);
     EXPECT_EQ(popupCount(), 0);
-    EXPECT_FALSE(menu().classPanel()->children().empty());
+    EXPECT_FALSE(menu().class_panel()->children().empty());
 }
 
 }  // namespace

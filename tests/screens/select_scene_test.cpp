@@ -26,10 +26,10 @@ TEST_F(SelectSceneTest, StartingAtOncePlaysWhiteAgainstLevelOne)
     ex_cAiLevel = 3;
     SelectScene& scene = openSelect();
     EXPECT_EQ(hostCalls("doBannerAdOn"), 1u);
-    EXPECT_EQ(scene.colorCursor()->animation_name(), "set_cursor_large");
-    EXPECT_EQ(scene.levelCursor()->animation_name(), "set_cursor_small");
-    EXPECT_EQ(scene.colorCursor()->position(), (engine::Vec2{184, 745}));
-    EXPECT_EQ(scene.levelCursor()->position(), (engine::Vec2{72, 310}));
+    EXPECT_EQ(scene.color_cursor()->animation_name(), "set_cursor_large");
+    EXPECT_EQ(scene.level_cursor()->animation_name(), "set_cursor_small");
+    EXPECT_EQ(scene.color_cursor()->position(), (engine::Vec2{184, 745}));
+    EXPECT_EQ(scene.level_cursor()->position(), (engine::Vec2{72, 310}));
 
     tapScreenButton(SelectScene::TAG_START);
     m_Director.step_frame();
@@ -69,8 +69,8 @@ TEST_F(SelectSceneTest, PlacesItsPicturesAndButtonsByTheLayout)
     SelectScene& scene = openSelect();
     ASSERT_EQ(scene.menu()->children().size(), 9u);
     EXPECT_EQ(scene.menu()->z_order(), 2);
-    EXPECT_EQ(scene.colorCursor()->z_order(), 3);
-    EXPECT_EQ(scene.levelCursor()->z_order(), 3);
+    EXPECT_EQ(scene.color_cursor()->z_order(), 3);
+    EXPECT_EQ(scene.level_cursor()->z_order(), 3);
     for (const Placed& c : cases) {
         SCOPED_TRACE(c.image);
         const engine::Sprite* pFound = nullptr;
@@ -99,7 +99,7 @@ TEST_F(SelectSceneTest, TheCursorsFollowTheLastChoice)
         std::int8_t player2;
         std::int8_t level;
         engine::Vec2 colourCursor;
-        engine::Vec2 levelCursor;
+        engine::Vec2 level_cursor;
     };
     const Step steps[] = {
         {SelectScene::TAG_BLACK, COLOR_BLACK, COLOR_WHITE, 0, {536, 745}, {72, 310}},
@@ -119,12 +119,12 @@ TEST_F(SelectSceneTest, TheCursorsFollowTheLastChoice)
         EXPECT_EQ(ex_cPlayer1, step.player1);
         EXPECT_EQ(ex_cPlayer2, step.player2);
         EXPECT_EQ(ex_cAiLevel, step.level);
-        EXPECT_EQ(scene.colorCursor()->position(), step.colourCursor);
-        EXPECT_EQ(scene.levelCursor()->position(), step.levelCursor);
+        EXPECT_EQ(scene.color_cursor()->position(), step.colourCursor);
+        EXPECT_EQ(scene.level_cursor()->position(), step.level_cursor);
         // The cursors jump; they never stop looping.
-        EXPECT_EQ(scene.colorCursor()->running_action_count(), 0u);
-        EXPECT_TRUE(scene.colorCursor()->is_looping());
-        EXPECT_TRUE(scene.levelCursor()->is_looping());
+        EXPECT_EQ(scene.color_cursor()->running_action_count(), 0u);
+        EXPECT_TRUE(scene.color_cursor()->is_looping());
+        EXPECT_TRUE(scene.level_cursor()->is_looping());
     }
     EXPECT_EQ(runningScreen(), SelectScene::SCENE_NAME);
 }

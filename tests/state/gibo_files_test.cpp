@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -109,6 +110,47 @@ TEST_F(GiboNameTest, DamagedNewestMarkMeansNone)
         SCOPED_TRACE(static_cast<int>(mark));
         ex_cGiboName[GIBO_NEWEST_BYTE] = mark;
         EXPECT_EQ(newestGiboSlot(), -1);
+    }
+}
+
+TEST(GiboPlyEncoding, EntriesAreToTimesTenPlusFrom)
+{
+    // e2-e4 with white at the bottom: (6, 4) to (4, 4).
+    const GiboEntries entries = encodeGiboMove({6, 4, 4, 4});
+    EXPECT_EQ(entries.column, 44);
+    EXPECT_EQ(entries.row, 46);
+    // A knight from (7, 6) to (5, 5).
+    EXPECT_EQ(encodeGiboMove({7, 6, 5, 5}).column, 56);
+    EXPECT_EQ(encodeGiboMove({7, 6, 5, 5}).row, 57);
+
+    for (int from = 0; from < 64; ++from) {
+        for (int to = 0; to < 64; ++to) {
+            const GiboMove move{from / 8, from % 8, to / 8, to % 8};
+            const GiboEntries encoded = encodeGiboMove(move);
+            ASSERT_TRUE(isGiboSquareEntry(encoded.column) && isGiboSquareEntry(encoded.row));
+            const GiboMove decoded = decodeGiboMove(encoded.column, encoded.row);
+            ASSERT_EQ(std::tie(decoded.fromRow, decoded.fromCol, decoded.toRow, decoded.toCol),
+                      std::tie(move.fromRow, move.fromCol, move.toRow, move.toCol));
+        }
+    }
+    for (const int entry : {-1, 8, 80, 78, 121, 122, 255})
+        EXPECT_FALSE(isGiboSquareEntry(entry)) << entry;
+}
+
+TEST(GiboPlyEncoding, APromotionNamesItsPieceInEitherColour)
+{
+    struct Case {
+        int entry;
+        int kind;
+    };
+    const Case cases[] = {
+        {1, 1}, {4, 4}, {7, 1}, {10, 4}, {8, 2},                   // a piece of either colour
+        {0, 0}, {5, 0}, {6, 0}, {11, 0},                            // kings and pawns are no promotion
+        {GIBO_KIND_MOVE, 0}, {GIBO_KIND_CASTLING, 0}, {-1, 0}, {200, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        EXPECT_EQ(giboPromotionKind(c.entry), c.kind);
     }
 }
 

@@ -11,6 +11,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import animations  # noqa: E402
+import app_icons  # noqa: E402
 import board  # noqa: E402
 import buttons  # noqa: E402
 import consent  # noqa: E402
@@ -27,7 +28,7 @@ from output import Output  # noqa: E402
 MODULES = {
     "pieces": pieces, "board": board, "scenery": scenery, "buttons": buttons, "labels": labels,
     "emblems": emblems, "flags": flags, "panels": panels, "consent": consent, "animations": animations,
-    "sounds": sounds, "files": files,
+    "sounds": sounds, "files": files, "icons": app_icons,
 }
 DEFAULT_OUT = os.path.normpath(os.path.join(HERE, "..", "..", "assets"))
 LIST = os.path.join(HERE, "assets.txt")

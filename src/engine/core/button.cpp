@@ -110,8 +110,16 @@ const Texture* Button::displayed_texture() const
 
 Color3 Button::displayed_color() const
 {
+    if (!m_bEnabled && m_DisabledTint)
+        return modulate(color(), *m_DisabledTint);
     const bool bTinted = m_bPressed && !m_pPressedTexture;
-    return bTinted ? modulate(color(), colors::kGrey) : color();
+    return bTinted ? modulate(color(), m_PressedTint) : color();
+}
+
+void Button::set_disabled_tint(Color3 tint)
+{
+    m_DisabledTint = tint;
+    m_pDisabledTexture = nullptr;
 }
 
 std::unique_ptr<ButtonGroup> ButtonGroup::create()

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "engine/core/node.h"
@@ -29,6 +30,11 @@ public:
     std::string describe() const override;
 
     void set_click_handler(ClickHandler handler) { m_fnClick = std::move(handler); }
+    // The tint of the pressed look when there is no pressed image (grey by default).
+    void set_pressed_tint(Color3 tint) { m_PressedTint = tint; }
+    // Disabled, the normal image is shown with this tint instead of the
+    // disabled image.
+    void set_disabled_tint(Color3 tint);
     void set_enabled(bool bEnabled);
     bool is_enabled() const { return m_bEnabled; }
     // Enabled itself and through every enclosing button group, visible and on
@@ -48,6 +54,8 @@ private:
     TexturePtr m_pDisabledTexture;
     ClickHandler m_fnClick;
     TouchListener* m_pListener = nullptr;
+    Color3 m_PressedTint = colors::kGrey;
+    std::optional<Color3> m_DisabledTint;
     bool m_bEnabled = true;
     bool m_bPressed = false;
 };

@@ -17,21 +17,26 @@ namespace {
 constexpr long kStatusOk = 200;
 constexpr long kMaxRedirects = 5;
 constexpr long kLowSpeedBytesPerSecond = 1;  // slower than this for the read time-out counts as stalled
-constexpr std::size_t kMaxBodyBytes = 32 * 1024 * 1024;
 constexpr const char* kAllowedProtocols = "http,https";
 constexpr const char* kUserAgent = "Tidemark/1.0";
 constexpr int kContinueTransfer = 0;
 constexpr int kAbortTransfer = 1;
 
-// Appends received bytes to the body; refusing more than kMaxBodyBytes makes
+// Where a transfer's bytes go, with the most it may take.
+struct BodySink {
+    std::string& body;
+    std::size_t nMaxBytes;
+};
+
+// Appends received bytes to the body; refusing more than the limit makes
 // libcurl fail the transfer rather than grow without bound.
 std::size_t append_body(char* data, std::size_t size, std::size_t count, void* target)
 {
-    auto* body = static_cast<std::string*>(target);
+    auto* sink = static_cast<BodySink*>(target);
     const std::size_t bytes = size * count;
-    if (body->size() + bytes > kMaxBodyBytes)
+    if (sink->body.size() + bytes > sink->nMaxBytes)
         return 0;
-    body->append(data, bytes);
+    sink->body.append(data, bytes);
     return bytes;
 }
 
@@ -48,8 +53,8 @@ void initialise_curl_once()
 
 class CurlHttp final : public Http {
 public:
-    explicit CurlHttp(HttpTimeouts timeouts)
-        : m_Timeouts(timeouts), m_pDeliveries(std::make_shared<HttpDeliveries>())
+    explicit CurlHttp(HttpOptions options)
+        : m_Options(std::move(options)), m_pDeliveries(std::make_shared<HttpDeliveries>())
     {
         initialise_curl_once();
         m_Worker = std::thread([this] { serve_requests(); });
@@ -111,17 +116,22 @@ private:
         CURL* easy = curl_easy_init();
         if (!easy)
             return response;
-        configure(easy, url, response.body);
+        BodySink sink{response.body, m_Options.nMaxBodyBytes};
+        configure(easy, url, sink);
         const CURLcode result = curl_easy_perform(easy);
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &response.status);
         curl_easy_cleanup(easy);
+        // A transfer cut short (too big, stalled, refused) keeps no part of its body.
+        if (result != CURLE_OK)
+            response.body.clear();
         // libcurl reports a 404 as a finished transfer: only 200 is success.
         response.succeeded = result == CURLE_OK && response.status == kStatusOk;
         return response;
     }
 
-    void configure(CURL* easy, const std::string& url, std::string& body)
+    void configure(CURL* easy, const std::string& url, BodySink& sink)
     {
+        const HttpTimeouts& timeouts = m_Options.timeouts;
         curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
         curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -131,18 +141,22 @@ private:
         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!m_Options.strCaFile.empty())
+            curl_easy_setopt(easy, CURLOPT_CAINFO, m_Options.strCaFile.c_str());
+        // A declared length over the limit is refused before any byte is read.
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(sink.nMaxBytes));
         curl_easy_setopt(easy, CURLOPT_USERAGENT, kUserAgent);
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_Timeouts.connect.count()));
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connect.count()));
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytesPerSecond);
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(m_Timeouts.read.count()));
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(timeouts.read.count()));
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, append_body);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
         curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, abort_when_stopping);
         curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &m_bStopping);
     }
 
-    const HttpTimeouts m_Timeouts;
+    const HttpOptions m_Options;
     const std::shared_ptr<HttpDeliveries> m_pDeliveries;
     std::mutex m_Mutex;
     std::condition_variable m_Wakeup;
@@ -153,9 +167,16 @@ private:
 
 }  // namespace
 
+std::unique_ptr<Http> make_curl_http(HttpOptions options)
+{
+    return std::make_unique<CurlHttp>(std::move(options));
+}
+
 std::unique_ptr<Http> make_curl_http(HttpTimeouts timeouts)
 {
-    return std::make_unique<CurlHttp>(timeouts);
+    HttpOptions options;
+    options.timeouts = timeouts;
+    return make_curl_http(std::move(options));
 }
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,7 +18,7 @@ struct HttpResponse {
     std::string url;           // as requested
     bool succeeded = false;    // the transfer completed with status 200
     long status = 0;           // the server's status code; 0 when none came
-    std::string body;          // raw bytes of the body, also for non-200 answers
+    std::string body;          // raw bytes of the body, also for non-200 answers; empty when the transfer failed
 };
 
 using HttpCallback = std::function<void(const HttpResponse&)>;
@@ -44,9 +45,22 @@ struct HttpTimeouts {
     std::chrono::seconds read{30};
 };
 
+struct HttpOptions {
+    HttpTimeouts timeouts;
+    // A PEM file of the certificate authorities trusted for https instead of
+    // the system's (a test or private CA); empty: the system's. Verification
+    // itself is never switched off.
+    std::string strCaFile;
+    // A body larger than this is abandoned: the request fails with no body.
+    std::size_t nMaxBodyBytes = kDefaultMaxBodyBytes;
+
+    static constexpr std::size_t kDefaultMaxBodyBytes = 4 * 1024 * 1024;
+};
+
 // libcurl on one worker thread; requests are served in the order sent.
 // Certificates and host names are verified for https. Destroying it abandons
 // the requests in flight: their callbacks never run.
+std::unique_ptr<Http> make_curl_http(HttpOptions options);
 std::unique_ptr<Http> make_curl_http(HttpTimeouts timeouts = {});
 
 // Serves canned answers, for tests. An URL with no answer fails as an

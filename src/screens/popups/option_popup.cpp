@@ -5,7 +5,7 @@
 
 #include "bridge/host_calls.h"
 #include "bridge/sound_helpers.h"
-#include "engine/services/settings.h"
+#include "consent/gdpr_manager.h"
 #include "state/save_files.h"
 #include "state/shared_state.h"
 #include "ui/layout.h"
@@ -64,8 +64,6 @@ constexpr const char* OWN_STORE_PAGE = "com.quenlab.tidemark";
 // A review counter at this value stops the review prompts for good.
 constexpr int REVIEW_DONE = 10;
 
-constexpr const char* GDPR_AGREE_KEY = "GDPR_AGREE";
-
 void openStorePage()
 {
     if (ex_cInfo[INFO_REVIEW_BYTE] < REVIEW_DONE) {
@@ -113,7 +111,7 @@ std::int8_t OptionPopup::m_cTurnIdx = 0;
 
 bool isGdprRegimeOn()
 {
-    return engine::settings().get_bool(GDPR_AGREE_KEY, false);
+    return GdprManager::getInstance()->is_gdpr_on();
 }
 
 std::unique_ptr<OptionPopup> OptionPopup::createPopup()

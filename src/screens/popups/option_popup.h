@@ -51,7 +51,5 @@ private:
 };
 
 // Whether the GDPR regime applies to this player, so that the options offer
-// the consent. Until the GDPR manager exists this is the stored consent
-// ("GDPR_AGREE"): the menu is only reached once consent is given or the
-// regime is off.
+// the consent (the GDPR manager's answer).
 bool isGdprRegimeOn();

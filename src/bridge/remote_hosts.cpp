@@ -1,4 +1,4 @@
-#include "screens/remote_hosts.h"
+#include "bridge/remote_hosts.h"
 
 #include <utility>
 

@@ -1,0 +1,133 @@
+#include "records_program.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cctype>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "chess/mchess.h"
+#include "pgn.h"
+#include "record_replay.h"
+#include "state/gibo_files.h"
+#include "state/save_files.h"
+
+namespace records {
+namespace {
+
+constexpr const char* kProgram = "tidemark-records";
+
+struct Command {
+    std::string dataDirectory;
+    std::vector<int> slots;  // numbered 1-50 as the game's record list shows them
+};
+
+std::string row(const std::string& slot, const std::string& name, const std::string& date,
+                const std::string& players, const std::string& result, const std::string& plies)
+{
+    char text[256];
+    std::snprintf(text, sizeof text, "%4s  %-10s  %-16s  %-32s  %-7s  %5s\n", slot.c_str(), name.c_str(), date.c_str(),
+                  players.c_str(), result.c_str(), plies.c_str());
+    return text;
+}
+
+// A slot name as it may be shown: a damaged name's bytes that are not
+// printable ASCII become '?'.
+std::string printable(std::string name)
+{
+    for (char& c : name) {
+        if (!std::isprint(static_cast<unsigned char>(c)))
+            c = '?';
+    }
+    return name;
+}
+
+std::vector<int> used_slots()
+{
+    std::vector<int> slots;
+    for (int slot = 0; slot < GIBO_SLOT_COUNT; ++slot) {
+        if (isGiboSlotUsed(slot))
+            slots.push_back(slot + 1);
+    }
+    return slots;
+}
+
+int list_records(std::ostream& out)
+{
+    const std::vector<int> slots = used_slots();
+    if (slots.empty()) {
+        out << "No saved game records in " << saveDirectory() << "\n";
+        return kExitOk;
+    }
+    out << row("slot", "name", "date", "players", "result", "plies");
+    for (const int number : slots) {
+        const int slot = number - 1;
+        const std::string name = giboSlotName(slot);
+        const std::string date = saved_at_text(saved_at(name));
+        const std::string shown = printable(name);
+        if (!giboRead(slot)) {
+            out << row(std::to_string(number), shown, date, "(the record file is missing)", "-", "-");
+            continue;
+        }
+        const ReplayedRecord record = replay_loaded_record();
+        const std::string players = player_name(record, chess::kWhite) + " - " + player_name(record, chess::kBlack);
+        out << row(std::to_string(number), shown, date, players, record.m_szResult,
+                   std::to_string(record.m_moves.size()));
+    }
+    return kExitOk;
+}
+
+int export_records(const std::vector<int>& requested, std::ostream& out, std::ostream& err)
+{
+    const std::vector<int> slots = requested.empty() ? used_slots() : requested;
+    int status = kExitOk;
+    for (const int number : slots) {
+        const int slot = number - 1;
+        if (!isGiboSlotUsed(slot)) {
+            err << kProgram << ": slot " << number << " holds no record\n";
+            status = kExitFailure;
+            continue;
+        }
+        if (!giboRead(slot)) {
+            err << kProgram << ": the record file of slot " << number << " cannot be read\n";
+            status = kExitFailure;
+            continue;
+        }
+        out << pgn_game(replay_loaded_record(), giboSlotName(slot));
+    }
+    return status;
+}
+
+}  // namespace
+
+int run_records_program(int argc, const char* const* argv, const tidemark::EnvironmentLookup& environment,
+                        std::ostream& out, std::ostream& err)
+{
+    CLI::App app{"Lists the game records Tidemark has saved and exports them as PGN.", kProgram};
+    app.set_version_flag("--version", std::string(kProgram) + " " + TIDEMARK_VERSION);
+    Command command;
+    app.add_option("--data-dir", command.dataDirectory, "where the game keeps its saves (default $XDG_DATA_HOME/tidemark)")
+        ->type_name("DIR");
+    app.require_subcommand(1, 1);
+    CLI::App* list = app.add_subcommand("list", "one line per saved record: slot, name, date, players, result, plies");
+    CLI::App* exported = app.add_subcommand("export", "the records in SLOTs (1-50), or all of them, as PGN on standard output");
+    exported->add_option("SLOT", command.slots, "record slots as the game numbers them")
+        ->check(CLI::Range(1, GIBO_SLOT_COUNT));
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        return app.exit(error, out, err) == 0 ? kExitOk : kExitUsage;
+    }
+    if (command.dataDirectory.empty())
+        command.dataDirectory = tidemark::default_data_directory(environment);
+    if (command.dataDirectory.empty()) {
+        err << kProgram << ": no data directory: set --data-dir, $XDG_DATA_HOME or $HOME\n";
+        return kExitUsage;
+    }
+    setSaveDirectory(command.dataDirectory);
+    giboNameRead();
+    return list->parsed() ? list_records(out) : export_records(command.slots, out, err);
+}
+
+}  // namespace records

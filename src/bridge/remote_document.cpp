@@ -1,0 +1,39 @@
+#include "bridge/remote_document.h"
+
+#include <json/reader.h>
+
+#include <memory>
+
+std::optional<Json::Value> parseJsonObject(std::string_view text)
+{
+    Json::CharReaderBuilder builder;
+    builder["allowComments"] = true;
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value root;
+    if (!reader->parse(text.data(), text.data() + text.size(), &root, nullptr) || !root.isObject())
+        return std::nullopt;
+    return root;
+}
+
+int jsonInt(const Json::Value& object, const char* key, int defaultValue)
+{
+    if (!object.isObject())
+        return defaultValue;
+    const Json::Value& value = object[key];
+    return value.isInt() ? value.asInt() : defaultValue;
+}
+
+std::string jsonText(const Json::Value& object, const char* key, std::string_view defaultValue)
+{
+    if (!object.isObject())
+        return std::string(defaultValue);
+    const Json::Value& value = object[key];
+    return value.isString() ? value.asString() : std::string(defaultValue);
+}
+
+Json::Value jsonObject(const Json::Value& object, const char* key)
+{
+    if (!object.isObject() || !object[key].isObject())
+        return Json::Value(Json::objectValue);
+    return object[key];
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <json/value.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The maker's small JSON documents (policy version, cross-promotion
+// catalogue) read defensively: anything of an unexpected type reads as the
+// default, so no document can throw or index out of range.
+
+// The object `text` holds, parsed with comments allowed; nullopt when it is
+// not JSON or not an object.
+std::optional<Json::Value> parseJsonObject(std::string_view text);
+
+// `key` of `object` as an int; `defaultValue` when absent, not an integer or
+// outside the int range.
+int jsonInt(const Json::Value& object, const char* key, int defaultValue);
+// `key` of `object` as a text; `defaultValue` when absent or not a text.
+std::string jsonText(const Json::Value& object, const char* key, std::string_view defaultValue);
+// `key` of `object` when it is an object; an empty object otherwise.
+Json::Value jsonObject(const Json::Value& object, const char* key);
