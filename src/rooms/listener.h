@@ -47,8 +47,8 @@ public:
                                      const Player& /*player*/) {}
     // Another player left the room (or its connection ended).
     virtual void leaveRoomEventAction(int /*playerNumber*/) {}
-    // The master client changed, when the old one left; 0 as `newMaster`
-    // never occurs while anyone remains.
+    // The master client left the room and `newMasterNumber`, the earliest
+    // joiner still there, took over.
     virtual void onMasterClientChanged(int /*newMasterNumber*/, int /*oldMasterNumber*/) {}
     // The answer to opLeaveRoom(): the local player is no longer in a room.
     virtual void leaveRoomReturn(int /*errorCode*/, const std::string& /*errorString*/) {}
