@@ -9,8 +9,8 @@
 namespace rooms {
 
 // What a Client reports. Every callback runs inside Client::service(), on the
-// thread that called it, one at a time; a callback may call the client
-// again. Unneeded callbacks keep their empty default.
+// thread that called it, one at a time; a callback may make any call on the
+// client but service(). Unneeded callbacks keep their empty default.
 class Listener {
 public:
     virtual ~Listener() = default;
