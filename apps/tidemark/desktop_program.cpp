@@ -17,6 +17,7 @@
 #include "engine/services/http.h"
 #include "engine/services/settings.h"
 #include "game_start.h"
+#include "rooms/connector.h"
 #include "screens/app_delegate.h"
 #include "bridge/remote_hosts.h"
 #include "script.h"
@@ -73,12 +74,16 @@ void install_services(const ProgramOptions& options)
     engine::set_audio(engine::make_mixer_audio());
     engine::set_http(engine::make_curl_http());
     setRemoteHosts({options.cdnHost, options.policyHost, options.gdprHost});
+    // Online play reaches the room service named by --rooms.
+    if (const auto endpoints = rooms::parse_endpoints(options.roomsAddress))
+        rooms::set_default_connector(rooms::make_tcp_connector(*endpoints));
 }
 
 // Puts the services back to their idle stand-ins while everything they
 // might call back into still exists; the HTTP worker stops here.
 void remove_services()
 {
+    rooms::set_default_connector(nullptr);
     engine::set_http(nullptr);
     engine::set_audio(nullptr);
     engine::set_settings(nullptr);
