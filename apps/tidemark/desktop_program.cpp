@@ -74,21 +74,20 @@ void install_services(const ProgramOptions& options)
     engine::set_audio(engine::make_mixer_audio());
     engine::set_http(engine::make_curl_http());
     setRemoteHosts({options.cdnHost, options.policyHost, options.gdprHost});
-    if (!options.roomsAddress.empty()) {
-        if (const auto endpoints = rooms::parse_endpoints(options.roomsAddress))
-            rooms::set_default_connector(rooms::make_tcp_connector(*endpoints));
-    }
+    // Online play reaches the room service named by --rooms.
+    if (const auto endpoints = rooms::parse_endpoints(options.roomsAddress))
+        rooms::set_default_connector(rooms::make_tcp_connector(*endpoints));
 }
 
 // Puts the services back to their idle stand-ins while everything they
 // might call back into still exists; the HTTP worker stops here.
 void remove_services()
 {
+    rooms::set_default_connector(nullptr);
     engine::set_http(nullptr);
     engine::set_audio(nullptr);
     engine::set_settings(nullptr);
     engine::set_event_sink({});
-    rooms::set_default_connector(nullptr);
 }
 
 std::unique_ptr<engine::View> make_view(bool bOffscreen)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game_start.h"
+#include "rooms/types.h"
 
 namespace tidemark {
 namespace {
@@ -29,7 +30,8 @@ constexpr std::array<Flag, 15> kFlags{{
     {"--assets", &ProgramOptions::assetsDirectory, "DIR", "where the game's images, sounds and fonts are"},
     {"--lang", &ProgramOptions::language, "CODE", "device language, e.g. ko_KR (default from the locale)"},
     {"--country", &ProgramOptions::country, "CODE", "device country, e.g. KR (default from the locale)"},
-    {"--rooms", &ProgramOptions::roomsAddress, "HOST:PORT", "the tidemark-rooms service for online play"},
+    {"--rooms", &ProgramOptions::roomsAddress, "HOST:PORT",
+     "the tidemark-rooms service for online play (default 127.0.0.1:7457)"},
     {"--cdn-host", &ProgramOptions::cdnHost, "HOST", "content host (policy version, cross-promotion)"},
     {"--policy-host", &ProgramOptions::policyHost, "HOST", "terms and privacy pages"},
     {"--gdpr-host", &ProgramOptions::gdprHost, "HOST", "GDPR information page"},
@@ -49,6 +51,8 @@ constexpr const char* kScriptLines =
 
 constexpr std::string_view kDefaultLanguage = "en_US";
 constexpr std::string_view kDefaultCountry = "US";
+constexpr std::string_view kDefaultRoomsHost = "127.0.0.1";  // a server started on this machine
+static_assert(rooms::kDefaultPort == 7457, "the --rooms help line names the server's default port");
 constexpr int kMaxPort = 65535;
 
 // The command line as CLI11 reads it, each flag bound to its field of
@@ -136,6 +140,8 @@ void fill_defaults(ProgramOptions& options, const EnvironmentLookup& environment
         options.language = locale.language;
     if (options.country.empty())
         options.country = locale.country;
+    if (options.roomsAddress.empty())
+        options.roomsAddress = std::string(kDefaultRoomsHost) + ":" + std::to_string(rooms::kDefaultPort);
 }
 
 // Checks what can be checked before anything starts.
