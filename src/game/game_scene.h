@@ -409,6 +409,8 @@ private:
     // Books an online result that was decided but not yet booked (its
     // announcement still running) before the game ends another way.
     void book_decided_result();
+    // The opponent's move now shown, or held for its turn, promotes a pawn.
+    bool is_opponent_promotion_pending() const;
     void add_ai_score();
     void count_local_game();
     std::unique_ptr<BasePopup> make_popup(int kind);

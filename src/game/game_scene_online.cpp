@@ -107,8 +107,23 @@ void GameScene::handle_promotion_message(int type)
     const int kind = type - ex_cPlayer2;
     if (kind < chess::kQueen || kind > chess::kKnight || m_cResult != RESULT_NONE)
         return;
+    // A choice with no promotion of the opponent's under way would complete
+    // a later one: it is dropped.
+    if (!is_opponent_promotion_pending())
+        return;
     m_cHeldPromotion = static_cast<std::int8_t>(type);
     try_held_promotion();
+}
+
+bool GameScene::is_opponent_promotion_pending() const
+{
+    // The opponent's pawns run down the board towards row 7.
+    constexpr int OPPONENT_PROMOTION_ROW = 7;
+    if (m_bHeldMove) {
+        const bool bPawn = m_pChess->get_type(m_cHeldMove[0], m_cHeldMove[1]) == ex_cPlayer2 + chess::kPawn;
+        return bPawn && m_cHeldMove[2] == OPPONENT_PROMOTION_ROW;
+    }
+    return m_cTurn == ex_cPlayer2 && m_pChess->m_bPromote;
 }
 
 void GameScene::try_held_promotion()

@@ -161,12 +161,13 @@ protected:
     }
 
     // Waits for the manager's info and answers it with the same draws.
-    std::vector<std::uint8_t> answer_info_with_equal_draws(TestPlayer& peer)
+    std::vector<std::uint8_t> answer_info_with_equal_draws(TestPlayer& peer, std::uint8_t peerClass = 12,
+                                                           std::array<std::uint8_t, 2> flag = {'U', 'S'})
     {
         EXPECT_TRUE(pump_until(peer, [&] { return !peer.events().empty(); }));
         const std::vector<std::uint8_t> info = received(peer).at(0);
         EXPECT_EQ(info.size(), 6u);
-        const std::vector<std::uint8_t> answer = {'c', 'U', 'S', 12, info.at(4), info.at(5)};
+        const std::vector<std::uint8_t> answer = {'c', flag[0], flag[1], peerClass, info.at(4), info.at(5)};
         EXPECT_TRUE(peer.m_Client.opRaiseEvent(answer, 0));
         return info;
     }
@@ -220,6 +221,19 @@ TEST_F(PhotonManagerTest, TheCreatorOfTheRoomPlaysWhiteOnEqualDraws)
     const auto colour = wait_for(MSG_COLOR, peer.get());
     ASSERT_TRUE(colour);
     EXPECT_EQ((*colour)[1], COLOR_WHITE);
+}
+
+TEST_F(PhotonManagerTest, AnOpponentsClassOffTheLadderAndAnOddCountryCodeNeverReachTheSharedState)
+{
+    m_pManager->connectPhotonSvr(onlineAppId(), ONLINE_APP_VERSION, MATCH_ANY_CLASS);
+    ASSERT_TRUE(wait_for(MSG_MATCHED));
+    auto peer = make_peer();
+    ASSERT_TRUE(pump_until(*peer, [&] { return m_Service.room_count() == 1; }));
+    ASSERT_TRUE(peer->m_Client.opJoinRandomRoom({}));
+    answer_info_with_equal_draws(*peer, 200, {'.', '/'});
+    ASSERT_TRUE(wait_for(MSG_COLOR, peer.get()));
+    EXPECT_EQ(ex_cPlayer2Class, CLASS_BOTTOM);
+    EXPECT_STREQ(ex_szPlayer2Flag, "");
 }
 
 TEST_F(PhotonManagerTest, MovesPromotionsAndARematchTravelBothWays)
