@@ -19,6 +19,8 @@ using Clock = std::chrono::steady_clock;
 constexpr float kIdleLimitSeconds = 120.0f;
 constexpr auto kFramePeriod = std::chrono::duration_cast<Clock::duration>(
     std::chrono::duration<double>(engine::Director::kFrameSeconds));
+// Paced frames further behind than this give up catching up.
+constexpr auto kLongestCatchUp = std::chrono::seconds(2);
 
 bool is_idle()
 {
@@ -26,7 +28,9 @@ bool is_idle()
 }
 
 // Steps the director's frames, each one at once or on its own 1/60 s of
-// wall-clock time. A late frame does not make the next ones hurry.
+// wall-clock time. Paced frames keep to a fixed schedule, as a window's loop
+// does: frames that fall behind run without pause until they catch up, so
+// game time keeps step with the clock of another program.
 class FrameStepper {
 public:
     FrameStepper(engine::Director& director, bool bRealtime) : m_Director(director), m_bRealtime(bRealtime) {}
@@ -35,11 +39,10 @@ public:
 
     void step(bool bPaced)
     {
-        if (bPaced || m_bRealtime) {
-            const Clock::time_point now = Clock::now();
-            m_NextFrame = m_NextFrame < now ? now + kFramePeriod : m_NextFrame + kFramePeriod;
-            std::this_thread::sleep_until(m_NextFrame);
-        }
+        if (bPaced || m_bRealtime)
+            wait_for_next_frame();
+        else
+            m_bOnSchedule = false;
         m_Director.step_frame();
     }
 
@@ -51,9 +54,21 @@ public:
     }
 
 private:
+    void wait_for_next_frame()
+    {
+        const Clock::time_point now = Clock::now();
+        // A schedule starts afresh after unpaced frames or a long stall.
+        if (!m_bOnSchedule || now - m_NextFrame > kLongestCatchUp)
+            m_NextFrame = now;
+        m_bOnSchedule = true;
+        m_NextFrame += kFramePeriod;
+        std::this_thread::sleep_until(m_NextFrame);
+    }
+
     engine::Director& m_Director;
     bool m_bRealtime;
-    Clock::time_point m_NextFrame = Clock::now();
+    bool m_bOnSchedule = false;
+    Clock::time_point m_NextFrame;
 };
 
 std::string wait_until_idle(FrameStepper& frames)

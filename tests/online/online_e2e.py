@@ -22,7 +22,7 @@ import tempfile
 # Bc5 Ne4 Bxf2#.
 MOVES = [(7, 1, 5, 2), (6, 3, 5, 3), (7, 2, 4, 5), (5, 2, 3, 3), (4, 5, 1, 2)]
 # Half a round: long enough for the move to reach the other side and land.
-ROUND_HALF_SECONDS = 0.5
+ROUND_HALF_SECONDS = 0.6
 
 # The first player's search covers the ladder and opens its room within
 # this (fifteen searches of a few milliseconds each).
@@ -88,7 +88,7 @@ def scripts(scenario):
     if scenario == "checkmate":
         return games[0] + ["tap %d %d" % SAVE, "wait 0.5"] + leave(), games[1] + ["wait 2"] + leave_after_opponent()
     if scenario == "rematch":
-        again = ["tap %d %d" % REMATCH, "wait 1"] + rounds(len(MOVES)) + after_mate() + leave_after_opponent()
+        again = ["tap %d %d" % REMATCH, "wait 2"] + rounds(len(MOVES)) + after_mate() + leave_after_opponent()
         return games[0] + again, games[1] + again
     if scenario == "quit":
         return (opening(0) + rounds(2) + ["quit"],
