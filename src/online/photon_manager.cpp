@@ -119,8 +119,10 @@ void PhotonManager::closeInstance()
     PhotonManager* pManager = std::exchange(m_pInstance, nullptr);
     if (!pManager)
         return;
-    if (setOnlineSession(nullptr) != pManager)
-        setOnlineSession(nullptr);
+    // Another session installed over the manager (a test's) stays.
+    OnlineSession* pInstalled = setOnlineSession(nullptr);
+    if (pInstalled != pManager)
+        setOnlineSession(pInstalled);
     std::int8_t running = SERVICE_THREAD_RUNNING;
     m_cThreadRunning.compare_exchange_strong(running, SERVICE_THREAD_STOP_REQUESTED);
     for (int poll = 0; poll < CLOSE_POLL_COUNT && isThreadRunning(); ++poll)
