@@ -36,7 +36,7 @@ constexpr std::array<Flag, 15> kFlags{{
     {"--policy-host", &ProgramOptions::policyHost, "HOST", "terms and privacy pages"},
     {"--gdpr-host", &ProgramOptions::gdprHost, "HOST", "GDPR information page"},
     {"--offscreen", &ProgramOptions::offscreen, "", "draw into memory, no window"},
-    {"--realtime", &ProgramOptions::realtime, "", "offscreen frames at 60 per second, as in a window"},
+    {"--realtime", &ProgramOptions::realtime, "", "offscreen and scripted frames at 60 per second, not as fast as possible"},
     {"--script", &ProgramOptions::scriptFile, "FILE", "run the commands in FILE"},
     {"--game", &ProgramOptions::game, "MODE", "start in a game: ai[:LEVEL 1-5[:white|black]], two, replay:SLOT 1-50"},
     {"--log", &ProgramOptions::log, "", "print one line per event"},

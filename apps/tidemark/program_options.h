@@ -22,7 +22,7 @@ struct ProgramOptions {
     std::string scriptFile;       // run these commands instead of waiting for a player
     std::string game;             // open the game screen at once: ai[:LEVEL[:white|black]], two, replay:SLOT
     bool offscreen = false;
-    bool realtime = false;        // script frames at 60 per second of wall-clock time
+    bool realtime = false;        // a script's waits take real time, frames paced at 60 per second
     bool log = false;
     bool help = false;
     bool version = false;

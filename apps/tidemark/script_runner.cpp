@@ -13,70 +13,73 @@
 namespace tidemark {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // Game time a wait-idle allows before it reports the game as stuck.
 constexpr float kIdleLimitSeconds = 120.0f;
-constexpr auto kFramePeriod = std::chrono::duration_cast<Clock::duration>(
-    std::chrono::duration<double>(engine::Director::kFrameSeconds));
-// Paced frames further behind than this give up catching up.
-constexpr auto kLongestCatchUp = std::chrono::seconds(2);
 
 bool is_idle()
 {
     return engine::http().pending_requests() == 0 && engine::background_work_in_progress() == 0;
 }
 
-// Steps the director's frames, each one at once or on its own 1/60 s of
-// wall-clock time. Paced frames keep to a fixed schedule, as a window's loop
-// does: frames that fall behind run without pause until they catch up, so
-// game time keeps step with the clock of another program.
-class FrameStepper {
+// Turns the director's live frames, at real-time pace when asked. Paced
+// frames keep to a fixed schedule, as a window's loop does: frames that fall
+// behind run without pause until they catch up, so game time keeps step with
+// the clock of another program.
+class FrameClock {
 public:
-    FrameStepper(engine::Director& director, bool bRealtime) : m_Director(director), m_bRealtime(bRealtime) {}
+    FrameClock(engine::Director& director, ScriptPace pace) : m_Director(director), m_Pace(pace) {}
 
     engine::Director& director() { return m_Director; }
 
-    void step(bool bPaced)
+    // False once the application has ended. `bPaced` paces this frame even
+    // without real-time pace.
+    bool next_frame(bool bPaced = false)
     {
-        if (bPaced || m_bRealtime)
-            wait_for_next_frame();
+        if (m_Director.has_ended())
+            return false;
+        m_Director.live_frame();
+        if (bPaced || m_Pace.bRealtime)
+            wait_for_deadline();
         else
             m_bOnSchedule = false;
-        m_Director.step_frame();
+        return !m_Director.has_ended();
     }
 
-    void step_seconds(double seconds)
+    void run_seconds(double seconds)
     {
-        const long frames = std::lround(seconds / engine::Director::kFrameSeconds);
-        for (long frame = 0; frame < frames && !m_Director.has_ended(); ++frame)
-            step(false);
+        const auto frames = std::lround(seconds / engine::Director::kFrameSeconds);
+        for (long i = 0; i < frames && next_frame(); ++i) {
+        }
     }
 
 private:
-    void wait_for_next_frame()
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::duration<double> kFrameLength{engine::Director::kFrameSeconds};
+    // Further behind than this, a schedule gives up catching up.
+    static constexpr std::chrono::seconds kLongestCatchUp{2};
+
+    void wait_for_deadline()
     {
         const Clock::time_point now = Clock::now();
         // A schedule starts afresh after unpaced frames or a long stall.
-        if (!m_bOnSchedule || now - m_NextFrame > kLongestCatchUp)
-            m_NextFrame = now;
+        if (!m_bOnSchedule || now - m_Deadline > kLongestCatchUp)
+            m_Deadline = now;
         m_bOnSchedule = true;
-        m_NextFrame += kFramePeriod;
-        std::this_thread::sleep_until(m_NextFrame);
+        m_Deadline += std::chrono::duration_cast<Clock::duration>(kFrameLength);
+        std::this_thread::sleep_until(m_Deadline);
     }
 
     engine::Director& m_Director;
-    bool m_bRealtime;
+    ScriptPace m_Pace;
     bool m_bOnSchedule = false;
-    Clock::time_point m_NextFrame;
+    Clock::time_point m_Deadline = Clock::now();
 };
 
-std::string wait_until_idle(FrameStepper& frames)
+std::string wait_until_idle(FrameClock& clock)
 {
     for (float waited = 0.0f; waited < kIdleLimitSeconds; waited += engine::Director::kFrameSeconds) {
-        if (is_idle())
+        if (is_idle() || !clock.next_frame())
             return {};
-        frames.step(false);
     }
     return is_idle() ? std::string() : "still busy after " + std::to_string(static_cast<int>(kIdleLimitSeconds)) + " s";
 }
@@ -88,25 +91,27 @@ std::string seconds_text(double seconds)
     return text;
 }
 
-// Steps paced frames until `screen` runs; another program (the room
-// service, the other player) sets the pace.
-std::string wait_for_screen(FrameStepper& frames, const std::string& screen, double seconds)
+// Runs paced frames until `screen` is the running one, at most `seconds`
+// of wall-clock time.
+std::string wait_for_screen(FrameClock& clock, const std::string& screen, double seconds)
 {
+    using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline =
         Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-    while (frames.director().running_screen_name() != screen) {
-        if (Clock::now() >= deadline || frames.director().has_ended())
+    engine::Director& director = clock.director();
+    while (director.running_screen_name() != screen) {
+        if (Clock::now() >= deadline)
             return "screen " + screen + " not reached after " + seconds_text(seconds) + " s (showing " +
-                   frames.director().running_screen_name() + ")";
-        frames.step(true);
+                   director.running_screen_name() + ")";
+        if (!clock.next_frame(true))
+            return {};
     }
     return {};
 }
 
 // Carries out one command; returns why it failed, or an empty text.
-std::string run_command(const ScriptCommand& command, FrameStepper& frames)
+std::string run_command(const ScriptCommand& command, engine::Director& director, FrameClock& clock)
 {
-    engine::Director& director = frames.director();
     switch (command.action) {
     case ScriptAction::Tap:
         director.tap({command.x, command.y});
@@ -115,12 +120,12 @@ std::string run_command(const ScriptCommand& command, FrameStepper& frames)
         director.back_key();
         return {};
     case ScriptAction::Wait:
-        frames.step_seconds(command.seconds);
+        clock.run_seconds(command.seconds);
         return {};
     case ScriptAction::WaitIdle:
-        return wait_until_idle(frames);
+        return wait_until_idle(clock);
     case ScriptAction::WaitScreen:
-        return wait_for_screen(frames, command.name, command.seconds);
+        return wait_for_screen(clock, command.name, command.seconds);
     case ScriptAction::Background:
         director.enter_background();
         return {};
@@ -140,13 +145,14 @@ std::string run_command(const ScriptCommand& command, FrameStepper& frames)
 
 }  // namespace
 
-std::string run_script(const std::vector<ScriptCommand>& commands, engine::Director& director, bool bRealtime)
+std::string run_script(const std::vector<ScriptCommand>& commands, engine::Director& director, ScriptPace pace)
 {
-    FrameStepper frames(director, bRealtime);
+    FrameClock clock(director, pace);
     for (const ScriptCommand& command : commands) {
+        director.poll_events();
         if (director.has_ended())
             return {};
-        const std::string error = run_command(command, frames);
+        const std::string error = run_command(command, director, clock);
         if (!error.empty())
             return std::to_string(command.line) + ": " + error;
     }

@@ -11,13 +11,19 @@ class Director;
 
 namespace tidemark {
 
+struct ScriptPace {
+    // Frames at 60 per second of real time instead of as fast as they run.
+    bool bRealtime = false;
+};
+
 // Plays `commands` on `director`, stepping game time only where a command
-// says so: as fast as it can, or, with `bRealtime`, at 60 frames per second
-// of wall-clock time (a game against another program keeps pace with it).
-// wait-screen always runs in wall-clock time. Stops at "quit", when the
-// application ends, or at the first command that fails; returns
-// "LINE: reason" for that one, else an empty text.
+// says so; every frame also takes the output's events, so a quit asked by
+// the system (SIGINT, SIGTERM) ends the script as "quit" does. wait-screen
+// always runs at real-time pace: another program (the room service, the
+// other player) sets it. Stops at "quit", when the application ends, or at
+// the first command that fails; returns "LINE: reason" for that one, else an
+// empty text.
 std::string run_script(const std::vector<ScriptCommand>& commands, engine::Director& director,
-                       bool bRealtime = false);
+                       ScriptPace pace = {});
 
 }  // namespace tidemark

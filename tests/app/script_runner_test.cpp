@@ -31,7 +31,7 @@ protected:
     {
         const tidemark::ParsedScript script = tidemark::parse_script(text);
         EXPECT_EQ(script.error, "");
-        return tidemark::run_script(script.commands, director, bRealtime);
+        return tidemark::run_script(script.commands, director, {bRealtime});
     }
 
     // Seconds of wall-clock time `text` takes to run.
