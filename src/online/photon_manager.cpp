@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -186,7 +187,20 @@ void PhotonManager::connectPhotonSvr(const char* appId, const char* appVersion, 
         m_pListener = std::move(listener);
         m_pClient = std::move(newClient);
     }
-    std::thread([this] { serviceThread(); }).detach();
+    try {
+        std::thread([this] { serviceThread(); }).detach();
+    } catch (const std::system_error&) {
+        // No thread to serve the connection: it never starts, and the
+        // waiting screen hears of it as of any failed connection.
+        {
+            const std::lock_guard lock(m_ClientLock);
+            m_pClient.reset();
+            m_pListener.reset();
+        }
+        m_cState = ONLINE_STATE_CLOSED;
+        m_cThreadRunning = SERVICE_THREAD_STOPPED;
+        postMessage(MSG_ERROR);
+    }
 }
 
 void PhotonManager::disconnectPhotonSvr()
