@@ -447,6 +447,11 @@ void Director::take_over_touch(const TouchListener* pListener)
 
 // Reading the tree
 
+std::string Director::running_screen_name() const
+{
+    return m_pRunningScene ? screen_name(*m_pRunningScene) : std::string();
+}
+
 Node* Director::find_node_by_tag(int tag) const
 {
     if (!m_pRunningScene)

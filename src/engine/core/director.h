@@ -134,6 +134,8 @@ public:
     void take_over_touch(const TouchListener* pListener);
 
     // Reading the tree of the running screen
+    // The name "--log" reports for it ("MenuScene"); empty before the first.
+    std::string running_screen_name() const;
     Node* find_node_by_tag(int tag) const;
     Node* find_node_by_name(std::string_view name) const;
     // One line per node (Node::describe), indented by depth.
