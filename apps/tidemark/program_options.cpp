@@ -3,11 +3,11 @@
 #include <CLI/CLI.hpp>
 
 #include <array>
-#include <charconv>
 #include <variant>
 #include <vector>
 
 #include "game_start.h"
+#include "rooms/connector.h"
 #include "rooms/types.h"
 
 namespace tidemark {
@@ -30,8 +30,8 @@ constexpr std::array<Flag, 15> kFlags{{
     {"--assets", &ProgramOptions::assetsDirectory, "DIR", "where the game's images, sounds and fonts are"},
     {"--lang", &ProgramOptions::language, "CODE", "device language, e.g. ko_KR (default from the locale)"},
     {"--country", &ProgramOptions::country, "CODE", "device country, e.g. KR (default from the locale)"},
-    {"--rooms", &ProgramOptions::roomsAddress, "HOST:PORT",
-     "the tidemark-rooms service for online play (default 127.0.0.1:7457)"},
+    {"--rooms", &ProgramOptions::roomsAddress, "HOST:PORT[,HOST:PORT...]",
+     "the tidemark-rooms front ends for online play, tried in turn (default 127.0.0.1:7457)"},
     {"--cdn-host", &ProgramOptions::cdnHost, "HOST", "content host (policy version, cross-promotion)"},
     {"--policy-host", &ProgramOptions::policyHost, "HOST", "terms and privacy pages"},
     {"--gdpr-host", &ProgramOptions::gdprHost, "HOST", "GDPR information page"},
@@ -53,7 +53,6 @@ constexpr std::string_view kDefaultLanguage = "en_US";
 constexpr std::string_view kDefaultCountry = "US";
 constexpr std::string_view kDefaultRoomsHost = "127.0.0.1";  // a server started on this machine
 static_assert(rooms::kDefaultPort == 7457, "the --rooms help line names the server's default port");
-constexpr int kMaxPort = 65535;
 
 // The command line as CLI11 reads it, each flag bound to its field of
 // `options`. --help and --version are ordinary switches: the program decides
@@ -108,17 +107,6 @@ std::string value_error(const CLI::ParseError& error)
     return what.empty() ? std::string("the command line cannot be read") : std::string(what);
 }
 
-bool is_valid_rooms_address(std::string_view address)
-{
-    const std::size_t colon = address.rfind(':');
-    if (colon == std::string_view::npos || colon == 0)
-        return false;
-    const std::string_view port = address.substr(colon + 1);
-    int number = 0;
-    const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), number);
-    return error == std::errc() && end == port.data() + port.size() && number > 0 && number <= kMaxPort;
-}
-
 std::string system_locale(const EnvironmentLookup& environment)
 {
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
@@ -147,8 +135,8 @@ void fill_defaults(ProgramOptions& options, const EnvironmentLookup& environment
 // Checks what can be checked before anything starts.
 std::string validation_error(const ProgramOptions& options)
 {
-    if (!options.roomsAddress.empty() && !is_valid_rooms_address(options.roomsAddress))
-        return "--rooms wants HOST:PORT, got '" + options.roomsAddress + "'";
+    if (!options.roomsAddress.empty() && !rooms::parse_endpoints(options.roomsAddress))
+        return "--rooms wants HOST:PORT[,HOST:PORT...], got '" + options.roomsAddress + "'";
     if (!options.game.empty() && !parse_game_start(options.game))
         return "--game wants ai[:LEVEL[:white|black]], two or replay:SLOT, got '" + options.game + "'";
     if (options.dataDirectory.empty())

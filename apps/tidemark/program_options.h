@@ -15,7 +15,7 @@ struct ProgramOptions {
     std::string assetsDirectory;  // where images, sounds, fonts and animations are found
     std::string language;         // as a phone's host reports it, e.g. "ko_KR"
     std::string country;          // e.g. "KR"
-    std::string roomsAddress;     // HOST:PORT of tidemark-rooms; by default on this machine
+    std::string roomsAddress;     // HOST:PORT[,HOST:PORT...] of tidemark-rooms front ends; by default on this machine
     std::string cdnHost;          // remote hosts; empty makes their fetches fail
     std::string policyHost;
     std::string gdprHost;

@@ -1,12 +1,16 @@
-// Load on one tidemark-rooms over 127.0.0.1: many connected clients, some of
+// Load on tidemark-rooms over 127.0.0.1: many connected clients, some of
 // which matchmake by class in waves and play whole games as room events.
-// Prints pairs made, events lost or reordered, matchmaking and event round
-// trip latencies, and the server's CPU time and memory per connection.
-// Exits non-zero when an event was lost or reordered or the run overran.
+// The same load runs twice: against one tidemark-rooms, then spread over
+// several front ends sharing one Redis (--front-ends 0 skips that). Prints
+// pairs made, events lost or reordered, matchmaking and event round trip
+// latencies, the servers' CPU time and memory, and Redis's.
+// Exits non-zero when an event was lost or reordered or a run overran.
 #include "rooms/client.h"
 #include "rooms/connector.h"
+#include "rooms/redis/redis_connection.h"
 
 #include <CLI/CLI.hpp>
+#include <asio.hpp>
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -18,6 +22,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -46,12 +51,14 @@ constexpr int kCreatorPatienceMaxMs = 3000;
 
 struct BenchOptions {
     int clients = 10'000;
-    int players = 2'000;
+    int players = 3'000;
     int waves = 10;
     int moves = 40;         // per player and game
     double waveGap = 0.5;   // seconds between waves
-    double timeLimit = 180; // seconds for the whole run
+    double timeLimit = 180; // seconds for each run
     std::string server = TIDEMARK_ROOMS_SERVER;
+    int frontEnds = 3;
+    std::string redisServer = "/usr/bin/redis-server";
 };
 
 double milliseconds(Clock::duration duration)
@@ -68,10 +75,13 @@ double percentile(std::vector<double> samples, double fraction)
     return samples[index];
 }
 
-// The server as a child process, with its CPU time and memory from /proc.
+// A server as a child process, with its CPU time and memory from /proc.
 class ServerProcess {
 public:
-    explicit ServerProcess(const std::string& path)
+    // Starts `path` with `arguments`. A tidemark-rooms announces its port
+    // on its first line; otherwise `port` is where it listens.
+    ServerProcess(const std::string& path, std::vector<std::string> arguments, std::uint16_t port = 0)
+        : m_nPort(port)
     {
         int pipeEnds[2];
         if (pipe(pipeEnds) != 0)
@@ -85,11 +95,17 @@ public:
             dup2(pipeEnds[1], STDOUT_FILENO);
             close(pipeEnds[0]);
             close(pipeEnds[1]);
-            execl(path.c_str(), path.c_str(), "--port=0", static_cast<char*>(nullptr));
+            std::vector<char*> argv{const_cast<char*>(path.c_str())};
+            for (std::string& argument : arguments)
+                argv.push_back(argument.data());
+            argv.push_back(nullptr);
+            execv(path.c_str(), argv.data());
             _exit(127);
         }
         close(pipeEnds[1]);
         m_pOutput = fdopen(pipeEnds[0], "r");
+        if (port != 0)
+            return;
         char line[256] = {};
         if (!m_pOutput || !std::fgets(line, sizeof line, m_pOutput))
             throw std::runtime_error("the server said nothing");
@@ -358,33 +374,52 @@ void service_all(std::vector<std::unique_ptr<BenchPlayer>>& players)
         player->m_Client.service();
 }
 
-}  // namespace
+struct Figures {
+    Totals totals;
+    int gamesWanted = 0;
+    double connectSeconds = 0;
+    double playSeconds = 0;
+    double cpuGames = 0;
+    long idleKib = 0;
+    long connectedKib = 0;
+    bool overran = false;
 
-int main(int argc, char** argv)
+    bool clean() const
+    {
+        return totals.eventsSent == totals.eventsReceived && totals.eventsReordered == 0 && !overran &&
+               totals.finishedGames == gamesWanted;
+    }
+};
+
+double cpu_seconds(const std::vector<ServerProcess*>& servers)
 {
-    BenchOptions options;
-    CLI::App app{"Load on one tidemark-rooms: connected clients, matchmaking in waves and games as room events"};
-    app.add_option("--clients", options.clients, "connected clients")->capture_default_str();
-    app.add_option("--players", options.players, "clients that matchmake and play (even)")->capture_default_str();
-    app.add_option("--waves", options.waves, "matchmaking waves")->capture_default_str();
-    app.add_option("--moves", options.moves, "moves per player and game")->capture_default_str();
-    app.add_option("--wave-gap", options.waveGap, "seconds between waves")->capture_default_str();
-    app.add_option("--time-limit", options.timeLimit, "seconds before the run is called off")->capture_default_str();
-    app.add_option("--server", options.server, "the tidemark-rooms program")->capture_default_str();
-    CLI11_PARSE(app, argc, argv);
-    options.players = std::min(options.players, options.clients) / 2 * 2;
-    options.waves = std::max(1, options.waves);
+    double total = 0;
+    for (const ServerProcess* server : servers)
+        total += server->cpu_seconds();
+    return total;
+}
 
-    raise_file_limit();
-    ServerProcess server(options.server);
-    const long idleKib = server.resident_kib();
+long resident_kib(const std::vector<ServerProcess*>& servers)
+{
+    long total = 0;
+    for (const ServerProcess* server : servers)
+        total += server->resident_kib();
+    return total;
+}
+
+// The whole load against `frontEnds`, clients spread evenly over them.
+Figures run_load(const BenchOptions& options, const std::vector<ServerProcess*>& frontEnds)
+{
+    Figures figures;
+    Totals& totals = figures.totals;
+    figures.idleKib = resident_kib(frontEnds);
     const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                              std::chrono::duration<double>(options.timeLimit));
 
     std::vector<std::shared_ptr<rooms::Connector>> connectors;
-    for (std::size_t i = 0; i < kConnectorCount; ++i)
-        connectors.push_back(rooms::make_tcp_connector({rooms::Endpoint{"127.0.0.1", server.port()}}));
-    Totals totals;
+    for (std::size_t i = 0; i < kConnectorCount * frontEnds.size(); ++i)
+        connectors.push_back(
+            rooms::make_tcp_connector({rooms::Endpoint{"127.0.0.1", frontEnds[i % frontEnds.size()]->port()}}));
     std::vector<std::unique_ptr<BenchPlayer>> players;
 
     // Connect everyone, a batch at a time so the listen queue keeps up.
@@ -393,7 +428,7 @@ int main(int argc, char** argv)
         const std::size_t batchEnd = std::min(players.size() + kConnectBatch, static_cast<std::size_t>(options.clients));
         while (players.size() < batchEnd) {
             auto& player = players.emplace_back(
-                std::make_unique<BenchPlayer>(connectors[players.size() % kConnectorCount], totals, options.moves));
+                std::make_unique<BenchPlayer>(connectors[players.size() % connectors.size()], totals, options.moves));
             player->m_Client.connect(std::to_string(players.size()), "bench" + std::to_string(players.size()));
         }
         while (totals.connected + totals.connectFailures < static_cast<int>(batchEnd) && Clock::now() < deadline) {
@@ -401,11 +436,11 @@ int main(int argc, char** argv)
             std::this_thread::sleep_for(1ms);
         }
     }
-    const double connectSeconds = std::chrono::duration<double>(Clock::now() - connectStart).count();
-    std::cerr << "connected " << totals.connected << " in " << connectSeconds << " s" << std::endl;
+    figures.connectSeconds = std::chrono::duration<double>(Clock::now() - connectStart).count();
+    std::cerr << "connected " << totals.connected << " in " << figures.connectSeconds << " s" << std::endl;
     std::this_thread::sleep_for(200ms);
-    const long connectedKib = server.resident_kib();
-    const double cpuBeforeGames = server.cpu_seconds();
+    figures.connectedKib = resident_kib(frontEnds);
+    const double cpuBeforeGames = cpu_seconds(frontEnds);
 
     // Matchmaking in waves, games as they pair up.
     std::mt19937 random(20261224);
@@ -416,8 +451,8 @@ int main(int argc, char** argv)
     const auto playStart = Clock::now();
     int started = 0;
     int wave = 0;
-    const int gamesWanted = options.players / 2;
-    while (totals.finishedGames + totals.abandonedGames < gamesWanted && Clock::now() < deadline) {
+    figures.gamesWanted = options.players / 2;
+    while (totals.finishedGames + totals.abandonedGames < figures.gamesWanted && Clock::now() < deadline) {
         if (wave < options.waves && Clock::now() >= playStart + wave * gap) {
             const int waveEnd = wave + 1 == options.waves ? options.players : started + perWave;
             for (; started < waveEnd; ++started)
@@ -434,40 +469,157 @@ int main(int argc, char** argv)
         }
         std::this_thread::sleep_for(1ms);
     }
-    const double playSeconds = std::chrono::duration<double>(Clock::now() - playStart).count();
-    const double cpuGames = server.cpu_seconds() - cpuBeforeGames;
+    figures.playSeconds = std::chrono::duration<double>(Clock::now() - playStart).count();
+    figures.cpuGames = cpu_seconds(frontEnds) - cpuBeforeGames;
     // Let anything still in flight arrive before counting.
     const auto settle = Clock::now() + 500ms;
     while (Clock::now() < settle) {
         service_all(players);
         std::this_thread::sleep_for(1ms);
     }
-    const bool overran = Clock::now() >= deadline;
+    figures.overran = Clock::now() >= deadline;
+    players.clear();
+    return figures;
+}
 
-    const int eventsLost = totals.eventsSent - totals.eventsReceived;
+void print_figures(const std::string& title, const BenchOptions& options, const Figures& figures,
+                   const std::vector<ServerProcess*>& frontEnds)
+{
+    const Totals& totals = figures.totals;
+    std::printf("== %s\n", title.c_str());
     std::printf("clients connected            %d of %d (%d failed) in %.1f s\n", totals.connected, options.clients,
-                totals.connectFailures, connectSeconds);
+                totals.connectFailures, figures.connectSeconds);
     std::printf("connections lost             %d\n", totals.connectionsLost);
     std::printf("matchmaking players          %d in %d waves, %.1f s apart\n", options.players, options.waves,
                 options.waveGap);
     std::printf("pairs made                   %d (wanted %d; %d lonely creators searched again)\n", totals.pairs,
-                gamesWanted, totals.researches);
+                figures.gamesWanted, totals.researches);
     std::printf("games finished               %d of %d moves each side (%d abandoned) in %.1f s\n",
-                totals.finishedGames, options.moves, totals.abandonedGames, playSeconds);
+                totals.finishedGames, options.moves, totals.abandonedGames, figures.playSeconds);
     std::printf("events sent / received       %d / %d\n", totals.eventsSent, totals.eventsReceived);
-    std::printf("events lost                  %d\n", eventsLost);
+    std::printf("events lost                  %d\n", totals.eventsSent - totals.eventsReceived);
     std::printf("events reordered             %d\n", totals.eventsReordered);
     std::printf("matchmaking latency          p50 %.1f ms, p99 %.1f ms\n", percentile(totals.matchmakingMs, 0.50),
                 percentile(totals.matchmakingMs, 0.99));
     std::printf("event round trip             p50 %.2f ms, p99 %.2f ms (%zu samples)\n",
                 percentile(totals.roundTripMs, 0.50), percentile(totals.roundTripMs, 0.99), totals.roundTripMs.size());
-    std::printf("server CPU                   %.2f s for the games (%.2f s in all)\n", cpuGames, server.cpu_seconds());
+    std::printf("server CPU                   %.2f s for the games (%.2f s in all, %zu process%s)\n", figures.cpuGames,
+                cpu_seconds(frontEnds), frontEnds.size(), frontEnds.size() == 1 ? "" : "es");
     std::printf("server memory                %ld KiB idle, %ld KiB with %d connections: %.1f KiB per connection\n",
-                idleKib, connectedKib, totals.connected,
-                totals.connected ? static_cast<double>(connectedKib - idleKib) / totals.connected : 0.0);
-    if (overran)
+                figures.idleKib, figures.connectedKib, totals.connected,
+                totals.connected ? static_cast<double>(figures.connectedKib - figures.idleKib) / totals.connected : 0.0);
+    if (figures.overran)
         std::printf("the run overran its %.0f s limit\n", options.timeLimit);
+}
 
-    players.clear();
-    return eventsLost == 0 && totals.eventsReordered == 0 && !overran && totals.finishedGames == gamesWanted ? 0 : 1;
+std::uint16_t free_port()
+{
+    asio::io_context io;
+    asio::ip::tcp::acceptor acceptor(io, asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+    return acceptor.local_endpoint().port();
+}
+
+// A redis-server of the bench's own, in a directory of its own, saving nothing.
+class BenchRedis {
+public:
+    explicit BenchRedis(const std::string& path)
+        : m_Directory(make_directory()), m_nPort(free_port()),
+          m_Process(path, {"--port", std::to_string(m_nPort), "--bind", "127.0.0.1", "--dir", m_Directory.string(),
+                           "--save", "", "--appendonly", "no", "--maxclients", "1000"},
+                    m_nPort)
+    {
+        const auto deadline = Clock::now() + 5s;
+        while (Clock::now() < deadline) {
+            const auto link = rooms::RedisConnection::open(endpoint(), 200ms, 200ms);
+            if (link && !rooms::is_error(link->command({"PING"}).get()))
+                return;
+            std::this_thread::sleep_for(20ms);
+        }
+        throw std::runtime_error("redis-server did not start");
+    }
+    ~BenchRedis()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_Directory, ignored);
+    }
+
+    rooms::Endpoint endpoint() const { return {"127.0.0.1", m_nPort}; }
+    ServerProcess& process() { return m_Process; }
+
+    // The highest memory Redis held for data, in KiB, from INFO.
+    long peak_kib() const
+    {
+        const auto link = rooms::RedisConnection::open(endpoint(), 1s, 1s);
+        const rooms::RedisReply info = link ? link->command({"INFO", "memory"}) : nullptr;
+        if (rooms::is_error(info.get()))
+            return 0;
+        const std::string text = rooms::reply_text(*info);
+        const std::size_t at = text.find("used_memory_peak:");
+        return at == std::string::npos ? 0 : std::stol(text.substr(at + 17)) / 1024;
+    }
+
+private:
+    static std::filesystem::path make_directory()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "rooms-bench-redis-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("no temporary directory");
+        return pattern;
+    }
+
+    std::filesystem::path m_Directory;
+    std::uint16_t m_nPort;
+    ServerProcess m_Process;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    BenchOptions options;
+    CLI::App app{"Load on tidemark-rooms, one process and front ends over Redis: connected clients, matchmaking in "
+                 "waves and games as room events"};
+    app.add_option("--clients", options.clients, "connected clients")->capture_default_str();
+    app.add_option("--players", options.players, "clients that matchmake and play (even)")->capture_default_str();
+    app.add_option("--waves", options.waves, "matchmaking waves")->capture_default_str();
+    app.add_option("--moves", options.moves, "moves per player and game")->capture_default_str();
+    app.add_option("--wave-gap", options.waveGap, "seconds between waves")->capture_default_str();
+    app.add_option("--time-limit", options.timeLimit, "seconds before a run is called off")->capture_default_str();
+    app.add_option("--server", options.server, "the tidemark-rooms program")->capture_default_str();
+    app.add_option("--front-ends", options.frontEnds, "front ends over one Redis in the second run (0: no second run)")
+        ->capture_default_str();
+    app.add_option("--redis-server", options.redisServer, "the redis-server program")->capture_default_str();
+    CLI11_PARSE(app, argc, argv);
+    options.players = std::min(options.players, options.clients) / 2 * 2;
+    options.waves = std::max(1, options.waves);
+
+    raise_file_limit();
+    bool clean = true;
+    {
+        ServerProcess server(options.server, {"--port=0"});
+        const Figures figures = run_load(options, {&server});
+        print_figures("one tidemark-rooms", options, figures, {&server});
+        clean = figures.clean();
+    }
+    if (options.frontEnds <= 0)
+        return clean ? 0 : 1;
+
+    BenchRedis redis(options.redisServer);
+    const std::string address = "127.0.0.1:" + std::to_string(redis.endpoint().port);
+    std::vector<std::unique_ptr<ServerProcess>> frontEnds;
+    std::vector<ServerProcess*> servers;
+    for (int i = 0; i < options.frontEnds; ++i)
+        servers.push_back(
+            frontEnds.emplace_back(std::make_unique<ServerProcess>(options.server, std::vector<std::string>{
+                                                                                       "--port=0", "--redis", address}))
+                .get());
+    // Front ends turn players away until they have registered with Redis.
+    std::this_thread::sleep_for(1s);
+    const double redisCpuBefore = redis.process().cpu_seconds();
+    const Figures figures = run_load(options, servers);
+    print_figures(std::to_string(options.frontEnds) + " front ends over one Redis", options, figures, servers);
+    std::printf("redis CPU                    %.2f s for the run\n", redis.process().cpu_seconds() - redisCpuBefore);
+    std::printf("redis memory                 %ld KiB resident, %ld KiB peak of data\n", redis.process().resident_kib(),
+                redis.peak_kib());
+    return clean && figures.clean() ? 0 : 1;
 }

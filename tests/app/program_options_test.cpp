@@ -70,6 +70,8 @@ TEST_F(ProgramOptionsTest, ReadsEveryFlagInBothForms)
     EXPECT_EQ(options.language, "zh_TW");
     EXPECT_EQ(options.country, "TW");
     EXPECT_EQ(options.roomsAddress, "127.0.0.1:5055");
+    EXPECT_EQ(parse({"--rooms", "10.0.0.1:7457,10.0.0.2:7458"}).options->roomsAddress, "10.0.0.1:7457,10.0.0.2:7458")
+        << "several front ends";
     EXPECT_EQ(options.cdnHost, "cdn.test");
     EXPECT_EQ(options.policyHost, "policy.test");
     EXPECT_EQ(options.gdprHost, "gdpr.test");
@@ -116,6 +118,8 @@ TEST_F(ProgramOptionsTest, RefusesCommandLinesItCannotUse)
         {{"--rooms", "localhost:0"}, "HOST:PORT"},
         {{"--rooms", "localhost:65536"}, "HOST:PORT"},
         {{"--rooms", "localhost:50x"}, "HOST:PORT"},
+        {{"--rooms", "10.0.0.1:7457,10.0.0.2"}, "HOST:PORT"},
+        {{"--rooms", "10.0.0.1:7457,"}, "HOST:PORT"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));

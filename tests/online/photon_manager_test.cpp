@@ -13,7 +13,7 @@
 #include "bridge/message_queue.h"
 #include "bridge/online_session.h"
 #include "room_test_support.h"
-#include "rooms/service.h"
+#include "rooms/memory_service.h"
 #include "state/shared_state.h"
 #include "state_fixture.h"
 
@@ -178,7 +178,7 @@ protected:
             std::this_thread::sleep_for(10ms);
     }
 
-    rooms::Service m_Service;
+    rooms::MemoryService m_Service;
     std::shared_ptr<rooms::Connector> m_pPreviousConnector;
     PhotonManager* m_pManager = nullptr;
     std::vector<Message> m_vMessages;
