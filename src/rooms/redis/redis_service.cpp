@@ -548,14 +548,14 @@ private:
             }
             const std::optional<Json::Value> result = parse_json(reply.get());
             if (result && result->isObject())
-                announce_leave(key, player, *result, false);
+                announce_leave(key, player, *result);
         });
     }
 
-    // Tells the members left in the room of `key` that `leaver` is gone:
-    // those elsewhere always, those here only when `local` (the leaver was
-    // not one of ours).
-    void announce_leave(const std::string& key, int leaver, const Json::Value& outcome, bool local)
+    // Tells the members left in the room of `key` that `leaver` is gone.
+    // Those here who heard already are not told again; one who joined
+    // after this front end last looked hears of it only now.
+    void announce_leave(const std::string& key, int leaver, const Json::Value& outcome)
     {
         const int master = outcome["master"].asInt();
         const std::lock_guard lock(m_Mutex);
@@ -563,7 +563,7 @@ private:
             const Member member{entry["n"].asInt(), entry["fe"].asString()};
             if (member.frontEnd != m_sFrontEnd)
                 publish(member, Parcel{member.number, key, {}, PlayerLeft{leaver, master}});
-            else if (local)
+            else
                 tell_local_leave(member.number, key, leaver, master);
         }
     }
@@ -665,22 +665,25 @@ private:
 
     // The worker: every call on the command connection, in order.
 
-    void queue_task(std::function<void(RedisConnection*)> task)
-    {
-        {
-            const std::lock_guard lock(m_JobMutex);
-            m_Jobs.push_back(Job{{}, {}, std::move(task)});
-        }
-        m_JobReady.notify_one();
-    }
+    void queue_task(std::function<void(RedisConnection*)> task) { queue(Job{{}, {}, std::move(task)}); }
 
     void publish(const Member& member, const Parcel& parcel)
     {
+        queue(Job{channel_of(member.frontEnd), encode_parcel(parcel), {}});
+    }
+
+    // The worker sleeps only on an empty queue: one wake-up per batch.
+    void queue(Job job)
+    {
+        bool wasEmpty = false;
         {
             const std::lock_guard lock(m_JobMutex);
-            m_Jobs.push_back(Job{channel_of(member.frontEnd), encode_parcel(parcel), {}});
+            wasEmpty = m_Jobs.empty();
+            m_Jobs.push_back(std::move(job));
         }
-        m_JobReady.notify_one();
+        // The subscriber may wait on the same condition between attempts.
+        if (wasEmpty)
+            m_JobReady.notify_all();
     }
 
     void work()
@@ -748,7 +751,7 @@ private:
             return;
         for (const Json::Value& notice : *buried) {
             log("front end gone: player " + notice["n"].asString() + " left");
-            announce_leave(notice["key"].asString(), notice["n"].asInt(), notice, true);
+            announce_leave(notice["key"].asString(), notice["n"].asInt(), notice);
         }
     }
 
@@ -799,7 +802,7 @@ private:
             const std::optional<Json::Value> outcome = parse_json(
                 redis.command({"EVAL", redis_scripts::leave(), "0", key, std::to_string(player)}).get());
             if (outcome && outcome->isObject())
-                announce_leave(key, player, *outcome, false);
+                announce_leave(key, player, *outcome);
         }
         if (redis.broken())
             return;

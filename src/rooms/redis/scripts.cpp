@@ -11,12 +11,14 @@ local function load_room(key)
   return cjson.decode(text)
 end
 
+-- The lobby keeps, for each room that may take a joiner, only what a
+-- search tests, so a search decodes little.
 local function store_room(key, room)
   redis.call('SET', 'tm:room:' .. key, cjson.encode(room))
   if room.open and room.visible and #room.members < room.limit then
-    redis.call('SADD', 'tm:lobby:' .. room.lobby, key)
+    redis.call('HSET', 'tm:lobby:' .. room.lobby, key, cjson.encode({max = room.max, listed = room.listed, props = room.props}))
   else
-    redis.call('SREM', 'tm:lobby:' .. room.lobby, key)
+    redis.call('HDEL', 'tm:lobby:' .. room.lobby, key)
   end
 end
 
@@ -35,7 +37,7 @@ local function leave(key, n)
   room.members = remaining
   if #remaining == 0 then
     redis.call('DEL', 'tm:room:' .. key)
-    redis.call('SREM', 'tm:lobby:' .. room.lobby, key)
+    redis.call('HDEL', 'tm:lobby:' .. room.lobby, key)
     return {}
   end
   store_room(key, room)
@@ -82,11 +84,11 @@ end
 
 local function find_room()
   local candidates = {}
-  for _, key in ipairs(redis.call('SMEMBERS', 'tm:lobby:' .. request.lobby)) do
-    local room = load_room(key)
-    if room and room.open and room.visible and #room.members < room.limit and
-       (request.maxPlayers == 0 or room.max == request.maxPlayers) and matches(room) then
-      table.insert(candidates, key)
+  local entries = redis.call('HGETALL', 'tm:lobby:' .. request.lobby)
+  for i = 1, #entries, 2 do
+    local room = cjson.decode(entries[i + 1])
+    if (request.maxPlayers == 0 or room.max == request.maxPlayers) and matches(room) then
+      table.insert(candidates, entries[i])
     end
   end
   if #candidates == 0 then return nil end

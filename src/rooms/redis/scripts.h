@@ -12,7 +12,8 @@
 //   tm:players, tm:rooms    counters for player numbers and room names
 //   tm:room:KEY             a room as JSON: name, lobby, max, limit, open,
 //                           visible, props, listed, members [{n, fe, name}]
-//   tm:lobby:KEY            set of the lobby's rooms that may take a joiner
+//   tm:lobby:KEY            hash: room key -> JSON {max, listed, props} of the
+//                           lobby's rooms that may take a joiner (open, visible, not full)
 namespace rooms::redis_scripts {
 
 // ARGV[1]: the join request as JSON (see RedisService::join_request).
