@@ -689,7 +689,6 @@ private:
     void work()
     {
         std::unique_ptr<RedisConnection> redis;
-        auto nextRefresh = Clock::now();
         for (;;) {
             if (!redis || redis->broken()) {
                 if (redis)
@@ -701,24 +700,22 @@ private:
             std::deque<Job> jobs;
             {
                 std::unique_lock lock(m_JobMutex);
-                const auto wake = redis && m_bAvailable ? nextRefresh : Clock::now() + m_Timing.retry;
+                const auto wake = redis && m_bAvailable ? m_NextRefresh : Clock::now() + m_Timing.retry;
                 m_JobReady.wait_until(lock, wake, [&] { return m_bStopping || !m_Jobs.empty(); });
                 if (m_bStopping && m_Jobs.empty())
                     break;
                 jobs.swap(m_Jobs);
             }
             run(jobs, redis.get());
-            if (redis && m_bAvailable && Clock::now() >= nextRefresh) {
-                refresh(*redis);
-                nextRefresh = Clock::now() + m_Timing.refresh;
-            }
+            refresh_when_due(redis.get());
         }
         // Going away on purpose: others need not wait for the time-out.
         if (redis && m_bAvailable)
             redis->command({"DEL", "tm:fe:" + m_sFrontEnd + ":alive"});
     }
 
-    // Consecutive publishes go out in one batch; tasks run in between, in order.
+    // Consecutive publishes go out in one batch; tasks run in between, in
+    // order. However long the queue, liveness is renewed on time.
     void run(std::deque<Job>& jobs, RedisConnection* redis)
     {
         for (Job& job : jobs) {
@@ -726,12 +723,21 @@ private:
                 if (redis && !redis->flush())
                     lose_redis();
                 job.task(redis && !redis->broken() ? redis : nullptr);
+                refresh_when_due(redis);
             } else if (redis) {
                 redis->append({"PUBLISH", job.channel, job.payload});
             }
         }
         if (redis && !redis->flush())
             lose_redis();
+    }
+
+    void refresh_when_due(RedisConnection* redis)
+    {
+        if (!redis || redis->broken() || !m_bAvailable || Clock::now() < m_NextRefresh)
+            return;
+        refresh(*redis);
+        m_NextRefresh = Clock::now() + m_Timing.refresh;
     }
 
     void refresh(RedisConnection& redis)
@@ -876,6 +882,8 @@ private:
     std::unordered_map<int, int> m_PlayerSessions;  // session numbers by player number
     std::atomic<bool> m_bAvailable = false;
     std::atomic<bool> m_bSubscribed = false;
+
+    Clock::time_point m_NextRefresh;  // the worker's own
 
     std::mutex m_JobMutex;
     std::condition_variable m_JobReady;
