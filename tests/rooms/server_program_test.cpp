@@ -131,6 +131,8 @@ TEST(ServerProgram, RefusesAddressesItCannotUse)
         {"--port", "70000"},
         {"--port", "http"},
         {"--unknown"},
+        {"--redis", "localhost"},
+        {"--redis", "localhost:6379,otherhost:6379"},
     };
     for (const auto& arguments : cases) {
         SCOPED_TRACE(arguments.front() + " " + arguments.back());
@@ -146,7 +148,7 @@ TEST(ServerProgram, HelpNamesTheFlagsAndDefaults)
     while (std::optional<std::string> next = server.line())
         help += *next + "\n";
     EXPECT_EQ(server.exit_status(), 0);
-    for (const char* text : {"--bind", "127.0.0.1", "--port", "7457", "--log", "--version"}) {
+    for (const char* text : {"--bind", "127.0.0.1", "--port", "7457", "--log", "--redis", "--version"}) {
         SCOPED_TRACE(text);
         EXPECT_NE(help.find(text), std::string::npos) << help;
     }
