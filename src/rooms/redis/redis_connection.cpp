@@ -66,17 +66,7 @@ void RedisConnection::append(const std::vector<std::string_view>& arguments)
     std::vector<const char*> pointers;
     std::vector<std::size_t> lengths;
     split(arguments, pointers, lengths);
-    if (redisAppendCommandArgv(m_pContext, static_cast<int>(arguments.size()), pointers.data(), lengths.data()) ==
-        REDIS_OK)
-        ++m_nAppended;
-}
-
-bool RedisConnection::flush()
-{
-    for (; m_nAppended > 0; --m_nAppended)
-        if (!read())
-            return false;
-    return !broken();
+    redisAppendCommandArgv(m_pContext, static_cast<int>(arguments.size()), pointers.data(), lengths.data());
 }
 
 RedisReply RedisConnection::read()

@@ -36,12 +36,11 @@ public:
     // Sends one command and waits for its reply; null once the connection
     // is broken. A Redis error reply is a reply (type REDIS_REPLY_ERROR).
     RedisReply command(const std::vector<std::string_view>& arguments);
-    // Queues a command to go out with the next flush().
+    // Queues a command; the next read() sends every queued command and
+    // waits for the first reply (pipelining).
     void append(const std::vector<std::string_view>& arguments);
-    // Sends what append() queued and reads one reply per command; false
-    // once the connection is broken.
-    bool flush();
-    // Waits for the next reply or pushed message.
+    // Waits for the next reply or pushed message; null once the connection
+    // is broken.
     RedisReply read();
     bool broken() const;
     // Makes a read waiting on another thread return at once, broken.
@@ -51,7 +50,6 @@ private:
     explicit RedisConnection(redisContext* context) : m_pContext(context) {}
 
     redisContext* m_pContext;
-    std::size_t m_nAppended = 0;
 };
 
 // The text of a string or status reply, or of an integer reply in decimal.

@@ -35,6 +35,10 @@ constexpr long long kPlayerBlock = 65'536;
 constexpr long long kPlayerBlockLow = kPlayerBlock / 8;
 constexpr std::size_t kFrontEndIdBytes = 8;
 constexpr const char* kStorageDown = "room storage unavailable";
+// Parcels kept for a player whose join is under way.
+constexpr std::size_t kMaxEarlyParcels = 64;
+// Commands sent before their replies are read.
+constexpr std::size_t kBatchCommands = 256;
 
 const char* comparison_text(Comparison comparison)
 {
@@ -305,13 +309,15 @@ private:
         std::vector<Member> members;  // of the room, joining order, this player included
         bool joining = false;
         bool detached = false;        // the room's record in Redis no longer counts this player
+        // What other front ends sent while the join was under way: the
+        // room may have changed between the join and its reply reaching us.
+        std::vector<Parcel> early;
     };
-    // A publish, or a task for the worker's connection (null when Redis
-    // cannot be reached).
+    // One command for Redis and what to do with its reply (null when Redis
+    // could not be reached).
     struct Job {
-        std::string channel;
-        std::string payload;
-        std::function<void(RedisConnection*)> task;
+        std::vector<std::string> command;
+        std::function<void(RedisReply)> done;
     };
 
     // Requests (called with m_Mutex held)
@@ -353,16 +359,14 @@ private:
         }
         session.joining = true;
         const std::string request = join_request(session, join);
-        queue_task([this, number, player = session.player, kind = join.kind, request](RedisConnection* redis) {
-            RedisReply reply;
-            if (redis)
-                reply = redis->command({"EVAL", redis_scripts::join(), "0", request});
+        queue({{"EVAL", redis_scripts::join(), "0", request},
+               [this, number, player = session.player, kind = join.kind](RedisReply reply) {
             if (!reply)
                 lose_redis();
             const std::optional<Json::Value> result = parse_json(reply.get());
             const std::lock_guard lock(m_Mutex);
             finish_join(number, player, kind, result);
-        });
+        }});
     }
 
     int check_join(const Session& session, const Join& join, std::string& reason) const
@@ -438,8 +442,11 @@ private:
     {
         const auto found = m_Sessions.find(number);
         Session* session = found == m_Sessions.end() ? nullptr : &found->second;
-        if (session)
+        std::vector<Parcel> early;
+        if (session) {
             session->joining = false;
+            early.swap(session->early);
+        }
         if (!result || !(*result)["code"].isInt()) {
             if (session)
                 refuse(*session, JoinResult{kind, error::kConnectFailed, kStorageDown, {}}, error::kConnectFailed,
@@ -461,6 +468,8 @@ private:
             return;
         }
         enter_room(*session, key, kind, room);
+        for (const Parcel& parcel : early)
+            apply_parcel(parcel);
     }
 
     void enter_room(Session& session, const std::string& key, JoinKind kind, const Json::Value& room)
@@ -538,10 +547,7 @@ private:
 
     void queue_leave(const std::string& key, int player)
     {
-        queue_task([this, key, player](RedisConnection* redis) {
-            RedisReply reply;
-            if (redis)
-                reply = redis->command({"EVAL", redis_scripts::leave(), "0", key, std::to_string(player)});
+        queue({{"EVAL", redis_scripts::leave(), "0", key, std::to_string(player)}, [this, key, player](RedisReply reply) {
             if (!reply) {
                 lose_redis();
                 return;
@@ -549,7 +555,7 @@ private:
             const std::optional<Json::Value> result = parse_json(reply.get());
             if (result && result->isObject())
                 announce_leave(key, player, *result);
-        });
+        }});
     }
 
     // Tells the members left in the room of `key` that `leaver` is gone.
@@ -621,27 +627,40 @@ private:
         const std::lock_guard lock(m_Mutex);
         if (!parcel)
             return;
-        Session* session = local_member(parcel->recipient, parcel->roomKey);
+        const auto number = m_PlayerSessions.find(parcel->recipient);
+        if (number == m_PlayerSessions.end())
+            return;
+        Session& recipient = m_Sessions.at(number->second);
+        if (recipient.joining && recipient.early.size() < kMaxEarlyParcels) {
+            recipient.early.push_back(std::move(*parcel));
+            return;
+        }
+        apply_parcel(*parcel);
+    }
+
+    void apply_parcel(const Parcel& parcel)
+    {
+        Session* session = local_member(parcel.recipient, parcel.roomKey);
         if (!session || session->detached)
             return;
         auto has_member = [&](int number) {
             return std::any_of(session->members.begin(), session->members.end(),
                                [&](const Member& m) { return m.number == number; });
         };
-        if (const auto* joined = std::get_if<PlayerJoined>(&parcel->message)) {
+        if (const auto* joined = std::get_if<PlayerJoined>(&parcel.message)) {
             if (has_member(joined->player.number))
                 return;
-            session->members.push_back({joined->player.number, parcel->frontEnd});
-        } else if (const auto* left = std::get_if<PlayerLeft>(&parcel->message)) {
+            session->members.push_back({joined->player.number, parcel.frontEnd});
+        } else if (const auto* left = std::get_if<PlayerLeft>(&parcel.message)) {
             if (std::erase_if(session->members, [&](const Member& m) { return m.number == left->playerNumber; }) == 0)
                 return;
-        } else if (const auto* event = std::get_if<Event>(&parcel->message)) {
+        } else if (const auto* event = std::get_if<Event>(&parcel.message)) {
             if (!has_member(event->senderNumber))
                 return;
         } else {
             return;
         }
-        session->outlet->deliver(parcel->message);
+        session->outlet->deliver(parcel.message);
     }
 
     // Redis went away, or this front end was taken for dead: what travels
@@ -665,11 +684,9 @@ private:
 
     // The worker: every call on the command connection, in order.
 
-    void queue_task(std::function<void(RedisConnection*)> task) { queue(Job{{}, {}, std::move(task)}); }
-
     void publish(const Member& member, const Parcel& parcel)
     {
-        queue(Job{channel_of(member.frontEnd), encode_parcel(parcel), {}});
+        queue(Job{{"PUBLISH", channel_of(member.frontEnd), encode_parcel(parcel)}, {}});
     }
 
     // The worker sleeps only on an empty queue: one wake-up per batch.
@@ -714,22 +731,25 @@ private:
             redis->command({"DEL", "tm:fe:" + m_sFrontEnd + ":alive"});
     }
 
-    // Consecutive publishes go out in one batch; tasks run in between, in
-    // order. However long the queue, liveness is renewed on time.
+    // Commands go out in batches, pipelined: one round trip for many
+    // players' requests, replies handled in order. However long the queue,
+    // liveness is renewed on time.
     void run(std::deque<Job>& jobs, RedisConnection* redis)
     {
-        for (Job& job : jobs) {
-            if (job.task) {
-                if (redis && !redis->flush())
+        for (std::size_t start = 0; start < jobs.size(); start += kBatchCommands) {
+            const std::size_t end = std::min(jobs.size(), start + kBatchCommands);
+            const bool sent = redis && !redis->broken();
+            for (std::size_t i = start; sent && i < end; ++i)
+                redis->append({jobs[i].command.begin(), jobs[i].command.end()});
+            for (std::size_t i = start; i < end; ++i) {
+                RedisReply reply = sent ? redis->read() : nullptr;
+                if (sent && !reply)
                     lose_redis();
-                job.task(redis && !redis->broken() ? redis : nullptr);
-                refresh_when_due(redis);
-            } else if (redis) {
-                redis->append({"PUBLISH", job.channel, job.payload});
+                if (jobs[i].done)
+                    jobs[i].done(std::move(reply));
             }
+            refresh_when_due(redis);
         }
-        if (redis && !redis->flush())
-            lose_redis();
     }
 
     void refresh_when_due(RedisConnection* redis)
