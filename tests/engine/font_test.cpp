@@ -117,6 +117,31 @@ TEST_F(FontFallback, LabelsMeasureLinesAndWrap)
     EXPECT_GT(empty->content_size().width, 0);
 }
 
+TEST_F(FontFallback, FitWidthShrinksOnlyTextThatIsTooWide)
+{
+    const std::string text = "Do you want to forfeit\nand restart the game?";
+    auto natural = Label::create(text, "Arial", 34);
+    ASSERT_GT(natural->content_size().width, 200);
+
+    auto roomy = Label::create(text, "Arial", 34);
+    roomy->set_fit_width(natural->content_size().width);
+    EXPECT_EQ(roomy->content_size(), natural->content_size());
+    EXPECT_FLOAT_EQ(roomy->drawn_font_size(), 34);
+
+    // Lines stay as the text breaks them; the widest one decides.
+    auto narrow = Label::create(text, "Arial", 34);
+    narrow->set_fit_width(200);
+    EXPECT_LE(narrow->content_size().width, 200);
+    EXPECT_GT(narrow->content_size().width, 180);
+    EXPECT_LT(narrow->drawn_font_size(), 34);
+    auto oneLine = Label::create("and restart the game?", "Arial", narrow->drawn_font_size());
+    EXPECT_NEAR(narrow->content_size().height, 2 * oneLine->content_size().height, 2);
+
+    // A new string is fitted again at the requested size.
+    narrow->set_string("OK");
+    EXPECT_FLOAT_EQ(narrow->drawn_font_size(), 34);
+}
+
 TEST_F(FontFallback, AlignmentPlacesEachLineInTheBox)
 {
     struct Case {
