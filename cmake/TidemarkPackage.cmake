@@ -15,9 +15,9 @@ device, online play through the tidemark-rooms service and an 18-step class
 ladder, with 30 seconds for every move.
 
 The package holds the game (tidemark), its chess core behind the UCI
-protocol for chess GUIs (tidemark-uci), a tool that exports saved game
-records as PGN (tidemark-records) and the core as a phone's host loads it
-(libtidemark.so).")
+protocol for chess GUIs (tidemark-uci), the room service for online play
+(tidemark-rooms), a tool that exports saved game records as PGN
+(tidemark-records) and the core as a phone's host loads it (libtidemark.so).")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TIDEMARK_MAINTAINER}")
 # Debian keeps games-section programs in /usr/games; ours stay in bin/ like every

@@ -62,7 +62,7 @@ std::vector<std::string> movetext_tokens(const ReplayedRecord& record)
     }
     for (const std::string& note : record.m_notes)
         tokens.push_back("{" + note + "}");
-    tokens.push_back(record.m_szResult);
+    tokens.push_back(record.m_strResult);
     return tokens;
 }
 
@@ -124,7 +124,7 @@ std::string player_name(const ReplayedRecord& record, int color)
 {
     if (color == record.m_nPlayerColor)
         return "Player";
-    return record.m_szOpponentCountry.empty() ? "Opponent" : "Opponent (" + record.m_szOpponentCountry + ")";
+    return record.m_strOpponentCountry.empty() ? "Opponent" : "Opponent (" + record.m_strOpponentCountry + ")";
 }
 
 std::string pgn_game(const ReplayedRecord& record, const std::string& slotName)
@@ -132,16 +132,16 @@ std::string pgn_game(const ReplayedRecord& record, const std::string& slotName)
     const SavedAt time = saved_at(slotName);
     std::string text = tag("Event", "Tidemark online game") + tag("Site", "Tidemark") + tag("Date", pgn_date(time))
         + tag("Round", "-") + tag("White", player_name(record, chess::kWhite))
-        + tag("Black", player_name(record, chess::kBlack)) + tag("Result", record.m_szResult);
+        + tag("Black", player_name(record, chess::kBlack)) + tag("Result", record.m_strResult);
     if (time.m_bValid)
         text += tag("Time", padded(time.m_nHour, 2) + ":" + padded(time.m_nMinute, 2) + ":00");
     text += tag("PlayerColor", record.m_nPlayerColor == chess::kBlack ? "black" : "white");
     text += tag("PlayerClass", class_text(record.m_nPlayerClass));
     text += tag("OpponentClass", class_text(record.m_nOpponentClass));
-    if (!record.m_szOpponentCountry.empty())
-        text += tag("OpponentCountry", record.m_szOpponentCountry);
-    if (!record.m_szTermination.empty())
-        text += tag("Termination", record.m_szTermination);
+    if (!record.m_strOpponentCountry.empty())
+        text += tag("OpponentCountry", record.m_strOpponentCountry);
+    if (!record.m_strTermination.empty())
+        text += tag("Termination", record.m_strTermination);
     text += tag("PlyCount", std::to_string(record.m_moves.size()));
     return text + "\n" + wrapped(movetext_tokens(record)) + "\n";
 }

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <memory>
+#include <span>
 
 #include "san.h"
 #include "state/gibo_files.h"
@@ -43,7 +44,7 @@ public:
         m_record.m_nPlayerColor = giboRecordedColor();
         m_record.m_nPlayerClass = ex_ucGibo[GIBO_CLASS_BYTE];
         m_record.m_nOpponentClass = ex_ucGibo[GIBO_OPPONENT_CLASS_BYTE];
-        m_record.m_szOpponentCountry = stored_country();
+        m_record.m_strOpponentCountry = stored_country();
         m_chess->init_ready(m_record.m_nPlayerColor, chess::other_color(m_record.m_nPlayerColor));
     }
 
@@ -54,7 +55,7 @@ public:
         for (int ply = 0; ply < count; ++ply) {
             if (!play(ply))
                 return std::move(m_record);
-            if (!m_record.m_szTermination.empty()) {
+            if (!m_record.m_strTermination.empty()) {
                 if (ply + 1 < count)
                     note("The record goes on after the game ended; " + plies_text(count - ply - 1) + " left out.");
                 return std::move(m_record);
@@ -112,7 +113,7 @@ private:
         }
         m_nToMove = chess::other_color(m_nToMove);
         m_record.m_moves.push_back(san_text(*m_chess, move, prefix));
-        judge_end();
+        judge_end(ply + 1);
         return true;
     }
 
@@ -127,21 +128,33 @@ private:
     void time_out(int entry)
     {
         const int loser = entry == GIBO_TIME_OUT_LOSE ? m_record.m_nPlayerColor : chess::other_color(m_record.m_nPlayerColor);
-        m_record.m_szResult = loser == chess::kWhite ? "0-1" : "1-0";
-        m_record.m_szTermination = "time forfeit";
+        m_record.m_strResult = loser == chess::kWhite ? "0-1" : "1-0";
+        m_record.m_strTermination = "time forfeit";
         note(std::string(color_name(loser)) + "'s clock ran out.");
     }
 
-    void judge_end()
+    // The endings the game judges after a ply: the engine's, then the
+    // repetition of the plies recorded so far.
+    void judge_end(int plies)
     {
         if (m_chess->m_bMate) {
-            m_record.m_szResult = m_nToMove == chess::kWhite ? "0-1" : "1-0";
-            m_record.m_szTermination = "normal";
-        } else if (m_chess->m_bStalemate || m_chess->m_bDrawMaterial) {
-            m_record.m_szResult = "1/2-1/2";
-            m_record.m_szTermination = "normal";
-            note(m_chess->m_bStalemate ? "Stalemate." : "Neither side can mate.");
+            m_record.m_strResult = m_nToMove == chess::kWhite ? "0-1" : "1-0";
+            m_record.m_strTermination = "normal";
+            return;
         }
+        const std::span<const std::uint8_t> record(ex_ucGibo);
+        const bool repeated = isGiboRepetition(record.subspan(GIBO_COLUMN_OFFSET, GIBO_MAX_PLIES),
+                                               record.subspan(GIBO_ROW_OFFSET, GIBO_MAX_PLIES), plies);
+        if (!m_chess->m_bStalemate && !m_chess->m_bDrawMaterial && !repeated)
+            return;
+        m_record.m_strResult = "1/2-1/2";
+        m_record.m_strTermination = "normal";
+        if (m_chess->m_bStalemate)
+            note("Stalemate.");
+        else if (m_chess->m_bDrawMaterial)
+            note("Neither side can mate.");
+        else
+            note("The same four plies were played three times.");
     }
 
     std::unique_ptr<MChess> m_chess;

@@ -11,10 +11,10 @@ struct ReplayedRecord {
     int m_nPlayerColor = 0;  // the recording player's colour, 0 white or 6 black
     int m_nPlayerClass = 0;  // as stored: 1 (top) to 18, anything else unknown
     int m_nOpponentClass = 0;
-    std::string m_szOpponentCountry;  // two letters, or empty when none is stored
+    std::string m_strOpponentCountry;  // two letters, or empty when none is stored
     std::vector<std::string> m_moves;  // the sound plies in SAN, with check and mate marks
-    std::string m_szResult = "*";     // "1-0", "0-1", "1/2-1/2" or "*"
-    std::string m_szTermination;      // "normal", "time forfeit", or empty when the record does not say
+    std::string m_strResult = "*";     // "1-0", "0-1", "1/2-1/2" or "*"
+    std::string m_strTermination;      // "normal", "time forfeit", or empty when the record does not say
     std::vector<std::string> m_notes;  // what was wrong with a damaged record, and how the game ended
 };
 

@@ -72,7 +72,7 @@ int list_records(std::ostream& out)
         }
         const ReplayedRecord record = replay_loaded_record();
         const std::string players = player_name(record, chess::kWhite) + " - " + player_name(record, chess::kBlack);
-        out << row(std::to_string(number), shown, date, players, record.m_szResult,
+        out << row(std::to_string(number), shown, date, players, record.m_strResult,
                    std::to_string(record.m_moves.size()));
     }
     return kExitOk;
@@ -110,6 +110,7 @@ int run_records_program(int argc, const char* const* argv, const tidemark::Envir
     app.add_option("--data-dir", command.dataDirectory, "where the game keeps its saves (default $XDG_DATA_HOME/tidemark)")
         ->type_name("DIR");
     app.require_subcommand(1, 1);
+    app.fallthrough();  // --data-dir also after the command
     CLI::App* list = app.add_subcommand("list", "one line per saved record: slot, name, date, players, result, plies");
     CLI::App* exported = app.add_subcommand("export", "the records in SLOTs (1-50), or all of them, as PGN on standard output");
     exported->add_option("SLOT", command.slots, "record slots as the game numbers them")

@@ -7,8 +7,8 @@
 // Standard algebraic notation for moves played through the rules engine.
 namespace records {
 
-// What SAN needs to know of a move beyond its squares, read from the board
-// before the move is played.
+// A move as SAN needs it: its squares, and once the engine has played it,
+// its take code and promotion piece.
 struct SanMove {
     int m_nFromRow = 0;
     int m_nFromCol = 0;

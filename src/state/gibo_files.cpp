@@ -18,6 +18,8 @@ constexpr int ENTRY_BASE = 10;
 constexpr int PIECE_TYPE_COUNT = 12;
 constexpr int PROMOTION_QUEEN = 1;
 constexpr int PROMOTION_KNIGHT = 4;
+constexpr int REPETITION_CYCLE = 4;  // plies
+constexpr int REPETITION_PLIES = 3 * REPETITION_CYCLE;
 // "%.4d%.2d%.2d%.2d%.2d" gives twelve digits for years below 10000; the name
 // drops the century.
 constexpr int CENTURY_DIGITS = 2;
@@ -79,6 +81,21 @@ int giboPromotionKind(int kindEntry)
 bool isGiboSquareEntry(int entry)
 {
     return entry >= 0 && entry / ENTRY_BASE < BOARD_SIZE && entry % ENTRY_BASE < BOARD_SIZE;
+}
+
+bool isGiboRepetition(std::span<const std::uint8_t> columns, std::span<const std::uint8_t> rows, int count)
+{
+    const auto size = static_cast<int>(std::min(columns.size(), rows.size()));
+    if (count < REPETITION_PLIES || count > size)
+        return false;
+    const int first = count - REPETITION_PLIES;
+    for (int ply = first; ply < first + REPETITION_CYCLE; ++ply) {
+        for (int later = ply + REPETITION_CYCLE; later < count; later += REPETITION_CYCLE) {
+            if (columns[ply] != columns[later] || rows[ply] != rows[later])
+                return false;
+        }
+    }
+    return true;
 }
 
 bool giboNameRead()

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <span>
 #include <string>
 
 // Game records: the record-name file (image ex_cGiboName) and one record
@@ -59,6 +60,10 @@ GiboEntries encodeGiboMove(const GiboMove& move);
 GiboMove decodeGiboMove(int columnEntry, int rowEntry);
 // True when both digits of the entry name a coordinate 0-7.
 bool isGiboSquareEntry(int entry);
+// The draw by repetition as the game judges it after a ply: the last twelve
+// of the first `count` plies of the column and row entries are one four-ply
+// sequence played three times.
+bool isGiboRepetition(std::span<const std::uint8_t> columns, std::span<const std::uint8_t> rows, int count);
 
 // Record-name file path, and record file path without "<slot>.dat"; both
 // empty until a record function has run once.

@@ -15,9 +15,9 @@ dpkg-deb --field "$package" Depends | grep -q 'libsdl2-2.0-0' || { echo "Depends
 
 dpkg -x "$package" "$scratch/root"
 usr=$scratch/root/usr
-for file in bin/tidemark bin/tidemark-uci bin/tidemark-records lib/tidemark/libtidemark.so \
+for file in bin/tidemark bin/tidemark-uci bin/tidemark-records bin/tidemark-rooms lib/tidemark/libtidemark.so \
     share/tidemark/assets/fonts/arial.ttf share/applications/tidemark.desktop \
-    share/man/man1/tidemark.1.gz share/man/man1/tidemark-records.1.gz \
+    share/man/man1/tidemark.1.gz share/man/man1/tidemark-records.1.gz share/man/man1/tidemark-rooms.1.gz \
     share/icons/hicolor/{48x48,64x64,128x128,256x256,512x512}/apps/tidemark.png; do
   [[ -e $usr/$file ]] || { echo "missing from the package: $file"; exit 1; }
 done

@@ -11,6 +11,8 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <random>
+#include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -97,6 +99,42 @@ public:
     }
 
     const std::vector<std::string>& positions() const { return m_positions; }
+
+    // The legal moves of the side to move in the form add() takes, each
+    // promotion once per piece.
+    std::vector<std::string> legal_moves()
+    {
+        std::vector<std::string> moves;
+        for (int row = 0; row < chess::kBoardSize; ++row) {
+            for (int col = 0; col < chess::kBoardSize; ++col) {
+                if (m_chess->get_color(row, col) != m_nToMove)
+                    continue;
+                int rows[chess::kMaxPieceMoves];
+                int cols[chess::kMaxPieceMoves];
+                const int count = find_candidates(*m_chess, row, col, rows, cols);
+                const bool pawn = m_chess->get_type(row, col) % chess::kBlack == chess::kPawn;
+                for (int i = 0; i < count; ++i) {
+                    if (!m_chess->is_move_check(row, col, rows[i], cols[i]))
+                        continue;
+                    const std::string move =
+                        chess::square_name(row, col, m_nColor) + chess::square_name(rows[i], cols[i], m_nColor);
+                    const bool promotes = pawn && (rows[i] == 0 || rows[i] == chess::kBoardSize - 1);
+                    for (const char piece : promotes ? std::string("qrbn") : std::string(1, '\0'))
+                        moves.push_back(piece ? move + piece : move);
+                }
+            }
+        }
+        return moves;
+    }
+
+    // Whether the last move ended the game on the board or by repetition.
+    bool ended() const
+    {
+        const std::span<const std::uint8_t> record(ex_ucGibo);
+        return m_chess->m_bMate || m_chess->m_bStalemate || m_chess->m_bDrawMaterial
+            || isGiboRepetition(record.subspan(GIBO_COLUMN_OFFSET, GIBO_MAX_PLIES),
+                                record.subspan(GIBO_ROW_OFFSET, GIBO_MAX_PLIES), m_nCount);
+    }
 
 private:
     GiboEntries encode(const std::string& squares) const
@@ -217,6 +255,11 @@ const std::vector<RecordCase>& record_cases()
          {"e2e4", "e7e5", "f1c4", "b8c6", "d1h5", "g8f6", "h5f7"},
          {"e4", "e5", "Bc4", "Nc6", "Qh5", "Nf6", "Qxf7#"},
          "1-0", "normal", ""},
+        {"a draw by repetition",
+         chess::kBlack,
+         {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1", "f6g8"},
+         {"Nf3", "Nf6", "Ng1", "Ng8", "Nf3", "Nf6", "Ng1", "Ng8", "Nf3", "Nf6", "Ng1", "Ng8"},
+         "1/2-1/2", "normal", "The same four plies were played three times."},
         {"the player's clock ran out",
          chess::kWhite,
          {"e2e4", "e7e5", "time-out own"},
@@ -528,6 +571,43 @@ TEST_F(RecordsTest, ExportsEachRecordAsPgnThatOtherProgramsRead)
     }
 }
 
+// Seeded random games reach positions no hand-made table does: crowded
+// disambiguations, discovered checks, promotions of every kind. Each is read
+// back by our chess core and by pgn-extract, which must write the same SAN.
+TEST_F(RecordsTest, RandomGamesSurviveTheRoundTrip)
+{
+    constexpr int kGames = 40;
+    constexpr int kMaxPlies = 160;
+    std::mt19937 random(20241224);
+    std::string allGames;
+    std::vector<std::string> allMoves;
+    for (int game = 0; game < kGames; ++game) {
+        SCOPED_TRACE("game " + std::to_string(game));
+        const int slot = game % GIBO_SLOT_COUNT;
+        RecordMaker maker(game % 2 == 0 ? chess::kWhite : chess::kBlack);
+        for (int ply = 0; ply < kMaxPlies; ++ply) {
+            const std::vector<std::string> moves = maker.legal_moves();
+            if (moves.empty())
+                break;
+            maker.add(moves[std::uniform_int_distribution<std::size_t>(0, moves.size() - 1)(random)]);
+            if (maker.ended())
+                break;
+        }
+        ASSERT_TRUE(giboWrite(slot));
+        ASSERT_TRUE(giboNameWrite(slot, saved_time(1 + game % 28)));
+        const Outcome exported = run({"export", std::to_string(slot + 1)});
+        ASSERT_EQ(exported.exitCode, records::kExitOk);
+        const std::vector<std::string> moves = movetext_moves(exported.out);
+        ASSERT_EQ(moves.size(), maker.positions().size()) << exported.out;
+        EXPECT_EQ(SanReader().play(moves), maker.positions()) << exported.out;
+        allGames += exported.out;
+        allMoves.insert(allMoves.end(), moves.begin(), moves.end());
+    }
+    const Extracted extracted = pgn_extract(allGames);
+    EXPECT_EQ(extracted.diagnostics, "");
+    EXPECT_EQ(movetext_moves(extracted.games), allMoves);
+}
+
 TEST_F(RecordsTest, TheTagsCarryTheSavedTimeAndTheClasses)
 {
     store(record_cases().front(), 0);
@@ -654,6 +734,13 @@ TEST_F(RecordsTest, TheDataDirectoryDefaultsAsTheGames)
     std::ostringstream out, err;
     EXPECT_EQ(records::run_records_program(2, argv, environment, out, err), records::kExitOk);
     EXPECT_NE(out.str().find("2403051407"), std::string::npos) << out.str() << err.str();
+
+    // --data-dir may also follow the command.
+    const std::string dir = (data / "tidemark").string();
+    const char* after[] = {"tidemark-records", "export", "--data-dir", dir.c_str(), "1"};
+    std::ostringstream pgn, errors;
+    EXPECT_EQ(records::run_records_program(5, after, environment, pgn, errors), records::kExitOk) << errors.str();
+    EXPECT_NE(pgn.str().find("[Date \"2024.03.05\"]"), std::string::npos) << pgn.str();
 }
 
 // The built program writes the PGN to standard output.

@@ -154,6 +154,30 @@ TEST(GiboPlyEncoding, APromotionNamesItsPieceInEitherColour)
     }
 }
 
+TEST(GiboPlyEncoding, RepetitionIsAFourPlyCycleThreeTimes)
+{
+    // Knights out and back: g1-f3, g8-f6, f3-g1, f6-g8 with white at the bottom.
+    const std::uint8_t cycleColumns[] = {56, 56, 65, 65};
+    const std::uint8_t cycleRows[] = {57, 20, 75, 2};
+    std::vector<std::uint8_t> columns, rows;
+    const auto play = [&](int plies) {
+        for (int i = 0; i < plies; ++i) {
+            columns.push_back(cycleColumns[columns.size() % 4]);
+            rows.push_back(cycleRows[rows.size() % 4]);
+        }
+    };
+    play(11);
+    EXPECT_FALSE(isGiboRepetition(columns, rows, 11)) << "eleven plies never repeat";
+    play(1);
+    EXPECT_TRUE(isGiboRepetition(columns, rows, 12));
+    EXPECT_FALSE(isGiboRepetition(columns, rows, 13)) << "past the entries";
+    rows[4] = 21;
+    EXPECT_FALSE(isGiboRepetition(columns, rows, 12)) << "one ply differs";
+    columns.insert(columns.begin(), 44);
+    rows.insert(rows.begin(), 46);
+    EXPECT_FALSE(isGiboRepetition(columns, rows, 13));
+}
+
 using GiboRecordTest = SaveDirTest;
 
 TEST_F(GiboRecordTest, RecordRoundTripUsesTheSlotFileName)
