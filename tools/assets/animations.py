@@ -30,8 +30,11 @@ PLATE_SIZE = (680, 120)  # the board is 720 wide
 HEADLINE_WIDTH = 400  # inside the stars at the ends of the result bar
 BANNER_TEXT_WIDTH = 480
 
+# "result_winner" is the two-player game's: it must read for whichever player won
+# (the picture under it shows who).
 HEADLINES = {
     "result_win": ("YOU WIN", (palette.GOLD_LIGHT, palette.GOLD), palette.GOLD_LIGHT),
+    "result_winner": ("WINNER!", (palette.GOLD_LIGHT, palette.GOLD), palette.GOLD_LIGHT),
     "result_lose": ("YOU LOSE", ((220, 228, 240), (130, 146, 170)), (120, 140, 180)),
     "result_draw": ("DRAW", (palette.FOAM, palette.AQUA), palette.AQUA),
 }
@@ -232,7 +235,7 @@ def headline_animation(region, tint, name):
         text_fn = lambda p: {"scale": 1.0 + 0.045 * math.sin(p * 2 * math.pi)}
     bones = [bone("glow", wave_keys(duration, 8, lambda p: {"scale": 1.0 + 0.06 * math.sin(p * 2 * math.pi),
                                                             "alpha": 0.6 + 0.25 * math.sin(p * 2 * math.pi)}), tint)]
-    if name == "result_win":
+    if name in ("result_win", "result_winner"):
         # Twelve rays repeat every 30 degrees, so the turn loops without a jump.
         bones.insert(0, bone("rays", [key(0, scale=0.7, alpha=0.35), key(duration, scale=0.7, rotation=-30, alpha=0.35)],
                              palette.GOLD_LIGHT))
