@@ -66,7 +66,7 @@ TEST_F(FontFallback, EveryLanguageGetsAFontWithAllItsGlyphs)
         {"Korean", U"온라인 대전을 시작합니다", ""},
         {"Thai", U"ไม่สามารถเชื่อมต่อเครือข่ายได้", "Loma.ttf"},
         {"Hindi", U"नेटवर्क से कनेक्ट नहीं हो सका।", "Lohit-Devanagari.ttf"},
-        {"Japanese, kana and kanji", U"ネットワークに接続できません。", "ipag.ttf"},
+        {"Japanese, kana and kanji", U"ネットワークに接続できません。", "ipagp.ttf"},
         {"Traditional Chinese", U"無法連接到網絡。", "wqy-microhei.ttc"},
         {"Simplified Chinese", U"无法连接到网络。", "wqy-microhei.ttc"},
         {"Russian", U"Не удалось подключиться к сети.", ""},
@@ -84,6 +84,28 @@ TEST_F(FontFallback, EveryLanguageGetsAFontWithAllItsGlyphs)
             EXPECT_EQ(file_name(fontFile), c.expectedFont);
         }
     }
+}
+
+// Measured with SDL_ttf in the font the library picked for the whole string.
+int width_in(const std::string& fontFile, const char* text)
+{
+    TTF_Font* pFont = TTF_OpenFont(fontFile.c_str(), 34);
+    int width = 0;
+    int height = 0;
+    if (pFont)
+        TTF_SizeUTF8(pFont, text, &width, &height);
+    if (pFont)
+        TTF_CloseFont(pFont);
+    return width;
+}
+
+TEST_F(FontFallback, LatinInsideJapaneseIsSetProportionally)
+{
+    const std::string fontFile =
+        FontLibrary::shared().pick_font_file("Arial", to_utf8(U"Game Centerへのログインが必要です。"));
+    ASSERT_FALSE(fontFile.empty());
+    // In a monospaced face narrow and wide letters take the same room.
+    EXPECT_LT(width_in(fontFile, "iiiiiiii"), width_in(fontFile, "WWWWWWWW") / 2) << fontFile;
 }
 
 TEST_F(FontFallback, RequestedFontComesFirstWhenItHasTheGlyphs)
