@@ -22,6 +22,8 @@ namespace {
 constexpr const char* FONT_ARIAL = "fonts/arial.ttf";
 constexpr float CATCHED_FONT_SIZE = 28;
 constexpr float UNDO_FONT_SIZE = 40;
+// The dark ink of the undo button's own word: white on its gold would not read.
+constexpr engine::Color3 UNDO_COUNT_COLOUR{92, 56, 10};
 constexpr float GIBO_NAME_FONT_SIZE = 36;
 constexpr const char* WAIT_FONT = "arial";
 constexpr float WAIT_FONT_SIZE = 48;
@@ -351,6 +353,7 @@ void GameScene::build_undo_button()
     m_pUndoBtn = add_menu_button(UNDO_IMAGE, TAG_UNDO, {m_fOriginX + m_fVisibleWidth / 2, m_fOriginY + UNDO_Y - m_nBoardOffset});
     auto label = engine::Label::create(std::to_string(ex_nUndoItem), FONT_ARIAL, UNDO_FONT_SIZE);
     label->set_position(UNDO_LABEL_POSITION);
+    label->set_color(UNDO_COUNT_COLOUR);
     m_pUndoNumLabel = m_pUndoBtn->add_child(std::move(label), 1);
     auto banner = engine::Sprite::create(reward_banner_image());
     banner->set_position(UNDO_AD_POSITION);
