@@ -15,8 +15,10 @@
 #include "engine/services/event_log.h"
 #include "engine/services/files.h"
 #include "engine/services/http.h"
+#include "engine/services/platform.h"
 #include "engine/services/settings.h"
 #include "game_start.h"
+#include "rooms/connector.h"
 #include "screens/app_delegate.h"
 #include "bridge/remote_hosts.h"
 #include "script.h"
@@ -51,10 +53,13 @@ std::optional<std::vector<ScriptCommand>> load_script(const std::string& file)
 
 bool prepare_files(const ProgramOptions& options)
 {
-    if (!engine::set_writable_directory(options.dataDirectory)) {
-        report("cannot use data directory " + options.dataDirectory);
+    const std::string dataDirectory = engine::platform_writable_directory().value_or(options.dataDirectory);
+    if (!engine::set_writable_directory(dataDirectory)) {
+        report("cannot use data directory " + dataDirectory);
         return false;
     }
+    // What a crash between writing a save's copy and renaming it left.
+    engine::remove_temporary_leftovers(dataDirectory);
     engine::set_asset_search_path({options.assetsDirectory});
     return true;
 }
@@ -73,12 +78,16 @@ void install_services(const ProgramOptions& options)
     engine::set_audio(engine::make_mixer_audio());
     engine::set_http(engine::make_curl_http());
     setRemoteHosts({options.cdnHost, options.policyHost, options.gdprHost});
+    // Online play reaches the room service named by --rooms.
+    if (const auto endpoints = rooms::parse_endpoints(options.roomsAddress))
+        rooms::set_default_connector(rooms::make_tcp_connector(*endpoints));
 }
 
 // Puts the services back to their idle stand-ins while everything they
 // might call back into still exists; the HTTP worker stops here.
 void remove_services()
 {
+    rooms::set_default_connector(nullptr);
     engine::set_http(nullptr);
     engine::set_audio(nullptr);
     engine::set_settings(nullptr);
@@ -114,16 +123,26 @@ public:
     InstalledHost& operator=(const InstalledHost&) = delete;
 };
 
-int play(const ProgramOptions& options, const std::optional<std::vector<ScriptCommand>>& script)
+// The host for the run: the desktop's own while it lasts, or none to install.
+std::optional<InstalledHost> install_host(HostKind host, const ProgramOptions& options, ToastPresenter& toasts)
+{
+    if (host != HostKind::Desktop)
+        return std::nullopt;
+    return std::optional<InstalledHost>(std::in_place, options, toasts);
+}
+
+int play(const ProgramOptions& options, HostKind hostKind, const std::optional<std::vector<ScriptCommand>>& script)
 {
     std::unique_ptr<engine::View> view = make_view(options.offscreen);
     if (!view) {
-        report(options.offscreen ? "cannot make an offscreen surface" : "cannot open a window (try --offscreen)");
+        report(options.offscreen ? "cannot make an offscreen surface"
+                                 : "no display to open a window on; --offscreen runs without one");
         return kExitFailure;
     }
     engine::Director director(std::move(view));
     ToastPresenter toasts(director);
-    const InstalledHost host(options, toasts);
+    const std::optional<InstalledHost> host = install_host(hostKind, options, toasts);
+    // Made after the services and gone before them: its end still uses sound.
     AppDelegate application;
     director.set_application(&application);
     if (!director.launch())
@@ -134,7 +153,7 @@ int play(const ProgramOptions& options, const std::optional<std::vector<ScriptCo
     }
     if (!script)
         return director.run();
-    const std::string error = run_script(*script, director);
+    const std::string error = run_script(*script, director, {options.realtime});
     if (error.empty())
         return kExitOk;
     report(options.scriptFile + ":" + error);
@@ -143,7 +162,7 @@ int play(const ProgramOptions& options, const std::optional<std::vector<ScriptCo
 
 }  // namespace
 
-int run_desktop_program(const ProgramOptions& options)
+int run_program(const ProgramOptions& options, HostKind host)
 {
     std::optional<std::vector<ScriptCommand>> script;
     if (!options.scriptFile.empty()) {
@@ -154,9 +173,31 @@ int run_desktop_program(const ProgramOptions& options)
     if (!prepare_files(options))
         return kExitFailure;
     install_services(options);
-    const int exitCode = play(options, script);
+    const int exitCode = play(options, host, script);
     remove_services();
     return exitCode;
+}
+
+int run_command_line(std::span<const std::string_view> args, HostKind host)
+{
+    const auto environment = [](std::string_view name) -> std::optional<std::string> {
+        const char* value = std::getenv(std::string(name).c_str());
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    };
+    const ParsedOptions parsed = parse_program_options(args, environment, TIDEMARK_DEFAULT_ASSETS);
+    if (!parsed.options) {
+        report(parsed.error);
+        return kExitUsage;
+    }
+    if (parsed.options->help) {
+        std::cout << usage_text();
+        return kExitOk;
+    }
+    if (parsed.options->version) {
+        std::cout << "tidemark " << TIDEMARK_VERSION << "\n";
+        return kExitOk;
+    }
+    return run_program(*parsed.options, host);
 }
 
 }  // namespace tidemark

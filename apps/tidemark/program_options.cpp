@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game_start.h"
+#include "rooms/types.h"
 
 namespace tidemark {
 namespace {
@@ -24,16 +25,18 @@ struct Flag {
 
 // Every flag, its field and its help line: what the parser reads and what
 // --help (and the man page made from it) shows.
-constexpr std::array<Flag, 14> kFlags{{
+constexpr std::array<Flag, 15> kFlags{{
     {"--data-dir", &ProgramOptions::dataDirectory, "DIR", "where saves and settings live (default $XDG_DATA_HOME/tidemark)"},
     {"--assets", &ProgramOptions::assetsDirectory, "DIR", "where the game's images, sounds and fonts are"},
     {"--lang", &ProgramOptions::language, "CODE", "device language, e.g. ko_KR (default from the locale)"},
     {"--country", &ProgramOptions::country, "CODE", "device country, e.g. KR (default from the locale)"},
-    {"--rooms", &ProgramOptions::roomsAddress, "HOST:PORT", "the tidemark-rooms service for online play"},
+    {"--rooms", &ProgramOptions::roomsAddress, "HOST:PORT",
+     "the tidemark-rooms service for online play (default 127.0.0.1:7457)"},
     {"--cdn-host", &ProgramOptions::cdnHost, "HOST", "content host (policy version, cross-promotion)"},
     {"--policy-host", &ProgramOptions::policyHost, "HOST", "terms and privacy pages"},
     {"--gdpr-host", &ProgramOptions::gdprHost, "HOST", "GDPR information page"},
     {"--offscreen", &ProgramOptions::offscreen, "", "draw into memory, no window"},
+    {"--realtime", &ProgramOptions::realtime, "", "offscreen and scripted frames at 60 per second, not as fast as possible"},
     {"--script", &ProgramOptions::scriptFile, "FILE", "run the commands in FILE"},
     {"--game", &ProgramOptions::game, "MODE", "start in a game: ai[:LEVEL 1-5[:white|black]], two, replay:SLOT 1-50"},
     {"--log", &ProgramOptions::log, "", "print one line per event"},
@@ -48,6 +51,8 @@ constexpr const char* kScriptLines =
 
 constexpr std::string_view kDefaultLanguage = "en_US";
 constexpr std::string_view kDefaultCountry = "US";
+constexpr std::string_view kDefaultRoomsHost = "127.0.0.1";  // a server started on this machine
+static_assert(rooms::kDefaultPort == 7457, "the --rooms help line names the server's default port");
 constexpr int kMaxPort = 65535;
 
 // The command line as CLI11 reads it, each flag bound to its field of
@@ -135,6 +140,8 @@ void fill_defaults(ProgramOptions& options, const EnvironmentLookup& environment
         options.language = locale.language;
     if (options.country.empty())
         options.country = locale.country;
+    if (options.roomsAddress.empty())
+        options.roomsAddress = std::string(kDefaultRoomsHost) + ":" + std::to_string(rooms::kDefaultPort);
 }
 
 // Checks what can be checked before anything starts.

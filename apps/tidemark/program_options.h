@@ -15,13 +15,14 @@ struct ProgramOptions {
     std::string assetsDirectory;  // where images, sounds, fonts and animations are found
     std::string language;         // as a phone's host reports it, e.g. "ko_KR"
     std::string country;          // e.g. "KR"
-    std::string roomsAddress;     // HOST:PORT of tidemark-rooms; empty: none given
+    std::string roomsAddress;     // HOST:PORT of tidemark-rooms; by default on this machine
     std::string cdnHost;          // remote hosts; empty makes their fetches fail
     std::string policyHost;
     std::string gdprHost;
     std::string scriptFile;       // run these commands instead of waiting for a player
     std::string game;             // open the game screen at once: ai[:LEVEL[:white|black]], two, replay:SLOT
     bool offscreen = false;
+    bool realtime = false;        // a script's waits take real time, frames paced at 60 per second
     bool log = false;
     bool help = false;
     bool version = false;

@@ -11,9 +11,17 @@ class Director;
 
 namespace tidemark {
 
+struct ScriptPace {
+    // Frames at 60 per second of real time instead of as fast as they run.
+    bool bRealtime = false;
+};
+
 // Plays `commands` on `director`, stepping game time only where a command
-// says so. Stops at "quit", when the application ends, or at the first
-// command that fails; returns "LINE: reason" for that one, else an empty text.
-std::string run_script(const std::vector<ScriptCommand>& commands, engine::Director& director);
+// says so; every frame also takes the output's events, so a quit asked by
+// the system (SIGINT, SIGTERM) ends the script as "quit" does. Stops at
+// "quit", when the application ends, or at the first command that fails;
+// returns "LINE: reason" for that one, else an empty text.
+std::string run_script(const std::vector<ScriptCommand>& commands, engine::Director& director,
+                       ScriptPace pace = {});
 
 }  // namespace tidemark

@@ -1,40 +1,78 @@
 // The native entry points of the host activity and the library's load hook.
-// Entry points run on the host's thread: each converts its arguments and
-// hands the call to the main thread, which runs it between frames, so shared
-// state and save files are only ever touched there. The locked message queue
-// is used at once: sign-in messages go straight into it, and the language
-// report empties it.
+// Entry points run on the host's threads: each converts its arguments and
+// hands the call to the main thread, which runs it between frames (and while
+// frames are paused in the background), so shared state and save files are
+// only ever touched there. The locked message queue is used at once:
+// sign-in messages go straight into it, and the language report empties it.
+// Arrays are measured before anything is copied, and the main thread takes
+// only so many waiting reports, so no host can exhaust our memory.
 
-#include "bridge/application_hook.h"
 #include "bridge/host_calls.h"
 #include "bridge/host_setters.h"
 #include "bridge/message_queue.h"
 #include "bridge/promotion_entry_points.h"
 #include "engine/core/main_thread.h"
 #include "engine/host/jni_host_bridge.h"
+#include "engine/services/event_log.h"
+#include "state/save_files.h"
 
 #include <jni.h>
 
+#include <algorithm>
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
-// The Java byte array as bytes; nullopt for a null array.
-std::optional<std::vector<char>> bytes_of(JNIEnv* env, jbyteArray array)
+// Sign-in messages waiting for the screens beyond this many are refused.
+constexpr int MAX_WAITING_HOST_MESSAGES = 1024;
+
+// At most the first `limit` bytes of the Java array (nullopt for a null
+// array). Each caller passes one more than it accepts, so a longer array
+// still reads as too long without being copied whole.
+std::optional<std::vector<char>> leading_bytes(JNIEnv* env, jbyteArray array, std::size_t limit)
 {
     if (!array)
         return std::nullopt;
-    std::vector<char> bytes(static_cast<std::size_t>(env->GetArrayLength(array)));
-    env->GetByteArrayRegion(array, 0, static_cast<jsize>(bytes.size()), reinterpret_cast<jbyte*>(bytes.data()));
+    const auto length = std::min<std::size_t>(static_cast<std::size_t>(env->GetArrayLength(array)), limit);
+    std::vector<char> bytes(length);
+    env->GetByteArrayRegion(array, 0, static_cast<jsize>(length), reinterpret_cast<jbyte*>(bytes.data()));
     return bytes;
 }
 
-std::vector<char> bytes_or_empty(JNIEnv* env, jbyteArray array)
+std::vector<char> leading_bytes_or_empty(JNIEnv* env, jbyteArray array, std::size_t limit)
 {
-    return bytes_of(env, array).value_or(std::vector<char>());
+    return leading_bytes(env, array, limit).value_or(std::vector<char>());
+}
+
+// Warns once when reports start being refused, and again only after the
+// main thread has caught up.
+void note_refusal(bool bRefused, const char* entryPoint)
+{
+    static std::atomic<bool> s_bRefusing{false};
+    if (!bRefused) {
+        s_bRefusing = false;
+        return;
+    }
+    if (!s_bRefusing.exchange(true))
+        engine::log_warning(std::string("main thread is not keeping up: ") + entryPoint + " refused");
+}
+
+void hand_over(const char* entryPoint, std::function<void()> report)
+{
+    note_refusal(!engine::offer_to_main_thread(std::move(report)), entryPoint);
+}
+
+// Every entry point first: the host class it was called on shows where the
+// app's classes are, for host calls from threads that cannot see them.
+void remember_host(JNIEnv* env, jclass cls)
+{
+    engine::JniHostBridge::remember_class_loader(env, cls);
 }
 
 // Runs `body`, letting no C++ exception reach the JVM.
@@ -52,53 +90,73 @@ void guarded(Body body) noexcept
 extern "C" {
 
 JNIEXPORT void JNICALL Java_com_quenlab_tidemark_TidemarkActivity_setCountryLangVername(
-    JNIEnv* env, jobject, jbyteArray country, jbyteArray language, jbyteArray version)
+    JNIEnv* env, jclass cls, jbyteArray country, jbyteArray language, jbyteArray version)
 {
     guarded([&] {
+        remember_host(env, cls);
         // Only what was queued before this report is dropped; a sign-in
         // message the host sends right after it must survive.
         clearCommonMsg();
-        engine::post_to_main_thread([country = bytes_or_empty(env, country), language = bytes_or_empty(env, language),
-                                     version = bytes_or_empty(env, version)] {
-            storeCountryLangVername(country, language, version);
-        });
+        hand_over("setCountryLangVername",
+                  [country = leading_bytes_or_empty(env, country, COUNTRY_BUFFER_SIZE),
+                   language = leading_bytes_or_empty(env, language, LANGUAGE_BUFFER_SIZE),
+                   version = leading_bytes_or_empty(env, version, VERSION_BUFFER_SIZE)] {
+                      storeCountryLangVername(country, language, version);
+                  });
     });
 }
 
-JNIEXPORT void JNICALL Java_com_quenlab_tidemark_TidemarkActivity_setGooPlayMessage(JNIEnv* env, jobject,
+JNIEXPORT void JNICALL Java_com_quenlab_tidemark_TidemarkActivity_setGooPlayMessage(JNIEnv* env, jclass cls,
                                                                                    jbyteArray message)
 {
     guarded([&] {
-        const std::optional<std::vector<char>> bytes = bytes_of(env, message);
-        if (bytes)
+        remember_host(env, cls);
+        const std::optional<std::vector<char>> bytes = leading_bytes(env, message, MESSAGE_SIZE + 1);
+        if (!bytes)
+            return;
+        const bool bRefused = getCommonMsgCnt() >= MAX_WAITING_HOST_MESSAGES;
+        note_refusal(bRefused, "setGooPlayMessage");
+        if (!bRefused)
             setMultiPlayMessage(bytes->data(), static_cast<int>(bytes->size()));
     });
 }
 
-JNIEXPORT void JNICALL Java_com_quenlab_tidemark_TidemarkActivity_setRewardAdLoaded(JNIEnv*, jobject)
+JNIEXPORT void JNICALL Java_com_quenlab_tidemark_TidemarkActivity_setRewardAdLoaded(JNIEnv* env, jclass cls)
 {
-    guarded([] { engine::post_to_main_thread([] { setRewardAdLoaded(); }); });
+    guarded([&] {
+        remember_host(env, cls);
+        hand_over("setRewardAdLoaded", [] { setRewardAdLoaded(); });
+    });
 }
 
-JNIEXPORT void JNICALL Java_com_quenlab_tidemark_TidemarkActivity_setRewardAdUndo(JNIEnv*, jobject, jint count)
+JNIEXPORT void JNICALL Java_com_quenlab_tidemark_TidemarkActivity_setRewardAdUndo(JNIEnv* env, jclass cls,
+                                                                                 jint count)
 {
-    guarded([=] { engine::post_to_main_thread([=] { setRewardAdUndo(count); }); });
+    guarded([&] {
+        remember_host(env, cls);
+        hand_over("setRewardAdUndo", [count] { setRewardAdUndo(count); });
+    });
 }
 
-JNIEXPORT void JNICALL Java_com_quenlab_tidemark_TidemarkActivity_setAchievement(JNIEnv*, jobject, jint index)
+JNIEXPORT void JNICALL Java_com_quenlab_tidemark_TidemarkActivity_setAchievement(JNIEnv* env, jclass cls,
+                                                                                jint index)
 {
-    guarded([=] { engine::post_to_main_thread([=] { setAchievement(index); }); });
+    guarded([&] {
+        remember_host(env, cls);
+        hand_over("setAchievement", [index] { setAchievement(index); });
+    });
 }
 
-JNIEXPORT void JNICALL Java_com_quenlab_tidemark_TidemarkActivity_setSavedData(JNIEnv* env, jobject, jint wins,
+JNIEXPORT void JNICALL Java_com_quenlab_tidemark_TidemarkActivity_setSavedData(JNIEnv* env, jclass cls, jint wins,
                                                                               jint losses, jint draws, jint score,
                                                                               jint undo, jbyteArray block)
 {
     guarded([&] {
-        const std::optional<std::vector<char>> bytes = bytes_of(env, block);
+        remember_host(env, cls);
+        const std::optional<std::vector<char>> bytes = leading_bytes(env, block, PROGRESS_BLOCK_SIZE + 1);
         if (!bytes)
             return;
-        engine::post_to_main_thread([=, bytes = *bytes] {
+        hand_over("setSavedData", [=, bytes = *bytes] {
             setSavedData(wins, losses, draws, score, undo, bytes.data(), static_cast<int>(bytes.size()));
         });
     });
@@ -126,30 +184,49 @@ const JNINativeMethod NATIVE_METHODS[] = {
 
 // Binds the table to the host class, so a name or signature that does not
 // match the Java declarations shows at load rather than at the first call.
-// When the class cannot be found here the exported names still resolve.
-void register_natives(JNIEnv* env)
+// When the whole table is refused, each method is tried alone so that the
+// warning names every one that does not match; the exported names still
+// resolve for the rest.
+void register_natives(JNIEnv* env, jclass cls)
 {
-    const jclass cls = env->FindClass(HOST_ACTIVITY_CLASS);
-    if (!cls) {
-        env->ExceptionClear();
+    constexpr auto count = static_cast<jint>(std::size(NATIVE_METHODS));
+    if (env->RegisterNatives(cls, NATIVE_METHODS, count) == JNI_OK)
         return;
-    }
-    if (env->RegisterNatives(cls, NATIVE_METHODS, static_cast<jint>(std::size(NATIVE_METHODS))) != JNI_OK)
+    env->ExceptionClear();
+    for (const JNINativeMethod& method : NATIVE_METHODS) {
+        if (env->RegisterNatives(cls, &method, 1) == JNI_OK)
+            continue;
         env->ExceptionClear();
-    env->DeleteLocalRef(cls);
+        engine::log_warning(std::string("cannot register native ") + HOST_ACTIVITY_CLASS + "." + method.name + " " +
+                            method.signature);
+    }
 }
 
 }  // namespace
 
+// The JVM may run this more than once (a second library that depends on
+// this one is loaded): the bridge is installed once and never replaced, so a
+// host call in flight on another thread keeps its bridge.
 extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*)
 {
     void* env = nullptr;
     if (vm->GetEnv(&env, JNI_VERSION_1_6) != JNI_OK)
         return JNI_ERR;
-    register_natives(static_cast<JNIEnv*>(env));
-    guarded([vm] {
-        engine::set_host_bridge(std::make_unique<engine::JniHostBridge>(vm));
-        makeHostedApplication();
+    JNIEnv* pEnv = static_cast<JNIEnv*>(env);
+    guarded([vm, pEnv] {
+        static std::once_flag s_BridgeInstalled;
+        std::call_once(s_BridgeInstalled,
+                       [vm] { engine::set_host_bridge(std::make_unique<engine::JniHostBridge>(vm)); });
+        // Here FindClass sees the classes of the loader that loads us.
+        const jclass cls = pEnv->FindClass(HOST_ACTIVITY_CLASS);
+        if (!cls) {
+            pEnv->ExceptionClear();
+            engine::log_warning(std::string("host class ") + HOST_ACTIVITY_CLASS + " not found at load");
+            return;
+        }
+        remember_host(pEnv, cls);
+        register_natives(pEnv, cls);
+        pEnv->DeleteLocalRef(cls);
     });
     return JNI_VERSION_1_6;
 }

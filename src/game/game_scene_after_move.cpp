@@ -2,13 +2,13 @@
 // promotion, judging the position and passing the move.
 #include "game/game_scene.h"
 
-#include "game/board_layout.h"
-
+#include <span>
 #include <string>
 
 #include "bridge/online_session.h"
 #include "bridge/sound_helpers.h"
 #include "engine/core/action.h"
+#include "game/board_layout.h"
 #include "state/shared_state.h"
 #include "state/tables.h"
 #include "ui/base_popup.h"
@@ -30,8 +30,6 @@ constexpr const char* TEXT_STALEMATE = "text_stalemate";
 constexpr const char* TEXT_DRAW = "text_draw";
 
 constexpr int LAST_COL = chess::kBoardSize - 1;
-constexpr int REPETITION_PLIES = 12;
-constexpr int REPETITION_CYCLE = 4;
 // Castling: the rook and the king's column give the rook's landing column.
 constexpr int ROOK_TARGET_WHITE_BOTTOM[2] = {3, 5};
 constexpr int ROOK_TARGET_BLACK_BOTTOM[2] = {2, 4};
@@ -231,10 +229,8 @@ int GameScene::recorded_promotion_type(int kindEntry) const
 int GameScene::recorded_promotion_kind(int kindEntry)
 {
     // A damaged entry still promotes, to a queen, so the replay goes on.
-    const bool bPiece = kindEntry >= 0 && kindEntry < GAME_PIECE_TYPE_COUNT;
-    const int kind = bPiece ? kindEntry % chess::kBlack : chess::kQueen;
-    const bool bPromotable = kind >= chess::kQueen && kind <= chess::kKnight;
-    return bPromotable ? kind : chess::kQueen;
+    const int kind = giboPromotionKind(kindEntry);
+    return kind != 0 ? kind : chess::kQueen;
 }
 
 void GameScene::promotion_proc(int type)
@@ -272,16 +268,10 @@ void GameScene::promotion_proc(int type)
 
 bool GameScene::is_repetition() const
 {
-    if (m_cGiboCount < REPETITION_PLIES)
-        return false;
-    const int first = m_cGiboCount - REPETITION_PLIES;
-    for (int i = first; i < first + REPETITION_CYCLE; ++i) {
-        for (const int later : {i + REPETITION_CYCLE, i + 2 * REPETITION_CYCLE}) {
-            if (m_cGiboRow[i] != m_cGiboRow[later] || m_cGiboCol[i] != m_cGiboCol[later])
-                return false;
-        }
-    }
-    return true;
+    const auto entries = [](const std::int8_t* pEntries) {
+        return std::span(reinterpret_cast<const std::uint8_t*>(pEntries), GIBO_MAX_PLIES);
+    };
+    return isGiboRepetition(entries(m_cGiboCol), entries(m_cGiboRow), m_cGiboCount);
 }
 
 void GameScene::move_after_check_proc()

@@ -1,14 +1,13 @@
 // GameScene: touches, piece selection, target markers and the start of a move.
 #include "game/game_scene.h"
 
-#include "game/board_layout.h"
-
 #include <cassert>
 #include <cmath>
 
 #include "bridge/online_session.h"
 #include "bridge/sound_helpers.h"
 #include "engine/core/action.h"
+#include "game/board_layout.h"
 #include "state/gibo_files.h"
 #include "state/shared_state.h"
 #include "ui/base_popup.h"

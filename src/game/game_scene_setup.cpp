@@ -1,8 +1,6 @@
 // GameScene: building the screen, starting a game and drawing the pieces.
 #include "game/game_scene.h"
 
-#include "game/board_layout.h"
-
 #include <algorithm>
 #include <string>
 
@@ -11,6 +9,7 @@
 #include "engine/core/action.h"
 #include "engine/core/director.h"
 #include "engine/render/texture.h"
+#include "game/board_layout.h"
 #include "state/gibo_files.h"
 #include "state/shared_state.h"
 #include "state/tables.h"

@@ -1,13 +1,12 @@
 // GameScene: undo with undo items, replay of a stored record, saving a record.
 #include "game/game_scene.h"
 
-#include "game/board_layout.h"
-
 #include <algorithm>
 #include <string>
 
 #include "bridge/host_calls.h"
 #include "bridge/sound_helpers.h"
+#include "game/board_layout.h"
 #include "state/gibo_files.h"
 #include "state/save_files.h"
 #include "state/shared_state.h"

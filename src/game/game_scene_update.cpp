@@ -1,12 +1,11 @@
 // GameScene: the per-frame step, the clocks and the time bars.
 #include "game/game_scene.h"
 
-#include "game/board_layout.h"
-
 #include <algorithm>
 
 #include "bridge/online_session.h"
 #include "bridge/sound_helpers.h"
+#include "game/board_layout.h"
 #include "state/gibo_files.h"
 #include "state/shared_state.h"
 #include "ui/base_popup.h"

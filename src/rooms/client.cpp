@@ -33,10 +33,12 @@ public:
         m_dItems.push_back(std::move(item));
     }
 
-    std::deque<InboxItem> take_all()
+    // Moves everything that arrived into `items`, which must be empty.
+    void take_all(std::deque<InboxItem>& items)
     {
         const std::lock_guard lock(m_Mutex);
-        return std::exchange(m_dItems, {});
+        if (!m_dItems.empty())
+            items.swap(m_dItems);
     }
 
 private:
@@ -116,7 +118,7 @@ public:
     std::optional<Callback> next_callback()
     {
         if (m_dPending.empty())
-            m_dPending = m_pInbox->take_all();
+            m_pInbox->take_all(m_dPending);
         while (!m_dPending.empty()) {
             InboxItem item = std::move(m_dPending.front());
             m_dPending.pop_front();

@@ -57,10 +57,12 @@ public:
 
     // Room events
     // Sends `content` to every other player of the room, reliably and in
-    // order; they see customEventAction. False outside a room or without a link.
+    // order; they see customEventAction. False outside a room, without a
+    // link, or for more than kMaxEventBytes of content.
     bool opRaiseEvent(std::span<const std::uint8_t> content, std::uint8_t eventCode);
 
-    // Queries, as of the last service() call
+    // Queries: what service() has delivered so far, and the caller's own
+    // leave or disconnect from the moment it is asked for
     bool getIsInRoom() const;
     bool getIsConnected() const;
     // The local player; number 0 until connected.

@@ -9,8 +9,8 @@
 namespace rooms {
 
 // What a Client reports. Every callback runs inside Client::service(), on the
-// thread that called it, one at a time; a callback may call the client
-// again. Unneeded callbacks keep their empty default.
+// thread that called it, one at a time; a callback may make any call on the
+// client but service(). Unneeded callbacks keep their empty default.
 class Listener {
 public:
     virtual ~Listener() = default;
@@ -47,8 +47,8 @@ public:
                                      const Player& /*player*/) {}
     // Another player left the room (or its connection ended).
     virtual void leaveRoomEventAction(int /*playerNumber*/) {}
-    // The master client changed, when the old one left; 0 as `newMaster`
-    // never occurs while anyone remains.
+    // The master client left the room and `newMasterNumber`, the earliest
+    // joiner still there, took over.
     virtual void onMasterClientChanged(int /*newMasterNumber*/, int /*oldMasterNumber*/) {}
     // The answer to opLeaveRoom(): the local player is no longer in a room.
     virtual void leaveRoomReturn(int /*errorCode*/, const std::string& /*errorString*/) {}

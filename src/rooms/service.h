@@ -69,10 +69,12 @@ private:
     void on_leave(int number, Session& session);
     void on_event(int number, Session& session, const RaiseEvent& event);
 
-    // The rooms of `request`'s lobby that `number` may join at random, or an
-    // error code with its reason.
+    // Picks at random a room of `request`'s lobby that `session` may join:
+    // kOk with its key in `roomKey`, or an error code with its reason.
     int find_random_room(const Session& session, const JoinRandomRequest& request, std::string& roomKey,
                          std::string& reason);
+    // Makes a room as `options` say: kOk with its key in `roomKey`, or an
+    // error code with its reason.
     int create_room(const Session& session, const std::string& roomName, const RoomOptions& options,
                     std::string& roomKey, std::string& reason);
     void enter_room(int number, Session& session, const std::string& roomKey, JoinKind kind);

@@ -1,11 +1,11 @@
 #include "rooms/connector.h"
+#include "rooms/frame_queue.h"
 #include "rooms/link.h"
 
 #include <asio.hpp>
 
 #include <algorithm>
 #include <atomic>
-#include <deque>
 #include <thread>
 #include <utility>
 
@@ -113,6 +113,8 @@ private:
     void read_header()
     {
         asio::async_read(m_Socket, asio::buffer(m_Header), [self = shared_from_this()](std::error_code failure, std::size_t) {
+            if (self->m_bFinished)
+                return;
             if (failure) {
                 self->finish(error::kConnectionLost);
                 return;
@@ -130,6 +132,8 @@ private:
     void read_body()
     {
         asio::async_read(m_Socket, asio::buffer(m_vBody), [self = shared_from_this()](std::error_code failure, std::size_t) {
+            if (self->m_bFinished)
+                return;
             if (failure) {
                 self->finish(error::kConnectionLost);
                 return;
@@ -149,26 +153,25 @@ private:
     {
         if (m_bFinished)
             return;
-        m_dWrites.push_back(std::move(frame));
+        m_Writes.push(std::move(frame));
         write_next();
     }
 
     void write_next()
     {
-        if (m_bWriting || !m_bConnected || m_dWrites.empty())
+        if (!m_bConnected || !m_Writes.ready())
             return;
-        m_bWriting = true;
-        asio::async_write(m_Socket, asio::buffer(m_dWrites.front()),
-                          [self = shared_from_this()](std::error_code failure, std::size_t) {
-                              self->m_bWriting = false;
-                              if (failure) {
-                                  self->finish(error::kConnectionLost);
-                                  return;
-                              }
-                              self->m_LastSent = Clock::now();
-                              self->m_dWrites.pop_front();
-                              self->write_next();
-                          });
+        asio::async_write(m_Socket, m_Writes.start_batch(), [self = shared_from_this()](std::error_code failure, std::size_t) {
+            self->m_Writes.finish_batch();
+            if (self->m_bFinished)
+                return;
+            if (failure) {
+                self->finish(error::kConnectionLost);
+                return;
+            }
+            self->m_LastSent = Clock::now();
+            self->write_next();
+        });
     }
 
     // Checks twice per the shorter of the two periods: a silent service is
@@ -215,13 +218,12 @@ private:
     asio::steady_timer m_Timer{m_Io};
     std::array<std::uint8_t, kFrameHeaderBytes> m_Header{};
     std::vector<std::uint8_t> m_vBody;
-    std::deque<std::vector<std::uint8_t>> m_dWrites;
+    FrameQueue m_Writes;
     Clock::time_point m_LastHeard;
     Clock::time_point m_LastSent;
     std::atomic<bool> m_bEnded = false;  // read by send() on any thread
     bool m_bFinished = false;
     bool m_bConnected = false;
-    bool m_bWriting = false;
 };
 
 // What the client holds: closing it closes the link. The network thread

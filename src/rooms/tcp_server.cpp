@@ -1,12 +1,12 @@
 #include "rooms/tcp_server.h"
 
+#include "rooms/frame_queue.h"
 #include "rooms/protocol.h"
 #include "rooms/service.h"
 
 #include <asio.hpp>
 
 #include <array>
-#include <deque>
 #include <set>
 #include <utility>
 #include <vector>
@@ -153,36 +153,31 @@ private:
     {
         if (m_bFinished)
             return;
-        m_nQueuedBytes += frame.size();
-        if (m_nQueuedBytes > kMaxQueuedBytesPerClient) {
+        m_Writes.push(std::move(frame));
+        if (m_Writes.queued_bytes() > kMaxQueuedBytesPerClient) {
             finish("not reading");
             return;
         }
-        m_dWrites.push_back(std::move(frame));
         write_next();
     }
 
     void write_next()
     {
-        if (m_bWriting || m_dWrites.empty()) {
-            if (m_bClosing && !m_bWriting)
+        if (!m_Writes.ready()) {
+            if (m_bClosing && !m_Writes.writing())
                 finish({});
             return;
         }
-        m_bWriting = true;
-        asio::async_write(m_Socket, asio::buffer(m_dWrites.front()),
-                          [self = shared_from_this()](std::error_code failure, std::size_t) {
-                              self->m_bWriting = false;
-                              if (self->m_bFinished)
-                                  return;
-                              if (failure) {
-                                  self->finish("connection closed");
-                                  return;
-                              }
-                              self->m_nQueuedBytes -= self->m_dWrites.front().size();
-                              self->m_dWrites.pop_front();
-                              self->write_next();
-                          });
+        asio::async_write(m_Socket, m_Writes.start_batch(), [self = shared_from_this()](std::error_code failure, std::size_t) {
+            self->m_Writes.finish_batch();
+            if (self->m_bFinished)
+                return;
+            if (failure) {
+                self->finish("connection closed");
+                return;
+            }
+            self->write_next();
+        });
     }
 
     // A client that sends nothing, not even a ping, for the time-out has
@@ -208,11 +203,9 @@ private:
     int m_nNumber = 0;
     std::array<std::uint8_t, kFrameHeaderBytes> m_Header{};
     std::vector<std::uint8_t> m_vBody;
-    std::deque<std::vector<std::uint8_t>> m_dWrites;
-    std::size_t m_nQueuedBytes = 0;
+    FrameQueue m_Writes;
     Clock::time_point m_LastHeard;
     bool m_bInService = false;
-    bool m_bWriting = false;
     bool m_bClosing = false;
     bool m_bFinished = false;
 };

@@ -1,11 +1,11 @@
 #include "screens/app_delegate.h"
 
 #include "bridge/online_session.h"
+#include "bridge/sound_helpers.h"
 #include "consent/agree_layer.h"
 #include "consent/agree_manager.h"
 #include "consent/gdpr_layer.h"
 #include "consent/gdpr_manager.h"
-#include "bridge/sound_helpers.h"
 #include "engine/services/audio.h"
 #include "engine/services/files.h"
 #include "game/game_scene.h"

@@ -1,12 +1,13 @@
 #pragma once
 
-#include "bridge/application_hook.h"
 #include "engine/core/director.h"
 #include "ui/screen_flow.h"
 
 // The application object the engine drives: start-up, going to the
-// background and coming back. It carries no state of its own.
-class AppDelegate final : public engine::Application, public HostedApplication {
+// background and coming back. It carries no state of its own. The
+// application loop owns it for one run, between installing the services and
+// removing them.
+class AppDelegate final : public engine::Application {
 public:
     static constexpr const char* VIEW_TITLE = "Tidemark";
     static constexpr engine::Size DESIGN_SIZE{720, 1280};

@@ -37,7 +37,7 @@ TEST_F(ProgramOptionsTest, DefaultsComeFromTheEnvironment)
     EXPECT_EQ(options.assetsDirectory, kAssets);
     EXPECT_EQ(options.language, "ko_KR");
     EXPECT_EQ(options.country, "KR");
-    EXPECT_EQ(options.roomsAddress, "");
+    EXPECT_EQ(options.roomsAddress, "127.0.0.1:7457") << "tidemark-rooms started on this machine";
     EXPECT_EQ(options.cdnHost, "");
     EXPECT_FALSE(options.offscreen);
     EXPECT_FALSE(options.log);

@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <thread>
 
 #include <algorithm>
 #include <cstdlib>
@@ -23,6 +30,9 @@ constexpr int kEdgeTolerance = 3;  // pixels, for scaling and filtering at the l
 // Start-up asks the host for the country and the language; with neither
 // consent due the logo comes first.
 constexpr const char* STARTUP_LOG = "host gdpr_getCountry\nhost agm_getLanguage\nscreen LogoLayer\n";
+// How long a signalled run may take to start and to end.
+constexpr auto kPatienceStep = std::chrono::milliseconds(20);
+constexpr int kPatienceSteps = 500;
 
 struct Outcome {
     int exitCode = -1;
@@ -70,17 +80,59 @@ PixelBox content_box(const engine::Image& image)
 // Runs the built program; its output is read back from files.
 class ProgramRun : public testing::Test {
 protected:
-    Outcome run(const std::string& args) const
+    // `environment` goes before the program, as "env" takes it ("-u DISPLAY").
+    Outcome run(const std::string& args, const std::string& environment = "") const
     {
-        const std::string out = scratch.file("out.txt");
-        const std::string err = scratch.file("err.txt");
-        const std::string command =
-            std::string("'") + TIDEMARK_PROGRAM + "' " + args + " >'" + out + "' 2>'" + err + "'";
-        const int status = std::system(command.c_str());
+        const std::string command = "env " + environment + " '" + TIDEMARK_PROGRAM + "' " + args + " >'" + out_file() +
+                                    "' 2>'" + err_file() + "'";
+        return outcome(std::system(command.c_str()));
+    }
+
+    // Starts the program, waits until its log shows `line`, then sends it
+    // `signal`; a program that does not end in time is killed (exit -1).
+    Outcome run_until_signalled(std::vector<std::string> args, const std::string& line, int signal) const
+    {
+        args.insert(args.begin(), TIDEMARK_PROGRAM);
+        engine::remove_file(out_file());
+        const pid_t pid = fork();
+        if (pid == 0) {
+            // As from a terminal: whoever started the tests may ignore these.
+            std::signal(SIGINT, SIG_DFL);
+            std::signal(SIGTERM, SIG_DFL);
+            dup2(open(out_file().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
+            dup2(open(err_file().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDERR_FILENO);
+            std::vector<char*> argv;
+            for (std::string& arg : args)
+                argv.push_back(arg.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        const auto printed = [&] {
+            return engine::read_file(out_file()).value_or("").find(line + "\n") != std::string::npos;
+        };
+        for (int waited = 0; waited < kPatienceSteps && !printed(); ++waited)
+            std::this_thread::sleep_for(kPatienceStep);
+        kill(pid, signal);
+        int status = 0;
+        for (int waited = 0; waited < kPatienceSteps && waitpid(pid, &status, WNOHANG) == 0; ++waited)
+            std::this_thread::sleep_for(kPatienceStep);
+        if (waitpid(pid, &status, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+        return outcome(status);
+    }
+
+    std::string out_file() const { return scratch.file("out.txt"); }
+    std::string err_file() const { return scratch.file("err.txt"); }
+
+    Outcome outcome(int status) const
+    {
         Outcome result;
         result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.out = engine::read_file(out).value_or("");
-        result.err = engine::read_file(err).value_or("");
+        result.out = engine::read_file(out_file()).value_or("");
+        result.err = engine::read_file(err_file()).value_or("");
         return result;
     }
 
@@ -175,6 +227,59 @@ TEST_F(ProgramRun, AnUnusableDataDirectoryIsReported)
     const Outcome result = run("--offscreen --data-dir '" + scratch.file("plain/data") + "'");
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.err.find("cannot use data directory"), std::string::npos);
+}
+
+// A requested end, by Ctrl+C or by the system, is a clean one: the game's
+// saves are on disk and the exit code says all went well.
+TEST_F(ProgramRun, SigintAndSigtermEndAnOffscreenRunCleanly)
+{
+    const std::string script = scratch.file("long.txt");
+    ASSERT_TRUE(engine::write_file_atomically(script, "host setRewardAdUndo 3\nwait 100000\n"));
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signal));
+        const std::string data = scratch.file("data-" + std::to_string(signal));
+        const std::vector<std::string> offscreen = {"--offscreen", "--log", "--data-dir", data};
+        std::vector<std::string> scripted = offscreen;
+        scripted.insert(scripted.end(), {"--script", script});
+        for (const std::vector<std::string>& args : {scripted, offscreen}) {
+            SCOPED_TRACE(args.size() == scripted.size() ? "with a script" : "without a script");
+            const Outcome result = run_until_signalled(args, "screen LogoLayer", signal);
+            EXPECT_EQ(result.exitCode, 0) << result.err;
+            EXPECT_EQ(result.err, "");
+        }
+        const std::optional<std::string> info = engine::read_file(data + "/tmarkinfo.dat");
+        ASSERT_TRUE(info);
+        EXPECT_EQ(static_cast<int>((*info)[4]), 6) << "the reward was not saved";
+    }
+}
+
+TEST_F(ProgramRun, WithoutADisplayItSaysSoInOneLine)
+{
+    const Outcome result = run("--data-dir '" + scratch.file("data") + "'",
+                               "-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u SDL_AUDIODRIVER");
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_EQ(result.err, "tidemark: no display to open a window on; --offscreen runs without one\n");
+    EXPECT_EQ(result.out, "");
+}
+
+// Sound that cannot start is no business of a player's; --log says it once.
+TEST_F(ProgramRun, MissingSoundIsSilentUnlessLogged)
+{
+    const std::string script = scratch.file("short.txt");
+    ASSERT_TRUE(engine::write_file_atomically(script, "wait 0.5\nquit\n"));
+    const std::string args = "--offscreen --data-dir '" + scratch.file("data") + "' --script '" + script + "'";
+    const std::string noSound = "SDL_AUDIODRIVER=no-such-driver";
+
+    const Outcome quiet = run(args, noSound);
+    EXPECT_EQ(quiet.exitCode, 0);
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(quiet.out, "");
+
+    const Outcome logged = run(args + " --log", noSound);
+    EXPECT_EQ(logged.exitCode, 0);
+    EXPECT_EQ(logged.err, "");
+    EXPECT_TRUE(logged.out.starts_with("sound off: ")) << logged.out;
+    EXPECT_EQ(logged.out.find("sound off: ", 1), std::string::npos) << "said more than once";
 }
 
 }  // namespace

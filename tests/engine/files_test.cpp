@@ -139,4 +139,34 @@ TEST(WholeFiles, RemoveReportsTheFileGone)
     EXPECT_TRUE(engine::remove_file(path));
 }
 
+// A crash between writing a copy and renaming it leaves NAME.tmp-XXXXXX;
+// only names of exactly that shape are ours to remove.
+TEST(WholeFiles, LeftoverCopiesOfAtomicWritesAreRemovedAndNothingElse)
+{
+    const ScratchDirectory scratch;
+    struct Case {
+        const char* name;
+        bool bRemoved;
+    };
+    const Case cases[] = {
+        {"tmarkinfo.dat.tmp-Ab12Cd", true},
+        {"settings.json.tmp-XXXXXX", true},
+        {"tmarkinfo.dat", false},
+        {".tmp-Ab12Cd", false},
+        {"notes.tmp-kept", false},
+        {"tmarkinfo.dat.tmp-Ab12Cd7", false},
+        {"tmarkinfo.dat.tmp-Ab-2Cd", false},
+    };
+    for (const Case& c : cases)
+        ASSERT_TRUE(engine::write_file_atomically(scratch.file(c.name), "x"));
+    std::filesystem::create_directory(scratch.file("folder.tmp-Ab12Cd"));
+
+    EXPECT_EQ(engine::remove_temporary_leftovers(scratch.path()), 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(engine::is_file(scratch.file(c.name)), !c.bRemoved);
+    }
+    EXPECT_TRUE(engine::is_directory(scratch.file("folder.tmp-Ab12Cd")));
+}
+
 }  // namespace

@@ -118,5 +118,34 @@ TEST_F(TimerTest, MainThreadTasksRunAtTheStartOfTheNextFrame)
     EXPECT_EQ(vOrder, (std::vector<std::string>{"task", "update"}));
 }
 
+// A phone may end an app in the background at any moment: what other
+// threads handed over runs even while no frames do.
+TEST_F(TimerTest, MainThreadTasksRunWhileFramesArePaused)
+{
+    std::vector<std::string> vOrder;
+    scene().schedule_update([&](float) { vOrder.emplace_back("update"); });
+    director().enter_background();
+    const std::uint64_t frames = director().frame_count();
+    post_to_main_thread([&] { vOrder.emplace_back("task"); });
+    director().step_frame();
+    EXPECT_EQ(vOrder, std::vector<std::string>{"task"});
+    EXPECT_EQ(director().frame_count(), frames) << "no game time passes in the background";
+    director().enter_foreground();
+}
+
+// Work from outside is refused past the bound; the engine's own never is.
+TEST_F(TimerTest, WorkFromOutsideIsBounded)
+{
+    int ran = 0;
+    for (std::size_t i = 0; i < kMaxPendingMainThreadTasks; ++i)
+        EXPECT_TRUE(offer_to_main_thread([&] { ++ran; }));
+    EXPECT_FALSE(offer_to_main_thread([&] { ++ran; }));
+    post_to_main_thread([&] { ++ran; });
+    EXPECT_EQ(drain_main_thread_tasks(), static_cast<int>(kMaxPendingMainThreadTasks) + 1);
+    EXPECT_EQ(ran, static_cast<int>(kMaxPendingMainThreadTasks) + 1);
+    EXPECT_TRUE(offer_to_main_thread([] {}));
+    drain_main_thread_tasks();
+}
+
 }  // namespace
 }  // namespace engine

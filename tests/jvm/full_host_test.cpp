@@ -1,8 +1,8 @@
 #include "jvm_host.h"
 
-#include "bridge/application_hook.h"
 #include "bridge/host_calls.h"
 #include "bridge/message_queue.h"
+#include "engine/core/main_thread.h"
 #include "engine/host/host_bridge.h"
 #include "state/save_files.h"
 #include "state/shared_state.h"
@@ -20,6 +20,7 @@ TEST(JvmLibrary, ExportsEveryEntryPointUnderItsJavaName)
 {
     const char* names[] = {
         "JNI_OnLoad",
+        "SDL_main",
         "Java_com_quenlab_tidemark_TidemarkActivity_setCountryLangVername",
         "Java_com_quenlab_tidemark_TidemarkActivity_setGooPlayMessage",
         "Java_com_quenlab_tidemark_TidemarkActivity_setRewardAdLoaded",
@@ -38,12 +39,80 @@ TEST(JvmLibrary, ExportsEveryEntryPointUnderItsJavaName)
 
 using JvmEntryTest = JvmHostTest;
 
-TEST_F(JvmEntryTest, LoadingMakesTheApplicationAndTheJniHost)
+// The application object is SDL_main's to make; loading installs the host.
+TEST_F(JvmEntryTest, LoadingInstallsTheJniHostWithoutComplaint)
 {
-    EXPECT_EQ(madeApplications(), 1);
-    EXPECT_NE(hostedApplication(), nullptr);
     doHomepageCall();
     EXPECT_EQ(take_host_calls(), "doHomepageCall\n");
+    EXPECT_EQ(logged_lines(), std::vector<std::string>{}) << "every native method registered";
+}
+
+// The JVM runs the load hook again when a library that depends on this one
+// is loaded; a host call in flight must keep its bridge.
+TEST_F(JvmEntryTest, LoadingTwiceKeepsTheBridgeAndTheEntryPoints)
+{
+    void* library = dlopen(TIDEMARK_LIBRARY_DIR "/libtidemark.so", RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(library, nullptr);
+    const auto onLoad = reinterpret_cast<jint (*)(JavaVM*, void*)>(dlsym(library, "JNI_OnLoad"));
+    ASSERT_NE(onLoad, nullptr);
+    const engine::HostBridge* pBridge = &engine::host_bridge();
+    std::thread caller([] {
+        for (int i = 0; i < 50; ++i)
+            doHelp();
+    });
+    EXPECT_EQ(onLoad(jvm(), nullptr), JNI_VERSION_1_6);
+    caller.join();
+    dlclose(library);
+
+    EXPECT_EQ(&engine::host_bridge(), pBridge);
+    take_host_calls();
+    call_entry("setRewardAdUndo", "(I)V", 2);
+    run_main_thread_tasks();
+    EXPECT_EQ(ex_nUndoItem, 5);
+    EXPECT_EQ(take_host_calls(), "doToastMessage 2 Reward\n");
+}
+
+// Arrays are measured before they are copied: however long, a block that is
+// not the 20 bytes changes nothing, and a text too long for its buffer counts
+// as empty.
+TEST_F(JvmEntryTest, HugeArraysAreRefusedAsTooLong)
+{
+    JNIEnv* env = jvm_env();
+    const std::string huge(1 << 20, '\1');
+    const Bytes statistics = file_bytes(GAME_INFO_FILE_NAME);
+    ex_cLanguage = 2;
+    const jbyteArray block = java_bytes(huge);
+    call_entry("setSavedData", "(IIIII[B)V", 8, 6, 2, 30, 9, block);
+    call_entry("setGooPlayMessage", "([B)V", block);
+    call_entry("setCountryLangVername", "([B[B[B)V", block, block, block);
+    env->DeleteLocalRef(block);
+    run_main_thread_tasks();
+    EXPECT_EQ(ex_nPlayer1Win, 0);
+    EXPECT_EQ(file_bytes(GAME_INFO_FILE_NAME), statistics);
+    EXPECT_EQ(getCommonMsgCnt(), 0);
+    EXPECT_EQ(ex_cLanguage, 1) << "the language code read as empty";
+    EXPECT_STREQ(ex_szPlayer1Flag, "");
+}
+
+// However many host threads report at once, the queue for the main thread
+// stays bounded: past its limit reports are refused, with one warning.
+TEST_F(JvmEntryTest, AFullQueueRefusesReportsAndSaysSoOnce)
+{
+    const std::size_t linesBefore = logged_lines().size();
+    for (std::size_t i = 0; i < engine::kMaxPendingMainThreadTasks; ++i)
+        call_entry("setRewardAdLoaded", "()V");
+    call_entry("setRewardAdUndo", "(I)V", 5);
+    call_entry("setAchievement", "(I)V", 3);
+    run_main_thread_tasks();
+    EXPECT_EQ(ex_nUndoItem, 3);
+    EXPECT_EQ(ex_cAchieve[3], 0);
+    const std::vector<std::string> lines = logged_lines();
+    ASSERT_EQ(lines.size(), linesBefore + 1);
+    EXPECT_EQ(lines.back(), "warning main thread is not keeping up: setRewardAdUndo refused");
+
+    call_entry("setRewardAdUndo", "(I)V", 2);
+    run_main_thread_tasks();
+    EXPECT_EQ(ex_nUndoItem, 5) << "reports are taken again once the main thread caught up";
 }
 
 TEST_F(JvmEntryTest, EveryHostCallReachesItsJavaMethod)

@@ -29,8 +29,9 @@ protected:
     void TearDown() override;
 };
 
-// Application objects made by the library's load hook in this process.
-int madeApplications();
+// Every line the library logged in this process, in order (warnings at
+// load included).
+std::vector<std::string> logged_lines();
 
 // Runs what the entry points handed to the main thread.
 void run_main_thread_tasks();

@@ -1,6 +1,8 @@
-#include "state_fixture.h"
+#include "jvm_host.h"
 
-#include "bridge/application_hook.h"
+#include "engine/services/event_log.h"
+
+#include <mutex>
 
 // HotSpot uses SIGSEGV for its own checks and keeps memory until exit; let it.
 #if defined(__SANITIZE_ADDRESS__)
@@ -16,25 +18,25 @@ extern "C" const char* __lsan_default_suppressions()
 
 namespace {
 
-// Counts the application objects the library's load hook makes.
-class TestApplication final : public HostedApplication {
-public:
-    TestApplication() { ++s_nMade; }
-    static int s_nMade;
-};
-int TestApplication::s_nMade = 0;
+std::mutex g_logMutex;
+std::vector<std::string> g_vLoggedLines;
 
 }  // namespace
 
-int madeApplications()
+std::vector<std::string> logged_lines()
 {
-    return TestApplication::s_nMade;
+    const std::lock_guard lock(g_logMutex);
+    return g_vLoggedLines;
 }
 
 int main(int argc, char** argv)
 {
     rememberLoadTimeState();
-    setApplicationMaker([]() -> std::unique_ptr<HostedApplication> { return std::make_unique<TestApplication>(); });
+    // Listening before the JVM loads the library hears its load-time warnings.
+    engine::set_event_sink([](std::string_view line) {
+        const std::lock_guard lock(g_logMutex);
+        g_vLoggedLines.emplace_back(line);
+    });
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -5,12 +5,35 @@
 #include "state/save_files.h"
 #include "state/shared_state.h"
 
+#include <algorithm>
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// This host class has no doToastMessage.
+// This host class has no doToastMessage and does not declare setAchievement.
 using LackingHostTest = JvmHostTest;
+
+TEST_F(LackingHostTest, ANativeMethodTheClassLacksIsReportedAtLoad)
+{
+    const std::vector<std::string> expected = {
+        "warning cannot register native com/quenlab/tidemark/TidemarkActivity.setAchievement (I)V"};
+    EXPECT_EQ(logged_lines(), expected);
+    call_entry("setRewardAdUndo", "(I)V", 1);
+    run_main_thread_tasks();
+    EXPECT_EQ(ex_nUndoItem, 4) << "the other native methods were registered all the same";
+}
+
+TEST_F(LackingHostTest, AMissingHostMethodIsLoggedOnce)
+{
+    doToastMessage("one");
+    doToastMessage("two");
+    const std::vector<std::string> lines = logged_lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         "warning host method com/quenlab/tidemark/TidemarkActivity.doToastMessage "
+                         "(Ljava/lang/String;)V not found"),
+              1);
+}
 
 TEST_F(LackingHostTest, MissingMethodLeavesItsCallWithoutEffect)
 {

@@ -8,6 +8,7 @@
 
 #include "engine/core/main_thread.h"
 #include "engine/render/draw_context.h"
+#include "engine/render/frame_record.h"
 #include "engine/services/event_log.h"
 
 namespace engine {
@@ -55,6 +56,7 @@ public:
     void went_to_background() override { m_Director.enter_background(); }
     void came_to_foreground() override { m_Director.enter_foreground(); }
     void output_resized(int width, int height) override { m_Director.screen_size_changed(width, height); }
+    void output_exposed() override { m_Director.m_pShownFrame.reset(); }
     void quit_requested() override { m_Director.end(); }
 
 private:
@@ -116,6 +118,7 @@ void Director::enter_background()
     if (m_bInBackground)
         return;
     m_bInBackground = true;
+    log_event("background");
     if (m_pApplication)
         m_pApplication->on_background();
     else
@@ -127,6 +130,8 @@ void Director::enter_foreground()
     if (!m_bInBackground)
         return;
     m_bInBackground = false;
+    log_event("foreground");
+    m_pShownFrame.reset();
     if (m_pApplication)
         m_pApplication->on_foreground();
     else
@@ -202,10 +207,15 @@ void Director::start_scene(std::unique_ptr<Scene> scene)
 
 void Director::step_frame()
 {
-    if (!m_bAnimating || m_bEnded)
+    if (m_bEnded)
+        return;
+    // Paused in the background: no game time passes, but what other threads
+    // handed over (the host's reports above all) is applied now, since the
+    // system may end a background app without warning.
+    drain_main_thread_tasks();
+    if (!m_bAnimating)
         return;
     ++m_nFrameCount;
-    drain_main_thread_tasks();
     apply_pending_scene();
     // Nodes added during this frame first step in the next one; nodes that
     // leave during it are skipped from then on (they live until the end).
@@ -232,9 +242,8 @@ void Director::step_seconds(float seconds)
         step_frame();
 }
 
-void Director::render_tree()
+void Director::render_tree(Renderer& renderer)
 {
-    Renderer& renderer = m_pView->renderer();
     renderer.begin_frame(kClearColor);
     DrawContext context(renderer, *m_pView);
     if (m_pRunningScene)
@@ -242,21 +251,62 @@ void Director::render_tree()
     m_pOverlay->visit(context, Transform{}, 1);
 }
 
+std::unique_ptr<FrameRecord> Director::record_frame()
+{
+    auto frame = std::make_unique<FrameRecord>(m_pView->renderer());
+    render_tree(*frame);
+    return frame;
+}
+
+void Director::show(std::unique_ptr<FrameRecord> frame)
+{
+    frame->replay(m_pView->renderer());
+    m_pShownFrame = std::move(frame);
+    ++m_nShownFrameCount;
+}
+
 void Director::draw_frame()
 {
     if (!m_pView || !m_bAnimating)
         return;
-    render_tree();
-    m_pView->renderer().end_frame();
+    show(record_frame());
+}
+
+void Director::present_frame()
+{
+    if (!m_pView || !m_bAnimating || !m_pView->renderer().presents())
+        return;
+    std::unique_ptr<FrameRecord> frame = record_frame();
+    if (m_pShownFrame && m_pShownFrame->looks_like(*frame))
+        return;
+    show(std::move(frame));
+}
+
+void Director::poll_events()
+{
+    if (!m_pView)
+        return;
+    WindowEvents events(*this);
+    m_pView->renderer().poll_events(events);
+}
+
+void Director::live_frame()
+{
+    poll_events();
+    if (m_bEnded)
+        return;
+    step_frame();
+    present_frame();
 }
 
 bool Director::save_screenshot(const std::string& fullPath)
 {
     if (!m_pView)
         return false;
-    render_tree();
+    render_tree(m_pView->renderer());
     const bool bSaved = m_pView->renderer().save_screenshot(fullPath);
     m_pView->renderer().end_frame();
+    m_pShownFrame.reset();
     return bSaved;
 }
 
@@ -266,22 +316,24 @@ int Director::run()
         return 1;
     using Clock = std::chrono::steady_clock;
     const auto frameLength = std::chrono::duration<double>(kFrameSeconds);
-    WindowEvents events(*this);
     auto previous = Clock::now();
     std::chrono::duration<double> lag{0};
     while (!m_bEnded) {
-        m_pView->renderer().poll_events(events);
+        poll_events();
         const auto now = Clock::now();
         lag += now - previous;
         previous = now;
         int frames = 0;
-        for (; lag >= frameLength && frames < kMaxCatchUpFrames && m_bAnimating; ++frames) {
+        for (; lag >= frameLength && frames < kMaxCatchUpFrames && m_bAnimating && !m_bEnded; ++frames) {
             step_frame();
             lag -= frameLength;
         }
         if (frames == kMaxCatchUpFrames || !m_bAnimating)
             lag = std::chrono::duration<double>(0);
-        draw_frame();
+        // Paused in the background, a turn still takes the host's reports.
+        if (!m_bAnimating)
+            step_frame();
+        present_frame();
         std::this_thread::sleep_for(frameLength - lag);
     }
     return 0;

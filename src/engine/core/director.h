@@ -11,6 +11,8 @@
 
 namespace engine {
 
+class FrameRecord;
+
 // The program the engine drives (the game's application object). The engine
 // calls it at start-up, on going to the background, on coming back and when
 // the screen size changes.
@@ -34,7 +36,8 @@ public:
 // the frame. One director exists at a time and is reachable through
 // Director::current() (and engine::director()).
 //
-// A frame (step_frame), in order: main-thread tasks, a pending screen
+// A frame (step_frame), in order: main-thread tasks (also run while the
+// frame loop is stopped), a pending screen
 // switch, per-frame updates, timers, actions, then removed nodes and stopped
 // actions are destroyed. Drawing (draw_frame) is separate and changes nothing.
 class Director {
@@ -63,7 +66,8 @@ public:
     void screen_size_changed(int width, int height);
     // The view's screen-size rule; ignored while there is no view.
     bool apply_screen_size_change(int width, int height);
-    // Stops and restarts the frame loop: while stopped, nothing steps or draws.
+    // Stops and restarts the frame loop: while stopped, nothing steps or draws
+    // and only main-thread tasks run.
     void stop_animation() { m_bAnimating = false; }
     void start_animation() { m_bAnimating = true; }
     bool is_animating() const { return m_bAnimating; }
@@ -94,6 +98,18 @@ public:
     std::uint64_t frame_count() const { return m_nFrameCount; }
     // Draws the running screen and the overlay and shows the frame.
     void draw_frame();
+    // Draws and shows the frame when someone sees it (a window) and it would
+    // look different from the one on screen: a still screen costs a walk of
+    // the tree per frame, nothing more.
+    void present_frame();
+    // How many frames present_frame and draw_frame have drawn and shown.
+    std::uint64_t shown_frame_count() const { return m_nShownFrameCount; }
+    // Hands the output's pending events (touches, back key, background and
+    // foreground, size changes, a quit asked by the system) to the director.
+    void poll_events();
+    // One turn of a live loop as scripts run it: events, then one frame,
+    // then the frame shown. Does nothing once the application has ended.
+    void live_frame();
     // Draws a frame and writes it as a PNG file; false without a view or on
     // failure.
     bool save_screenshot(const std::string& fullPath);
@@ -124,7 +140,9 @@ private:
 
     void apply_pending_scene();
     void start_scene(std::unique_ptr<Scene> scene);
-    void render_tree();
+    void render_tree(Renderer& renderer);
+    void show(std::unique_ptr<FrameRecord> frame);
+    std::unique_ptr<FrameRecord> record_frame();
     std::vector<std::shared_ptr<Listener>> listeners_top_first() const;
 
     std::unique_ptr<View> m_pView;
@@ -135,6 +153,10 @@ private:
     std::vector<std::shared_ptr<TouchListener>> m_vTouchClaims;
     std::vector<Node*> m_vFrameNodes;
     std::uint64_t m_nFrameCount = 0;
+    // What is on screen, to tell whether a new frame would change anything;
+    // null when that is not known (a window uncovered, a screenshot taken).
+    std::unique_ptr<FrameRecord> m_pShownFrame;
+    std::uint64_t m_nShownFrameCount = 0;
     bool m_bAnimating = true;
     bool m_bInBackground = false;
     bool m_bEnded = false;

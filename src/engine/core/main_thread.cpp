@@ -20,6 +20,17 @@ void post_to_main_thread(std::function<void()> task)
     g_vTasks.push_back(std::move(task));
 }
 
+bool offer_to_main_thread(std::function<void()> task)
+{
+    if (!task)
+        return false;
+    std::lock_guard lock(g_taskMutex);
+    if (g_vTasks.size() >= kMaxPendingMainThreadTasks)
+        return false;
+    g_vTasks.push_back(std::move(task));
+    return true;
+}
+
 int drain_main_thread_tasks()
 {
     std::vector<std::function<void()>> vReady;

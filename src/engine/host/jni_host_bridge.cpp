@@ -1,77 +1,64 @@
 #include "engine/host/jni_host_bridge.h"
 
+#include "engine/core/utf8.h"
 #include "engine/host/host_signature.h"
+#include "engine/host/table_host_bridge.h"
+#include "engine/services/event_log.h"
 
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace engine {
 namespace {
 
-constexpr char16_t REPLACEMENT_CHARACTER = 0xFFFD;
+constexpr char32_t FIRST_SUPPLEMENTARY = 0x10000;
+constexpr char16_t FIRST_HIGH_SURROGATE = 0xD800;
+constexpr char16_t FIRST_LOW_SURROGATE = 0xDC00;
+constexpr char16_t LAST_SURROGATE = 0xDFFF;
+constexpr int SURROGATE_BITS = 10;
 
-// Decodes UTF-8 into UTF-16, replacing every malformed sequence, so that
-// no text from the core can upset the JVM.
+bool is_high_surrogate(char16_t unit)
+{
+    return unit >= FIRST_HIGH_SURROGATE && unit < FIRST_LOW_SURROGATE;
+}
+
+bool is_low_surrogate(char16_t unit)
+{
+    return unit >= FIRST_LOW_SURROGATE && unit <= LAST_SURROGATE;
+}
+
+// UTF-8 from the core as Java's UTF-16; malformed bytes arrive as U+FFFD.
 std::u16string utf8_to_utf16(std::string_view text)
 {
     std::u16string result;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-        char32_t code = length == 1 ? lead : lead & (0x7F >> length);
-        bool valid = length > 0 && i + length <= text.size();
-        for (int k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            valid = (next >> 6) == 0x2;
-            code = (code << 6) | (next & 0x3F);
-        }
-        const char32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
-        valid = valid && code >= minimum[length] && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
-        if (!valid) {
-            result.push_back(REPLACEMENT_CHARACTER);
-            ++i;
+    for (const DecodedCodePoint& decoded : decode_utf8(text)) {
+        const char32_t code = decoded.value;
+        if (code < FIRST_SUPPLEMENTARY) {
+            result.push_back(static_cast<char16_t>(code));
             continue;
         }
-        if (code >= 0x10000) {
-            result.push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
-            result.push_back(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
-        } else {
-            result.push_back(static_cast<char16_t>(code));
-        }
-        i += length;
+        result.push_back(static_cast<char16_t>(FIRST_HIGH_SURROGATE + ((code - FIRST_SUPPLEMENTARY) >> SURROGATE_BITS)));
+        result.push_back(static_cast<char16_t>(FIRST_LOW_SURROGATE + ((code - FIRST_SUPPLEMENTARY) & 0x3FF)));
     }
     return result;
 }
 
-void append_utf8(std::string& out, char32_t code)
-{
-    if (code < 0x80) {
-        out.push_back(static_cast<char>(code));
-    } else if (code < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else if (code < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    }
-}
-
+// Java's UTF-16 as UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string utf16_to_utf8(std::u16string_view text)
 {
     std::string result;
     for (std::size_t i = 0; i < text.size(); ++i) {
         char32_t code = text[i];
-        const bool high = code >= 0xD800 && code <= 0xDBFF;
-        if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
-            code = 0x10000 + ((code - 0xD800) << 10) + (text[++i] - 0xDC00);
-        else if (code >= 0xD800 && code <= 0xDFFF)
-            code = REPLACEMENT_CHARACTER;
+        if (is_high_surrogate(text[i]) && i + 1 < text.size() && is_low_surrogate(text[i + 1])) {
+            code = FIRST_SUPPLEMENTARY + ((code - FIRST_HIGH_SURROGATE) << SURROGATE_BITS) +
+                   (text[i + 1] - FIRST_LOW_SURROGATE);
+            ++i;
+        }
         append_utf8(result, code);
     }
     return result;
@@ -208,6 +195,138 @@ std::optional<HostValue> invoke(JNIEnv* env, LocalRefs& refs, jclass cls, jmetho
     return value;
 }
 
+// Every host class and method looked up, for all threads and for the life
+// of the process: global references and method IDs stay valid as long as the
+// JVM, which outlives the library. Nothing is looked up under the lock, since
+// a lookup may run Java code that calls back into us.
+class LookupCache {
+public:
+    // Never destroyed: a thread may still make a host call while the process ends.
+    static LookupCache& shared()
+    {
+        static auto* const pCache = new LookupCache;
+        return *pCache;
+    }
+
+    void remember_class_loader(JNIEnv* env, jclass hostClass);
+    // The class, or nullptr when it cannot be found (logged once).
+    jclass find_class(JNIEnv* env, std::string_view className);
+    // The static method, or nullptr when it cannot be found (logged once).
+    jmethodID find_method(JNIEnv* env, jclass cls, std::string_view className, std::string_view method,
+                          std::string_view signature);
+
+private:
+    jclass look_up_class(JNIEnv* env, std::string_view className);
+    void report_once(const std::string& what);
+
+    std::mutex m_Mutex;
+    std::atomic<bool> m_bHasLoader{false};
+    jobject m_pClassLoader = nullptr;
+    jmethodID m_pLoadClass = nullptr;
+    // nullptr marks a lookup that failed.
+    std::map<std::string, jclass, std::less<>> m_mapClasses;
+    std::map<HostMethodKey, jmethodID, std::less<>> m_mapMethods;
+    std::set<std::string, std::less<>> m_setReported;
+};
+
+void LookupCache::remember_class_loader(JNIEnv* env, jclass hostClass)
+{
+    if (m_bHasLoader || !hostClass)
+        return;
+    LocalRefs refs(env);
+    const jclass classClass = refs.keep(env->GetObjectClass(hostClass));
+    const jmethodID getClassLoader = env->GetMethodID(classClass, "getClassLoader", "()Ljava/lang/ClassLoader;");
+    if (threw(env) || !getClassLoader)
+        return;
+    const jobject loader = refs.keep(env->CallObjectMethod(hostClass, getClassLoader));
+    if (threw(env) || !loader)
+        return;
+    const jclass loaderClass = refs.keep(env->FindClass("java/lang/ClassLoader"));
+    const jmethodID loadClass =
+        loaderClass ? env->GetMethodID(loaderClass, "loadClass", "(Ljava/lang/String;)Ljava/lang/Class;") : nullptr;
+    if (threw(env) || !loadClass)
+        return;
+    const std::lock_guard lock(m_Mutex);
+    if (m_bHasLoader)
+        return;
+    m_pClassLoader = env->NewGlobalRef(loader);
+    m_pLoadClass = loadClass;
+    // Classes missed before may be visible through the loader.
+    std::erase_if(m_mapClasses, [](const auto& entry) { return entry.second == nullptr; });
+    m_bHasLoader = m_pClassLoader != nullptr;
+}
+
+jclass LookupCache::look_up_class(JNIEnv* env, std::string_view className)
+{
+    LocalRefs refs(env);
+    jclass found = nullptr;
+    if (m_bHasLoader) {
+        std::string dotted(className);
+        std::ranges::replace(dotted, '/', '.');
+        const jstring name = refs.keep(env->NewStringUTF(dotted.c_str()));
+        found = name ? refs.keep(static_cast<jclass>(env->CallObjectMethod(m_pClassLoader, m_pLoadClass, name)))
+                     : nullptr;
+    } else {
+        found = refs.keep(env->FindClass(std::string(className).c_str()));
+    }
+    if (threw(env) || !found)
+        return nullptr;
+    return static_cast<jclass>(env->NewGlobalRef(found));
+}
+
+jclass LookupCache::find_class(JNIEnv* env, std::string_view className)
+{
+    {
+        const std::lock_guard lock(m_Mutex);
+        if (const auto known = m_mapClasses.find(className); known != m_mapClasses.end())
+            return known->second;
+    }
+    const jclass found = look_up_class(env, className);
+    {
+        const std::lock_guard lock(m_Mutex);
+        const auto [entry, bAdded] = m_mapClasses.emplace(std::string(className), found);
+        if (!bAdded) {
+            if (found)
+                env->DeleteGlobalRef(found);
+            return entry->second;
+        }
+    }
+    if (!found)
+        report_once("host class " + std::string(className) + " not found");
+    return found;
+}
+
+jmethodID LookupCache::find_method(JNIEnv* env, jclass cls, std::string_view className, std::string_view method,
+                                   std::string_view signature)
+{
+    HostMethodKey key{std::string(className), std::string(method), std::string(signature)};
+    {
+        const std::lock_guard lock(m_Mutex);
+        if (const auto known = m_mapMethods.find(key); known != m_mapMethods.end())
+            return known->second;
+    }
+    jmethodID found = env->GetStaticMethodID(cls, std::get<1>(key).c_str(), std::get<2>(key).c_str());
+    if (threw(env))
+        found = nullptr;
+    {
+        const std::lock_guard lock(m_Mutex);
+        m_mapMethods.emplace(key, found);
+    }
+    if (!found)
+        report_once("host method " + std::get<0>(key) + "." + std::get<1>(key) + " " + std::get<2>(key) + " not found");
+    return found;
+}
+
+void LookupCache::report_once(const std::string& what)
+{
+    {
+        const std::lock_guard lock(m_Mutex);
+        if (!m_setReported.insert(what).second)
+            return;
+    }
+    log_warning(what);
+}
+
 }  // namespace
 
 std::optional<HostValue> JniHostBridge::call_static(std::string_view className, std::string_view method,
@@ -221,15 +340,15 @@ std::optional<HostValue> JniHostBridge::call_static(std::string_view className, 
     if (!env)
         return std::nullopt;
 
-    LocalRefs refs(env);
-    const jclass cls = refs.keep(env->FindClass(std::string(className).c_str()));
-    if (threw(env) || !cls)
+    LookupCache& cache = LookupCache::shared();
+    const jclass cls = cache.find_class(env, className);
+    if (!cls)
         return std::nullopt;
-    const jmethodID methodId =
-        env->GetStaticMethodID(cls, std::string(method).c_str(), std::string(signatureText).c_str());
-    if (threw(env) || !methodId)
+    const jmethodID methodId = cache.find_method(env, cls, className, method, signatureText);
+    if (!methodId)
         return std::nullopt;
 
+    LocalRefs refs(env);
     std::vector<jvalue> javaArgs;
     for (const HostValue& arg : args) {
         const std::optional<jvalue> java = to_java(env, refs, arg);
@@ -238,6 +357,12 @@ std::optional<HostValue> JniHostBridge::call_static(std::string_view className, 
         javaArgs.push_back(*java);
     }
     return invoke(env, refs, cls, methodId, signature->result, javaArgs.data());
+}
+
+void JniHostBridge::remember_class_loader(JNIEnv* env, jclass hostClass)
+{
+    if (env)
+        LookupCache::shared().remember_class_loader(env, hostClass);
 }
 
 }  // namespace engine

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "engine/core/utf8.h"
 #include "engine/services/files.h"
 
 namespace engine {
@@ -118,40 +119,6 @@ bool is_combining_mark(char32_t c)
            (c >= 0x0E34 && c <= 0x0E3A) || (c >= 0x0E47 && c <= 0x0E4E);
 }
 
-struct CodePoint {
-    char32_t value;
-    std::size_t offset;
-};
-
-// Decodes UTF-8; a broken sequence reads as U+FFFD and decoding carries on.
-std::vector<CodePoint> decode_utf8(std::string_view text)
-{
-    std::vector<CodePoint> vCodePoints;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-        char32_t value = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-        bool bValid = length > 0 && i + length <= text.size();
-        for (int k = 1; bValid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            bValid = (next & 0xC0) == 0x80;
-            value = (value << 6) | (next & 0x3F);
-        }
-        vCodePoints.push_back({bValid ? value : 0xFFFD, i});
-        i += bValid ? length : 1;
-    }
-    return vCodePoints;
-}
-
-std::u32string code_points_of(std::string_view text)
-{
-    std::u32string values;
-    for (const CodePoint& codePoint : decode_utf8(text))
-        values.push_back(codePoint.value);
-    return values;
-}
-
 int missing_glyphs(TTF_Font* pFont, std::u32string_view text)
 {
     return static_cast<int>(std::count_if(text.begin(), text.end(), [pFont](char32_t c) {
@@ -183,7 +150,7 @@ std::string_view trim_spaces(std::string_view text)
 std::vector<std::string> wrap_line(TTF_Font* pFont, std::string_view line, int maxWidth)
 {
     std::vector<std::string> vLines;
-    const std::vector<CodePoint> vCodePoints = decode_utf8(line);
+    const std::vector<DecodedCodePoint> vCodePoints = decode_utf8(line);
     std::size_t first = 0;
     while (first < vCodePoints.size()) {
         const std::size_t start = vCodePoints[first].offset;
@@ -343,7 +310,7 @@ TTF_Font* FontLibrary::open(const std::string& fontFile, int pointSize)
 std::string FontLibrary::pick_font_file(std::string_view requestedFont, std::string_view text)
 {
     constexpr int kProbeSize = 24;
-    const std::u32string codePoints = code_points_of(text);
+    const std::u32string codePoints = utf8_code_points(text);
     std::string best;
     int fewestMissing = 0;
     for (const std::string& fontFile : chain_for(requestedFont, codePoints)) {
@@ -361,14 +328,18 @@ std::string FontLibrary::pick_font_file(std::string_view requestedFont, std::str
     return best;
 }
 
-std::optional<RenderedText> FontLibrary::render(const TextStyle& style, std::string_view text)
+std::optional<RenderedText> FontLibrary::render(const TextStyle& style, std::string_view givenText)
 {
+    // SDL_ttf decodes the text again to shape it: it must see the very
+    // characters measured and wrapped here.
+    const std::string validText = valid_utf8(givenText);
+    const std::string_view text = validText;
     const std::string fontFile = pick_font_file(style.font, text);
     const int pointSize = std::max(1, static_cast<int>(std::lround(style.size)));
     TTF_Font* pFont = fontFile.empty() ? nullptr : open(fontFile, pointSize);
     if (!pFont)
         return std::nullopt;
-    TTF_SetFontScriptName(pFont, script_tag(code_points_of(text)));
+    TTF_SetFontScriptName(pFont, script_tag(utf8_code_points(text)));
 
     const int wrapWidth = static_cast<int>(style.boxWidth);
     std::vector<Image> vLines;

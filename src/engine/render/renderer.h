@@ -46,6 +46,8 @@ public:
     virtual void went_to_background() = 0;
     virtual void came_to_foreground() = 0;
     virtual void output_resized(int width, int height) = 0;
+    // What was shown may be lost (a covered window uncovered): show it again.
+    virtual void output_exposed() {}
     virtual void quit_requested() = 0;
 };
 
@@ -70,8 +72,12 @@ public:
 
     // Writes the last frame drawn as a PNG file; false on failure.
     virtual bool save_screenshot(const std::string& fullPath) = 0;
-    // Hands pending window events to `sink`; an offscreen output has none.
+    // Hands pending events to `sink`: a window's input and life, and for
+    // any output a quit asked by the system (SIGINT, SIGTERM).
     virtual void poll_events(InputSink&) {}
+    // Whether finished frames are shown to someone (a window); an offscreen
+    // output is only ever read through screenshots.
+    virtual bool presents() const { return false; }
 };
 
 // A resizable window (SDL_Renderer); null when no display can be opened.

@@ -124,6 +124,27 @@ void fill_row(std::uint32_t* pPixels, std::size_t count, std::uint32_t color, st
 
 class SoftwareRenderer : public Renderer {
 public:
+    SoftwareRenderer() : m_bEventsStarted(SDL_InitSubSystem(SDL_INIT_EVENTS) == 0) {}
+    ~SoftwareRenderer() override
+    {
+        if (m_bEventsStarted)
+            SDL_QuitSubSystem(SDL_INIT_EVENTS);
+    }
+    SoftwareRenderer(const SoftwareRenderer&) = delete;
+    SoftwareRenderer& operator=(const SoftwareRenderer&) = delete;
+
+    // No window, but SDL's events turn SIGINT and SIGTERM into a quit.
+    void poll_events(InputSink& sink) override
+    {
+        if (!m_bEventsStarted)
+            return;
+        SDL_PumpEvents();
+        SDL_Event event;
+        while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_QUIT, SDL_QUIT) > 0)
+            sink.quit_requested();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+
     bool resize(int width, int height) override
     {
         if (width <= 0 || height <= 0)
@@ -301,6 +322,7 @@ private:
     std::unordered_map<std::uint64_t, Texels> m_mapTexels;
     std::vector<int> m_vColumnTexels;
     std::vector<std::uint32_t> m_vRowTexels;
+    bool m_bEventsStarted = false;
 };
 
 }  // namespace

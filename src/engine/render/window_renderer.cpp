@@ -11,6 +11,7 @@
 
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
+#include "engine/services/quiet_output.h"
 
 namespace engine {
 namespace {
@@ -43,6 +44,11 @@ void snap_span(float sourceStart, float sourceLength, int textureLength, float& 
     texelLength = std::max(0, last - first);
 }
 
+bool is_headless_driver(const char* name)
+{
+    return name && (std::string_view(name) == "offscreen" || std::string_view(name) == "dummy");
+}
+
 struct SurfaceDeleter {
     void operator()(SDL_Surface* pSurface) const { SDL_FreeSurface(pSurface); }
 };
@@ -52,9 +58,21 @@ class WindowRenderer : public Renderer {
 public:
     bool open(std::string_view title, int width, int height)
     {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-            return false;
+        // On a phone: keep the main loop running while the app is paused, so
+        // that the host's reports are still applied and saved, and hand the
+        // back key over as a key.
+        SDL_SetHint(SDL_HINT_ANDROID_BLOCK_ON_PAUSE, "0");
+        SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+        {
+            const QuietStandardError quiet;
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+                return false;
+        }
         m_bVideoStarted = true;
+        // Without a display SDL falls back to a driver that shows nothing;
+        // a window there is one nobody sees, unless asked for by name.
+        if (is_headless_driver(SDL_GetCurrentVideoDriver()) && !SDL_getenv("SDL_VIDEODRIVER"))
+            return false;
         m_pWindow = SDL_CreateWindow(std::string(title).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                      height, SDL_WINDOW_RESIZABLE);
         if (!m_pWindow)
@@ -84,6 +102,7 @@ public:
             SDL_SetWindowSize(m_pWindow, width, height);
         return true;
     }
+    bool presents() const override { return true; }
     int output_width() const override { return output_size().x; }
     int output_height() const override { return output_size().y; }
 
@@ -241,6 +260,13 @@ private:
         case SDL_WINDOWEVENT:
             dispatch_window(event.window, sink);
             break;
+        // A phone's lifecycle, as SDL's glue reports it.
+        case SDL_APP_WILLENTERBACKGROUND:
+            sink.went_to_background();
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            sink.came_to_foreground();
+            break;
         default:
             break;
         }
@@ -257,6 +283,9 @@ private:
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             sink.output_resized(event.data1, event.data2);
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            sink.output_exposed();
             break;
         default:
             break;

@@ -16,5 +16,9 @@ void set_event_sink(EventSink sink);
 // Hands one line to the listener, if any. Safe from any thread; lines from
 // different threads never interleave.
 void log_event(std::string_view line);
+// A fault the program rides out that a developer should hear of (a host
+// method missing, a report refused): "warning TEXT" to the listener, or to
+// the platform's log (standard error; logcat on a phone) when none listens.
+void log_warning(std::string_view text);
 
 }  // namespace engine

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,21 @@ namespace engine {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A temporary copy is named after its target: "NAME.tmp-" and six letters or
+// digits made unique by mkstemp.
+constexpr std::string_view kTemporaryInfix = ".tmp-";
+constexpr std::string_view kUniqueTemplate = "XXXXXX";
+
+bool is_temporary_copy_name(std::string_view name)
+{
+    const std::size_t infix = name.rfind(kTemporaryInfix);
+    if (infix == std::string_view::npos || infix == 0)
+        return false;
+    const std::string_view unique = name.substr(infix + kTemporaryInfix.size());
+    return unique.size() == kUniqueTemplate.size() &&
+           std::ranges::all_of(unique, [](unsigned char c) { return std::isalnum(c) != 0; });
+}
 
 struct FileState {
     std::mutex mutex;
@@ -52,7 +69,7 @@ bool write_all(int fd, std::string_view contents)
 // nothing left behind) on failure.
 std::optional<std::string> write_temporary_beside(const std::string& path, std::string_view contents)
 {
-    std::string temporary = path + ".tmp-XXXXXX";
+    std::string temporary = path + std::string(kTemporaryInfix) + std::string(kUniqueTemplate);
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0)
         return std::nullopt;
@@ -159,6 +176,20 @@ bool remove_file(const std::string& path)
     std::error_code error;
     fs::remove(path, error);
     return !fs::exists(path, error);
+}
+
+int remove_temporary_leftovers(const std::string& directory)
+{
+    std::error_code error;
+    int removed = 0;
+    for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
+        std::error_code entryError;
+        if (!it->is_regular_file(entryError) || !is_temporary_copy_name(it->path().filename().string()))
+            continue;
+        if (fs::remove(it->path(), entryError))
+            ++removed;
+    }
+    return removed;
 }
 
 }  // namespace engine

@@ -44,5 +44,9 @@ std::optional<std::string> read_file(const std::string& path);
 bool write_file_atomically(const std::string& path, std::string_view contents);
 // Removes the file; true when it is gone afterwards (also when it never was).
 bool remove_file(const std::string& path);
+// Removes what a crash between writing and renaming left of such writes in
+// `directory`: files named "NAME.tmp-" and six letters or digits, and
+// nothing else. Returns how many were removed.
+int remove_temporary_leftovers(const std::string& directory);
 
 }  // namespace engine

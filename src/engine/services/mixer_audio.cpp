@@ -9,6 +9,7 @@
 #include "engine/services/audio.h"
 #include "engine/services/event_log.h"
 #include "engine/services/files.h"
+#include "engine/services/quiet_output.h"
 
 namespace engine {
 namespace {
@@ -112,15 +113,21 @@ public:
     void resume_music() override { when_open([] { Mix_ResumeMusic(); }); }
 
 private:
+    // Without a device the game carries on silently: a player is not told,
+    // the event log hears it once.
     static bool open_device()
     {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        const QuietStandardError quiet;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            log_event(std::string("sound off: ") + SDL_GetError());
             return false;
+        }
         Mix_Init(MIX_INIT_OGG);
         if (Mix_OpenAudio(kSampleRate, MIX_DEFAULT_FORMAT, kOutputChannels, kChunkSize) == 0) {
             Mix_AllocateChannels(kEffectChannels);
             return true;
         }
+        log_event(std::string("sound off: ") + Mix_GetError());
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;

@@ -1,18 +1,30 @@
 package com.quenlab.tidemark;
 
 // Writes down every host call as one line: the method name, then each
-// argument (byte arrays in hex), separated by spaces.
+// argument (byte arrays in hex), separated by spaces. A running game's host
+// also prints each line as it comes.
 final class HostCallLog {
     private static final StringBuilder LINES = new StringBuilder();
+    private static boolean echo = false;
 
     private HostCallLog() {}
 
+    static synchronized void echoToStandardOutput() {
+        echo = true;
+    }
+
     static synchronized void add(String method, Object... args) {
-        LINES.append(method);
+        StringBuilder line = new StringBuilder(method);
         for (Object arg : args) {
-            LINES.append(' ').append(arg instanceof byte[] ? hex((byte[]) arg) : String.valueOf(arg));
+            line.append(' ').append(arg instanceof byte[] ? hex((byte[]) arg) : String.valueOf(arg));
         }
-        LINES.append('\n');
+        LINES.append(line).append('\n');
+        if (echo) {
+            synchronized (System.out) {
+                System.out.println("java " + line);
+                System.out.flush();
+            }
+        }
     }
 
     static synchronized String take() {

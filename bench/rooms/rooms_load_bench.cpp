@@ -1,0 +1,473 @@
+// Load on one tidemark-rooms over 127.0.0.1: many connected clients, some of
+// which matchmake by class in waves and play whole games as room events.
+// Prints pairs made, events lost or reordered, matchmaking and event round
+// trip latencies, and the server's CPU time and memory per connection.
+// Exits non-zero when an event was lost or reordered or the run overran.
+#include "rooms/client.h"
+#include "rooms/connector.h"
+
+#include <CLI/CLI.hpp>
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr int kClassCount = 18;
+constexpr std::uint8_t kMoveKind = 'm';
+constexpr rlim_t kFileLimit = 65536;
+constexpr std::size_t kConnectorCount = 4;
+constexpr std::size_t kConnectBatch = 1000;
+// A creator nobody found leaves and searches again after a patience drawn
+// from this range; drawn, so that two lonely creators do not keep missing
+// each other in step.
+constexpr int kCreatorPatienceMinMs = 500;
+constexpr int kCreatorPatienceMaxMs = 3000;
+
+struct BenchOptions {
+    int clients = 10'000;
+    int players = 2'000;
+    int waves = 10;
+    int moves = 40;         // per player and game
+    double waveGap = 0.5;   // seconds between waves
+    double timeLimit = 180; // seconds for the whole run
+    std::string server = TIDEMARK_ROOMS_SERVER;
+};
+
+double milliseconds(Clock::duration duration)
+{
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+double percentile(std::vector<double> samples, double fraction)
+{
+    if (samples.empty())
+        return 0;
+    std::sort(samples.begin(), samples.end());
+    const auto index = static_cast<std::size_t>(fraction * static_cast<double>(samples.size() - 1) + 0.5);
+    return samples[index];
+}
+
+// The server as a child process, with its CPU time and memory from /proc.
+class ServerProcess {
+public:
+    explicit ServerProcess(const std::string& path)
+    {
+        int pipeEnds[2];
+        if (pipe(pipeEnds) != 0)
+            throw std::runtime_error("pipe failed");
+        m_nPid = fork();
+        if (m_nPid < 0)
+            throw std::runtime_error("fork failed");
+        if (m_nPid == 0) {
+            // The server goes with this program, however it ends.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            dup2(pipeEnds[1], STDOUT_FILENO);
+            close(pipeEnds[0]);
+            close(pipeEnds[1]);
+            execl(path.c_str(), path.c_str(), "--port=0", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(pipeEnds[1]);
+        m_pOutput = fdopen(pipeEnds[0], "r");
+        char line[256] = {};
+        if (!m_pOutput || !std::fgets(line, sizeof line, m_pOutput))
+            throw std::runtime_error("the server said nothing");
+        const std::string text = line;
+        m_nPort = static_cast<std::uint16_t>(std::stoi(text.substr(text.rfind(':') + 1)));
+    }
+
+    ~ServerProcess()
+    {
+        kill(m_nPid, SIGTERM);
+        waitpid(m_nPid, nullptr, 0);
+        if (m_pOutput)
+            std::fclose(m_pOutput);
+    }
+
+    std::uint16_t port() const { return m_nPort; }
+
+    // User plus system CPU seconds so far.
+    double cpu_seconds() const
+    {
+        std::ifstream stat("/proc/" + std::to_string(m_nPid) + "/stat");
+        std::string content((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        std::istringstream fields(content.substr(content.rfind(')') + 2));
+        std::string field;
+        double ticks = 0;
+        // After the name: state is field 3; utime and stime are fields 14 and 15.
+        for (int index = 3; index <= 15 && fields >> field; ++index)
+            if (index >= 14)
+                ticks += std::stod(field);
+        return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+
+    // Resident memory in kibibytes.
+    long resident_kib() const
+    {
+        std::ifstream status("/proc/" + std::to_string(m_nPid) + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.starts_with("VmRSS:"))
+                return std::stol(line.substr(6));
+        return 0;
+    }
+
+private:
+    pid_t m_nPid = 0;
+    FILE* m_pOutput = nullptr;
+    std::uint16_t m_nPort = 0;
+};
+
+struct Totals {
+    int connected = 0;
+    int connectFailures = 0;
+    int pairs = 0;
+    int finishedGames = 0;
+    int eventsSent = 0;
+    int eventsReceived = 0;
+    int eventsReordered = 0;
+    int abandonedGames = 0;   // the opponent left mid-game
+    int connectionsLost = 0;
+    int researches = 0;       // lonely creators that searched again
+    std::vector<double> matchmakingMs;
+    std::vector<double> roundTripMs;
+};
+
+// One client. Searchers follow the class search of online play: exactly
+// their class first, one class wider on each side per miss, and a room of
+// their own once the range covers every class.
+class BenchPlayer : public rooms::Listener {
+public:
+    enum class Phase : std::uint8_t { Idle, Searching, Waiting, Playing, Done };
+
+    BenchPlayer(std::shared_ptr<rooms::Connector> connector, Totals& totals, int moves)
+        : m_Client(*this, "bench-app", "1.0.0", std::move(connector)), m_Totals(totals), m_nMoves(moves)
+    {
+    }
+
+    rooms::Client m_Client;
+    Phase m_ePhase = Phase::Idle;
+    Clock::time_point m_GiveUpAt;
+
+    void start_search(int playerClass, std::chrono::milliseconds patience)
+    {
+        m_nClass = playerClass;
+        m_Patience = patience;
+        m_SearchStart = Clock::now();
+        search_again();
+    }
+
+    void search_again()
+    {
+        m_ePhase = Phase::Searching;
+        m_nTries = 0;
+        m_nMyMoves = 0;
+        m_nTheirMoves = 0;
+        search_step();
+    }
+
+    void give_up_waiting()
+    {
+        if (m_Client.opLeaveRoom())
+            ++m_Totals.researches;
+        m_ePhase = Phase::Searching;
+    }
+
+    void connectReturn(int errorCode, const std::string&) override
+    {
+        errorCode == 0 ? ++m_Totals.connected : ++m_Totals.connectFailures;
+    }
+
+    void connectionErrorReturn(int) override { ++m_Totals.connectionsLost; }
+
+    void joinRandomRoomReturn(int, const rooms::Properties&, int errorCode, const std::string&) override
+    {
+        if (errorCode == 0)
+            return;
+        ++m_nTries;
+        search_step();
+    }
+
+    void createRoomReturn(int, const rooms::Properties&, int errorCode, const std::string&) override
+    {
+        if (errorCode != 0) {
+            search_again();
+            return;
+        }
+        m_ePhase = Phase::Waiting;
+        m_GiveUpAt = Clock::now() + m_Patience;
+    }
+
+    void joinRoomEventAction(int, const std::vector<int>& players, const rooms::Player&) override
+    {
+        if (players.size() < 2 || m_ePhase == Phase::Playing)
+            return;
+        m_ePhase = Phase::Playing;
+        m_PairedAt = Clock::now();
+        m_bPairCounted = false;
+        if (m_Client.getLocalPlayer().getIsMasterClient())
+            send_move();
+    }
+
+    void leaveRoomEventAction(int) override
+    {
+        if (m_ePhase != Phase::Playing)
+            return;
+        if (m_nMyMoves + m_nTheirMoves > 0) {
+            ++m_Totals.abandonedGames;
+            m_ePhase = Phase::Done;
+            m_Client.opLeaveRoom();
+            return;
+        }
+        // Our creator gave up on the room just as we came in.
+        m_Client.opLeaveRoom();
+        m_ePhase = Phase::Searching;
+    }
+
+    void leaveRoomReturn(int, const std::string&) override
+    {
+        if (m_ePhase == Phase::Searching)
+            search_again();
+    }
+
+    void customEventAction(int, std::uint8_t, const std::vector<std::uint8_t>& content) override
+    {
+        ++m_Totals.eventsReceived;
+        count_pair();
+        const int number = content.size() == 5 ? content[1] << 8 | content[2] : -1;
+        if (content.empty() || content[0] != kMoveKind || number != m_nTheirMoves + 1)
+            ++m_Totals.eventsReordered;
+        m_nTheirMoves = std::max(m_nTheirMoves, number);
+        if (m_nMyMoves > 0)
+            m_Totals.roundTripMs.push_back(milliseconds(Clock::now() - m_LastSent));
+        if (m_nMyMoves < m_nMoves) {
+            send_move();
+        }
+        if (m_nTheirMoves == m_nMoves && m_nMyMoves == m_nMoves)
+            finish();
+    }
+
+private:
+    // A pair counts once the first event has crossed between its players;
+    // matchmaking ended when both were in the room.
+    void count_pair()
+    {
+        if (m_bPairCounted)
+            return;
+        m_bPairCounted = true;
+        m_Totals.matchmakingMs.push_back(milliseconds(m_PairedAt - m_SearchStart));
+        if (m_Client.getLocalPlayer().getIsMasterClient())
+            ++m_Totals.pairs;
+    }
+
+    void search_step()
+    {
+        const int low = m_nClass - m_nTries;
+        const int high = m_nClass + m_nTries;
+        if (low <= 0 && high >= kClassCount + 1) {
+            rooms::RoomOptions options;
+            options.customProperties = {{"C0", m_nClass}};
+            options.listedProperties = {"C0"};
+            options.lobbyName = "mylobby";
+            options.lobbyType = rooms::kLobbySql;
+            m_Client.opCreateRoom("", options.setMaxPlayers(2));
+            return;
+        }
+        rooms::JoinRandomRequest request;
+        request.expectedProperties = {{"C0", m_nClass}};
+        request.maxPlayers = 2;
+        request.lobbyName = "mylobby";
+        request.lobbyType = rooms::kLobbySql;
+        request.sqlFilter = m_nTries == 0 ? "C0 = " + std::to_string(m_nClass)
+                                          : std::to_string(std::max(1, low)) + " <= C0 AND C0 <= " +
+                                                std::to_string(std::min(kClassCount, high));
+        m_Client.opJoinRandomRoom(request);
+    }
+
+    void send_move()
+    {
+        ++m_nMyMoves;
+        const std::array<std::uint8_t, 5> content = {kMoveKind, static_cast<std::uint8_t>(m_nMyMoves >> 8),
+                                                     static_cast<std::uint8_t>(m_nMyMoves), 0, 0};
+        m_LastSent = Clock::now();
+        if (m_Client.opRaiseEvent(content, 0))
+            ++m_Totals.eventsSent;
+        if (m_nTheirMoves == m_nMoves && m_nMyMoves == m_nMoves)
+            finish();
+    }
+
+    void finish()
+    {
+        m_ePhase = Phase::Done;
+        if (m_Client.getLocalPlayer().getIsMasterClient())
+            ++m_Totals.finishedGames;
+        m_Client.opLeaveRoom();
+    }
+
+    Totals& m_Totals;
+    int m_nMoves;
+    int m_nClass = 1;
+    int m_nTries = 0;
+    int m_nMyMoves = 0;
+    int m_nTheirMoves = 0;
+    bool m_bPairCounted = false;
+    std::chrono::milliseconds m_Patience{kCreatorPatienceMaxMs};
+    Clock::time_point m_SearchStart;
+    Clock::time_point m_PairedAt;
+    Clock::time_point m_LastSent;
+};
+
+// Each side of every connection is a descriptor, in this process and in the
+// server (which inherits the limit). Without the privilege to raise the hard
+// limit, the soft one goes up to it.
+void raise_file_limit()
+{
+    rlimit limit{kFileLimit, kFileLimit};
+    if (setrlimit(RLIMIT_NOFILE, &limit) == 0)
+        return;
+    getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+    std::cerr << "open-file limit " << limit.rlim_cur << "\n";
+}
+
+void service_all(std::vector<std::unique_ptr<BenchPlayer>>& players)
+{
+    for (auto& player : players)
+        player->m_Client.service();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    BenchOptions options;
+    CLI::App app{"Load on one tidemark-rooms: connected clients, matchmaking in waves and games as room events"};
+    app.add_option("--clients", options.clients, "connected clients")->capture_default_str();
+    app.add_option("--players", options.players, "clients that matchmake and play (even)")->capture_default_str();
+    app.add_option("--waves", options.waves, "matchmaking waves")->capture_default_str();
+    app.add_option("--moves", options.moves, "moves per player and game")->capture_default_str();
+    app.add_option("--wave-gap", options.waveGap, "seconds between waves")->capture_default_str();
+    app.add_option("--time-limit", options.timeLimit, "seconds before the run is called off")->capture_default_str();
+    app.add_option("--server", options.server, "the tidemark-rooms program")->capture_default_str();
+    CLI11_PARSE(app, argc, argv);
+    options.players = std::min(options.players, options.clients) / 2 * 2;
+    options.waves = std::max(1, options.waves);
+
+    raise_file_limit();
+    ServerProcess server(options.server);
+    const long idleKib = server.resident_kib();
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                             std::chrono::duration<double>(options.timeLimit));
+
+    std::vector<std::shared_ptr<rooms::Connector>> connectors;
+    for (std::size_t i = 0; i < kConnectorCount; ++i)
+        connectors.push_back(rooms::make_tcp_connector({rooms::Endpoint{"127.0.0.1", server.port()}}));
+    Totals totals;
+    std::vector<std::unique_ptr<BenchPlayer>> players;
+
+    // Connect everyone, a batch at a time so the listen queue keeps up.
+    const auto connectStart = Clock::now();
+    while (static_cast<int>(players.size()) < options.clients && Clock::now() < deadline) {
+        const std::size_t batchEnd = std::min(players.size() + kConnectBatch, static_cast<std::size_t>(options.clients));
+        while (players.size() < batchEnd) {
+            auto& player = players.emplace_back(
+                std::make_unique<BenchPlayer>(connectors[players.size() % kConnectorCount], totals, options.moves));
+            player->m_Client.connect(std::to_string(players.size()), "bench" + std::to_string(players.size()));
+        }
+        while (totals.connected + totals.connectFailures < static_cast<int>(batchEnd) && Clock::now() < deadline) {
+            service_all(players);
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+    const double connectSeconds = std::chrono::duration<double>(Clock::now() - connectStart).count();
+    std::cerr << "connected " << totals.connected << " in " << connectSeconds << " s" << std::endl;
+    std::this_thread::sleep_for(200ms);
+    const long connectedKib = server.resident_kib();
+    const double cpuBeforeGames = server.cpu_seconds();
+
+    // Matchmaking in waves, games as they pair up.
+    std::mt19937 random(20261224);
+    std::uniform_int_distribution<int> classes(1, kClassCount);
+    std::uniform_int_distribution<int> patience(kCreatorPatienceMinMs, kCreatorPatienceMaxMs);
+    const int perWave = options.players / options.waves;
+    const auto gap = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.waveGap));
+    const auto playStart = Clock::now();
+    int started = 0;
+    int wave = 0;
+    const int gamesWanted = options.players / 2;
+    while (totals.finishedGames + totals.abandonedGames < gamesWanted && Clock::now() < deadline) {
+        if (wave < options.waves && Clock::now() >= playStart + wave * gap) {
+            const int waveEnd = wave + 1 == options.waves ? options.players : started + perWave;
+            for (; started < waveEnd; ++started)
+                players[static_cast<std::size_t>(started)]->start_search(classes(random),
+                                                                      std::chrono::milliseconds(patience(random)));
+            ++wave;
+        }
+        service_all(players);
+        const auto now = Clock::now();
+        for (int i = 0; i < started; ++i) {
+            BenchPlayer& player = *players[static_cast<std::size_t>(i)];
+            if (player.m_ePhase == BenchPlayer::Phase::Waiting && now > player.m_GiveUpAt)
+                player.give_up_waiting();
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    const double playSeconds = std::chrono::duration<double>(Clock::now() - playStart).count();
+    const double cpuGames = server.cpu_seconds() - cpuBeforeGames;
+    // Let anything still in flight arrive before counting.
+    const auto settle = Clock::now() + 500ms;
+    while (Clock::now() < settle) {
+        service_all(players);
+        std::this_thread::sleep_for(1ms);
+    }
+    const bool overran = Clock::now() >= deadline;
+
+    const int eventsLost = totals.eventsSent - totals.eventsReceived;
+    std::printf("clients connected            %d of %d (%d failed) in %.1f s\n", totals.connected, options.clients,
+                totals.connectFailures, connectSeconds);
+    std::printf("connections lost             %d\n", totals.connectionsLost);
+    std::printf("matchmaking players          %d in %d waves, %.1f s apart\n", options.players, options.waves,
+                options.waveGap);
+    std::printf("pairs made                   %d (wanted %d; %d lonely creators searched again)\n", totals.pairs,
+                gamesWanted, totals.researches);
+    std::printf("games finished               %d of %d moves each side (%d abandoned) in %.1f s\n",
+                totals.finishedGames, options.moves, totals.abandonedGames, playSeconds);
+    std::printf("events sent / received       %d / %d\n", totals.eventsSent, totals.eventsReceived);
+    std::printf("events lost                  %d\n", eventsLost);
+    std::printf("events reordered             %d\n", totals.eventsReordered);
+    std::printf("matchmaking latency          p50 %.1f ms, p99 %.1f ms\n", percentile(totals.matchmakingMs, 0.50),
+                percentile(totals.matchmakingMs, 0.99));
+    std::printf("event round trip             p50 %.2f ms, p99 %.2f ms (%zu samples)\n",
+                percentile(totals.roundTripMs, 0.50), percentile(totals.roundTripMs, 0.99), totals.roundTripMs.size());
+    std::printf("server CPU                   %.2f s for the games (%.2f s in all)\n", cpuGames, server.cpu_seconds());
+    std::printf("server memory                %ld KiB idle, %ld KiB with %d connections: %.1f KiB per connection\n",
+                idleKib, connectedKib, totals.connected,
+                totals.connected ? static_cast<double>(connectedKib - idleKib) / totals.connected : 0.0);
+    if (overran)
+        std::printf("the run overran its %.0f s limit\n", options.timeLimit);
+
+    players.clear();
+    return eventsLost == 0 && totals.eventsReordered == 0 && !overran && totals.finishedGames == gamesWanted ? 0 : 1;
+}
