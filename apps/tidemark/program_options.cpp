@@ -25,7 +25,7 @@ struct Flag {
 
 // Every flag, its field and its help line: what the parser reads and what
 // --help (and the man page made from it) shows.
-constexpr std::array<Flag, 15> kFlags{{
+constexpr std::array<Flag, 16> kFlags{{
     {"--data-dir", &ProgramOptions::dataDirectory, "DIR", "where saves and settings live (default $XDG_DATA_HOME/tidemark)"},
     {"--assets", &ProgramOptions::assetsDirectory, "DIR", "where the game's images, sounds and fonts are"},
     {"--lang", &ProgramOptions::language, "CODE", "device language, e.g. ko_KR (default from the locale)"},
@@ -40,6 +40,7 @@ constexpr std::array<Flag, 15> kFlags{{
     {"--script", &ProgramOptions::scriptFile, "FILE", "run the commands in FILE"},
     {"--game", &ProgramOptions::game, "MODE", "start in a game: ai[:LEVEL 1-5[:white|black]], two, replay:SLOT 1-50"},
     {"--log", &ProgramOptions::log, "", "print one line per event"},
+    {"--open-links", &ProgramOptions::openLinks, "", "open web pages (store, terms) in the system browser, not just print them"},
     {"--help", &ProgramOptions::help, "", "print this text"},
     {"--version", &ProgramOptions::version, "", "print the version"},
 }};

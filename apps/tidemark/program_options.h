@@ -24,6 +24,7 @@ struct ProgramOptions {
     bool offscreen = false;
     bool realtime = false;        // a script's waits take real time, frames paced at 60 per second
     bool log = false;
+    bool openLinks = false;       // web pages go to the system browser instead of being printed
     bool help = false;
     bool version = false;
 };

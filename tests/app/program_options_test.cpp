@@ -62,7 +62,7 @@ TEST_F(ProgramOptionsTest, ReadsEveryFlagInBothForms)
     const ParsedOptions parsed =
         parse({"--data-dir", "/tmp/d", "--assets=/tmp/a", "--lang", "zh_TW", "--country=TW", "--rooms",
                "127.0.0.1:5055", "--cdn-host", "cdn.test", "--policy-host=policy.test", "--gdpr-host", "gdpr.test",
-               "--offscreen", "--script", "run.txt", "--log", "--help", "--version"});
+               "--offscreen", "--script", "run.txt", "--log", "--open-links", "--help", "--version"});
     ASSERT_TRUE(parsed.options) << parsed.error;
     const ProgramOptions& options = *parsed.options;
     EXPECT_EQ(options.dataDirectory, "/tmp/d");
@@ -76,6 +76,7 @@ TEST_F(ProgramOptionsTest, ReadsEveryFlagInBothForms)
     EXPECT_EQ(options.scriptFile, "run.txt");
     EXPECT_TRUE(options.offscreen);
     EXPECT_TRUE(options.log);
+    EXPECT_TRUE(options.openLinks);
     EXPECT_TRUE(options.help);
     EXPECT_TRUE(options.version);
 }
@@ -155,7 +156,7 @@ TEST(Usage, ListsEveryFlag)
 {
     const std::string usage = tidemark::usage_text();
     for (const char* flag : {"--data-dir", "--assets", "--lang", "--country", "--rooms", "--cdn-host", "--policy-host",
-                             "--gdpr-host", "--offscreen", "--script", "--log", "--help", "--version"}) {
+                             "--gdpr-host", "--offscreen", "--script", "--log", "--open-links", "--help", "--version"}) {
         SCOPED_TRACE(flag);
         EXPECT_NE(usage.find(std::string("  ") + flag + " "), std::string::npos);
     }
