@@ -52,6 +52,10 @@ constexpr const char* kScriptLines =
 
 constexpr std::string_view kDefaultLanguage = "en_US";
 constexpr std::string_view kDefaultCountry = "US";
+// A phone names Indonesian by Java's old code, "in_ID"; the system locale by
+// today's, "id_ID".
+constexpr std::string_view kLocaleIndonesian = "id";
+constexpr std::string_view kPhoneIndonesian = "in";
 constexpr std::string_view kDefaultRoomsHost = "127.0.0.1";  // a server started on this machine
 static_assert(rooms::kDefaultPort == 7457, "the --rooms help line names the server's default port");
 constexpr int kMaxPort = 65535;
@@ -171,9 +175,12 @@ LocaleCodes locale_codes(std::string_view locale)
     if (code.empty() || code == "C" || code == "POSIX")
         return {std::string(kDefaultLanguage), std::string(kDefaultCountry)};
     const std::size_t underscore = code.find('_');
+    std::string language(code);
+    if (code.substr(0, underscore) == kLocaleIndonesian)
+        language.replace(0, kLocaleIndonesian.size(), kPhoneIndonesian);
     if (underscore == std::string_view::npos)
-        return {std::string(code), {}};
-    return {std::string(code), std::string(code.substr(underscore + 1))};
+        return {language, {}};
+    return {language, std::string(code.substr(underscore + 1))};
 }
 
 ParsedOptions parse_program_options(std::span<const std::string_view> args, const EnvironmentLookup& environment,

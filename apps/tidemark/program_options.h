@@ -50,7 +50,8 @@ struct LocaleCodes {
 };
 
 // "ko_KR.UTF-8" gives language "ko_KR" and country "KR"; "de" gives "de" and
-// no country; "", "C" and "POSIX" give "en_US" and "US".
+// no country; "", "C" and "POSIX" give "en_US" and "US". Indonesian is named
+// as a phone names it: "id_ID" gives "in_ID".
 LocaleCodes locale_codes(std::string_view locale);
 
 // The --help text.

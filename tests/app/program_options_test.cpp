@@ -143,6 +143,8 @@ TEST(LocaleCodes, SplitLanguageAndCountry)
         {"ko_KR.UTF-8", "ko_KR", "KR"}, {"pt_BR", "pt_BR", "BR"}, {"sr_RS@latin", "sr_RS", "RS"},
         {"de", "de", ""},               {"C", "en_US", "US"},     {"POSIX", "en_US", "US"},
         {"C.UTF-8", "en_US", "US"},     {"", "en_US", "US"},
+        // The phone's host reports Indonesian by Java's old code.
+        {"id_ID.UTF-8", "in_ID", "ID"}, {"id", "in", ""}, {"ida_KE", "ida_KE", "KE"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale);
