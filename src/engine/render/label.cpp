@@ -81,7 +81,7 @@ std::optional<RenderedText> Label::render_fitting()
     if (fits(rendered) || style.size <= kSmallestSize)
         return rendered;
     const float guess = std::floor(style.size * m_fFitWidth / static_cast<float>(rendered->image.width()));
-    style.size = std::clamp(guess, kSmallestSize, style.size - kSizeStep);
+    style.size = std::clamp(guess, kSmallestSize, std::max(kSmallestSize, style.size - kSizeStep));
     for (;;) {
         rendered = FontLibrary::shared().render(style, m_strText);
         if (fits(rendered) || style.size <= kSmallestSize)
