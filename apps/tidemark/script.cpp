@@ -17,11 +17,12 @@ struct Verb {
     ScriptAction action;
 };
 
-constexpr std::array<Verb, 9> kVerbs{{
+constexpr std::array<Verb, 10> kVerbs{{
     {"tap", ScriptAction::Tap},
     {"back", ScriptAction::Back},
     {"wait", ScriptAction::Wait},
     {"wait-idle", ScriptAction::WaitIdle},
+    {"wait-screen", ScriptAction::WaitScreen},
     {"background", ScriptAction::Background},
     {"foreground", ScriptAction::Foreground},
     {"host", ScriptAction::Host},
@@ -78,6 +79,14 @@ std::string read_arguments(ScriptCommand& command, std::string_view verb, const 
         const std::optional<double> seconds = args.size() == 1 ? parse_number(args[0]) : std::nullopt;
         if (!seconds || *seconds < 0.0)
             return usage + "wait SECONDS (not negative)";
+        command.seconds = *seconds;
+        return {};
+    }
+    case ScriptAction::WaitScreen: {
+        const std::optional<double> seconds = args.size() == 2 ? parse_number(args[1]) : std::nullopt;
+        if (!seconds || *seconds < 0.0)
+            return usage + "wait-screen NAME SECONDS (not negative)";
+        command.name = args[0];
         command.seconds = *seconds;
         return {};
     }

@@ -406,6 +406,11 @@ private:
     void restart_game();
     void book_online_result();
     void book_online_result_silently(std::uint8_t result);
+    // Books an online result that was decided but not yet booked (its
+    // announcement still running) before the game ends another way.
+    void book_decided_result();
+    // The opponent's move now shown, or held for its turn, promotes a pawn.
+    bool is_opponent_promotion_pending() const;
     void add_ai_score();
     void count_local_game();
     std::unique_ptr<BasePopup> make_popup(int kind);
@@ -423,6 +428,8 @@ private:
     void ask_exit();
     void ask_retry();
     void rematch();
+    // The online result popup's save: the finished game into its free record slot.
+    void save_record();
 
     std::thread m_AiWorker;
     std::mutex m_AiWakeLock;

@@ -5,12 +5,9 @@
 #include "bridge/online_session.h"
 #include "bridge/sound_helpers.h"
 #include "state/gibo_files.h"
+#include "ladder/multi_result_popup.h"
 #include "state/shared_state.h"
 #include "ui/base_popup.h"
-
-namespace {
-
-}  // namespace
 
 void GameScene::cb_multi_time_out()
 {
@@ -110,8 +107,23 @@ void GameScene::handle_promotion_message(int type)
     const int kind = type - ex_cPlayer2;
     if (kind < chess::kQueen || kind > chess::kKnight || m_cResult != RESULT_NONE)
         return;
+    // A choice with no promotion of the opponent's under way would complete
+    // a later one: it is dropped.
+    if (!is_opponent_promotion_pending())
+        return;
     m_cHeldPromotion = static_cast<std::int8_t>(type);
     try_held_promotion();
+}
+
+bool GameScene::is_opponent_promotion_pending() const
+{
+    // The opponent's pawns run down the board towards row 7.
+    constexpr int OPPONENT_PROMOTION_ROW = 7;
+    if (m_bHeldMove) {
+        const bool bPawn = m_pChess->get_type(m_cHeldMove[0], m_cHeldMove[1]) == ex_cPlayer2 + chess::kPawn;
+        return bPawn && m_cHeldMove[2] == OPPONENT_PROMOTION_ROW;
+    }
+    return m_cTurn == ex_cPlayer2 && m_pChess->m_bPromote;
 }
 
 void GameScene::try_held_promotion()
@@ -149,16 +161,19 @@ void GameScene::handle_rematch_message(int opponentClass)
 
 void GameScene::end_top_popup_for_notice()
 {
-    // The online result popup ends its own countdown here once it exists;
+    // The online result popup stays below the notice, without its rematch;
     // every other popup simply closes.
-    if (BasePopup::getTopPopupType() == POPUP_KIND_MULTI_RESULT)
+    if (auto* pResult = dynamic_cast<MultiResultPopup*>(BasePopup::getTopPopup())) {
+        pResult->setExceptionProc();
         return;
+    }
     if (BasePopup::getPopupCount() > 0)
         close_popup();
 }
 
 void GameScene::handle_connection_lost()
 {
+    book_decided_result();
     m_bOnlinePlaying = false;
     end_top_popup_for_notice();
     create_popup(POPUP_KIND_MULTI_ERROR);
@@ -166,6 +181,8 @@ void GameScene::handle_connection_lost()
 
 void GameScene::handle_opponent_left()
 {
+    // A result already decided (still being announced) stands.
+    book_decided_result();
     if (m_bOnlinePlaying)
         book_online_result_silently(RESULT_WIN);
     end_top_popup_for_notice();

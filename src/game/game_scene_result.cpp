@@ -16,6 +16,7 @@
 #include "game/popups/promotion_popup.h"
 #include "game/popups/result_popups.h"
 #include "ladder/class_ladder.h"
+#include "ladder/multi_result_popup.h"
 #include "online/popups/notice_popups.h"
 #include "state/save_files.h"
 #include "state/shared_state.h"
@@ -24,6 +25,8 @@
 #include "ui/screen_flow.h"
 
 namespace {
+
+static_assert(MultiResultPopup::REMATCH_TAG == POPUP_TAG_REMATCH && MultiResultPopup::SAVE_TAG == POPUP_TAG_SAVE_RECORD);
 
 // Points won against the computer, by level; higher levels count as the last.
 constexpr int AI_SCORE_BY_LEVEL[] = {1, 3, 6, 10, 15};
@@ -44,6 +47,11 @@ constexpr float LEAVE_DELAY_WITH_ADVERT_SECONDS = 0.3f;
 
 void GameScene::result_proc()
 {
+    // An online result is booked once: by the first of this, the opponent
+    // leaving, an error and the return from the background. A notice may
+    // be showing then and must stay.
+    if (ex_cPlayType == PLAY_TYPE_ONLINE && !m_bOnlinePlaying)
+        return;
     if (BasePopup::getPopupCount() > 0)
         close_popup();
     set_menu_enabled(false);
@@ -61,8 +69,7 @@ void GameScene::result_proc()
         playEffect(RESULT_SOUND);
         break;
     case PLAY_TYPE_ONLINE:
-        if (m_bOnlinePlaying)
-            book_online_result();
+        book_online_result();
         break;
     case PLAY_TYPE_REPLAY:
         // The replayed move took the back key away; it still leaves a
@@ -111,6 +118,12 @@ void GameScene::book_online_result()
     infoGameWrite();
     create_popup(POPUP_KIND_MULTI_RESULT);
     playEffect(sound);
+}
+
+void GameScene::book_decided_result()
+{
+    if (ex_cPlayType == PLAY_TYPE_ONLINE && m_bOnlinePlaying && m_cResult != RESULT_NONE)
+        result_proc();
 }
 
 void GameScene::book_online_result_silently(std::uint8_t result)
@@ -175,8 +188,13 @@ std::unique_ptr<BasePopup> GameScene::make_popup(int kind)
         if (kind == POPUP_KIND_MULTI_OPP_LEAVE)
             return MultiOppLeavePopup::createPopup();
         return MultiErrorPopup::createPopup();
+    case POPUP_KIND_MULTI_RESULT: {
+        auto popup = MultiResultPopup::createPopup();
+        if (popup)
+            popup->setResult([this] { cb_multi_time_out(); }, m_cResult, m_bClassUp);
+        return popup;
+    }
     default:
-        // The online result popup (kind 17) comes with the online game.
         return nullptr;
     }
 }
@@ -240,8 +258,7 @@ const PopupRoute<GameScene> GameScene::POPUP_ROUTES[] = {
     {POPUP_TAG_MAIN, ANY_POPUP_KIND, &GameScene::ask_exit},
     {POPUP_TAG_RETRY, ANY_POPUP_KIND, &GameScene::ask_retry},
     {POPUP_TAG_REMATCH, ANY_POPUP_KIND, &GameScene::rematch},
-    // The save button (tag 95) belongs to the online result popup, which
-    // hands its free record slot to gibo_save_proc.
+    {POPUP_TAG_SAVE_RECORD, POPUP_KIND_MULTI_RESULT, &GameScene::save_record},
 };
 
 void GameScene::popup_button_by_kind(int tag, std::int8_t topKind)
@@ -251,6 +268,13 @@ void GameScene::popup_button_by_kind(int tag, std::int8_t topKind)
         return;
     }
     routePopupButton(*this, POPUP_ROUTES, tag, topKind);
+}
+
+void GameScene::save_record()
+{
+    const auto* pResult = dynamic_cast<const MultiResultPopup*>(BasePopup::getTopPopup());
+    if (pResult)
+        gibo_save_proc(pResult->giboSlot());
 }
 
 void GameScene::retry_confirmed()

@@ -79,6 +79,8 @@ void GameScene::update_excall_proc()
             create_popup(POPUP_KIND_PAUSE);
         return;
     }
+    // A result already decided (still being announced) stands.
+    book_decided_result();
     if (ex_cPlayType == PLAY_TYPE_ONLINE && m_bOnlinePlaying)
         book_online_result_silently(RESULT_LOSE);
 }

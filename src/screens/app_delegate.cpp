@@ -11,6 +11,7 @@
 #include "game/game_scene.h"
 #include "more/more_layer.h"
 #include "more/more_manager.h"
+#include "online/photon_manager.h"
 #include "screens/logo_layer.h"
 #include "screens/menu_scene.h"
 #include "screens/select_scene.h"
@@ -27,6 +28,7 @@ AppDelegate::AppDelegate()
 
 AppDelegate::~AppDelegate()
 {
+    PhotonManager::closeInstance();
     engine::Audio& audio = engine::audio();
     audio.stop_all_effects();
     audio.stop_music();
@@ -40,6 +42,8 @@ bool AppDelegate::on_launched()
     loadSavedGameState();
     BasePopup::clearPopupList();
     registerScreens();
+    // The bridge's online functions reach the manager from here on.
+    PhotonManager::getInstance();
     GdprManager::getInstance()->checkGdprOn();
     director.run_with_scene(makeScreen(firstScreen()));
     return true;

@@ -62,7 +62,7 @@ TEST_F(ProgramOptionsTest, ReadsEveryFlagInBothForms)
     const ParsedOptions parsed =
         parse({"--data-dir", "/tmp/d", "--assets=/tmp/a", "--lang", "zh_TW", "--country=TW", "--rooms",
                "127.0.0.1:5055", "--cdn-host", "cdn.test", "--policy-host=policy.test", "--gdpr-host", "gdpr.test",
-               "--offscreen", "--script", "run.txt", "--log", "--open-links", "--help", "--version"});
+               "--offscreen", "--realtime", "--script", "run.txt", "--log", "--open-links", "--help", "--version"});
     ASSERT_TRUE(parsed.options) << parsed.error;
     const ProgramOptions& options = *parsed.options;
     EXPECT_EQ(options.dataDirectory, "/tmp/d");
@@ -75,6 +75,7 @@ TEST_F(ProgramOptionsTest, ReadsEveryFlagInBothForms)
     EXPECT_EQ(options.gdprHost, "gdpr.test");
     EXPECT_EQ(options.scriptFile, "run.txt");
     EXPECT_TRUE(options.offscreen);
+    EXPECT_TRUE(options.realtime);
     EXPECT_TRUE(options.log);
     EXPECT_TRUE(options.openLinks);
     EXPECT_TRUE(options.help);
@@ -158,7 +159,8 @@ TEST(Usage, ListsEveryFlag)
 {
     const std::string usage = tidemark::usage_text();
     for (const char* flag : {"--data-dir", "--assets", "--lang", "--country", "--rooms", "--cdn-host", "--policy-host",
-                             "--gdpr-host", "--offscreen", "--script", "--log", "--open-links", "--help", "--version"}) {
+                             "--gdpr-host", "--offscreen", "--realtime", "--script", "--log", "--open-links",
+                             "--help", "--version"}) {
         SCOPED_TRACE(flag);
         EXPECT_NE(usage.find(std::string("  ") + flag + " "), std::string::npos);
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,11 +27,21 @@ protected:
         director.run_with_scene(std::move(scene));
     }
 
-    std::string run(const std::string& text)
+    std::string run(const std::string& text, bool bRealtime = false)
     {
         const tidemark::ParsedScript script = tidemark::parse_script(text);
         EXPECT_EQ(script.error, "");
-        return tidemark::run_script(script.commands, director);
+        return tidemark::run_script(script.commands, director, {bRealtime});
+    }
+
+    // Seconds of wall-clock time `text` takes to run.
+    double timed_run(const std::string& text, bool bRealtime, std::string* pError = nullptr)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const std::string error = run(text, bRealtime);
+        if (pError)
+            *pError = error;
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
 
     engine::Director director{engine::View::create_offscreen()};
@@ -49,6 +60,41 @@ TEST_F(ScriptRunnerTest, TapsBackKeysAndWaitsReachTheGame)
     EXPECT_EQ(taps[1].x, 360.0f);
     EXPECT_EQ(backKeys, 1);
     EXPECT_EQ(director.frame_count() - framesBefore, 60u);
+}
+
+// Real time sets the pace only where another program must keep up: with
+// --realtime for every wait, and always for wait-screen.
+TEST_F(ScriptRunnerTest, RealtimeWaitsTakeTheirSecondsOfWallClockTime)
+{
+    std::uint64_t framesBefore = director.frame_count();
+    EXPECT_LT(timed_run("wait 0.5\n", false), 0.25);
+    EXPECT_EQ(director.frame_count() - framesBefore, 30u);
+    framesBefore = director.frame_count();
+    EXPECT_GE(timed_run("wait 0.5\n", true), 0.45);
+    EXPECT_EQ(director.frame_count() - framesBefore, 30u);
+}
+
+TEST_F(ScriptRunnerTest, WaitScreenWaitsForTheScreenOrFailsWithAClearLine)
+{
+    EXPECT_LT(timed_run("wait-screen Probe 5\n", false), 0.1) << "already there";
+
+    std::string error;
+    const double seconds = timed_run("tap 1 1\nwait-screen MenuScene 0.3\ntap 2 2\n", false, &error);
+    EXPECT_EQ(error, "2: screen MenuScene not reached after 0.3 s (showing Probe)");
+    EXPECT_GE(seconds, 0.28);
+    EXPECT_EQ(taps.size(), 1u);
+
+    // A screen switch 20 frames on ends the wait there.
+    int frames = 0;
+    director.running_scene()->schedule_update([this, &frames](float) {
+        if (++frames == 20)
+            director.replace_scene(engine::Scene::create("MenuScene"));
+    });
+    const double waited = timed_run("wait-screen MenuScene 5\n", false, &error);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(director.running_screen_name(), "MenuScene");
+    EXPECT_GE(waited, 0.25) << "paced at 60 frames per second";
+    EXPECT_LT(waited, 2.0);
 }
 
 TEST_F(ScriptRunnerTest, BackgroundStopsTheGameUntilForeground)

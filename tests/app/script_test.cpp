@@ -34,6 +34,7 @@ TEST(Script, ReadsEveryCommand)
         "host setCountryLangVername KR ko_KR 1.0.0\n"
         "host setRewardAdLoaded\n"
         "screenshot out/logo.png\n"
+        "wait-screen GameScene 7.5\n"
         "quit");
     ASSERT_EQ(script.error, "");
 
@@ -52,11 +53,14 @@ TEST(Script, ReadsEveryCommand)
     loaded.name = "setRewardAdLoaded";
     ScriptCommand screenshot = command(ScriptAction::Screenshot, 12);
     screenshot.name = "out/logo.png";
+    ScriptCommand waitScreen = command(ScriptAction::WaitScreen, 13);
+    waitScreen.name = "GameScene";
+    waitScreen.seconds = 7.5;
 
     const std::vector<ScriptCommand> expected = {
         wait,     tap,  command(ScriptAction::Back, 5), command(ScriptAction::WaitIdle, 6),
         command(ScriptAction::Background, 7), command(ScriptAction::Foreground, 8),
-        undo,     language, loaded, screenshot, command(ScriptAction::Quit, 13),
+        undo,     language, loaded, screenshot, waitScreen, command(ScriptAction::Quit, 14),
     };
     EXPECT_EQ(script.commands, expected);
 }
@@ -82,6 +86,9 @@ TEST(Script, ReportsTheFirstBadLineByNumber)
         {"screenshot shot.jpg\n", "1: usage: screenshot FILE.png"},
         {"screenshot a.png b.png\n", "1: usage: screenshot FILE.png"},
         {"quit now\n", "1: quit takes no arguments"},
+        {"wait-screen MenuScene\n", "1: usage: wait-screen NAME SECONDS (not negative)"},
+        {"wait-screen 5\n", "1: usage: wait-screen NAME SECONDS (not negative)"},
+        {"wait-screen MenuScene -1\n", "1: usage: wait-screen NAME SECONDS (not negative)"},
         {"# fine\nback 2\n", "2: back takes no arguments"},
     };
     for (const Case& c : cases) {

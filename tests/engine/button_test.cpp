@@ -184,5 +184,44 @@ TEST_F(ScrollingButtonTest, ButtonScrolledOutOfTheWindowCannotBeTapped)
     EXPECT_EQ(m_nClicks, 0);
 }
 
+TEST_F(ScrollingButtonTest, TheWheelScrollsTheViewUnderThePointerAsDraggingDoes)
+{
+    struct Case {
+        const char* name;
+        Vec2 pointer;
+        float notches;
+        bool bScrolled;
+        float offset;
+    };
+    const Case cases[] = {
+        {"towards the user reads on down", {200, 150}, -1, true, ScrollView::kWheelStep},
+        {"away at the top stays at the top", {200, 150}, 2, true, 0},
+        {"two and a half notches", {200, 150}, -2.5f, true, 2.5f * ScrollView::kWheelStep},
+        {"outside the view", {50, 150}, -1, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_pView->set_offset(0);
+        EXPECT_EQ(director().wheel(c.pointer, c.notches), c.bScrolled);
+        EXPECT_FLOAT_EQ(m_pView->offset(), c.offset);
+    }
+    EXPECT_EQ(m_nClicks, 0);
+}
+
+TEST_F(ScrollingButtonTest, WhatCoversTheViewKeepsTheWheelFromIt)
+{
+    // A popup's full-screen layer over the list takes every touch.
+    Node* pCover = scene().add_child(Node::create(), 5);
+    pCover->set_content_size(director().visible_size());
+    TouchListener* pSwallow = pCover->add_touch_listener();
+    pSwallow->set_swallow(true);
+    pSwallow->set_began_handler([](Vec2) { return true; });
+    EXPECT_FALSE(director().wheel({200, 150}, -1));
+    EXPECT_FLOAT_EQ(m_pView->offset(), 0);
+    pCover->set_visible(false);
+    EXPECT_TRUE(director().wheel({200, 150}, -1));
+    EXPECT_FLOAT_EQ(m_pView->offset(), ScrollView::kWheelStep);
+}
+
 }  // namespace
 }  // namespace engine

@@ -188,6 +188,30 @@ TEST(ScreenSizeRule, OnlyANewPositiveSizeRefitsTheDesignArea)
     }
 }
 
+// A window resized by hand keeps the design area's 9:16 shape: the side
+// dragged further leads.
+TEST(WindowShape, AResizedWindowKeepsTheDesignShape)
+{
+    struct Case {
+        const char* name;
+        Size before;
+        Size resized;
+        Size shaped;
+    };
+    const Case cases[] = {
+        {"wider", {405, 720}, {540, 720}, {540, 960}},
+        {"taller", {405, 720}, {405, 1000}, {563, 1000}},
+        {"both, width further", {405, 720}, {600, 800}, {600, 1067}},
+        {"both, height further", {405, 720}, {420, 1200}, {675, 1200}},
+        {"already in shape", {405, 720}, {450, 800}, {450, 800}},
+        {"nothing to go by", {405, 720}, {0, 800}, {0, 800}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(shaped_window_size(c.before, c.resized, {720, 1280}), c.shaped);
+    }
+}
+
 TEST(ScreenSizeRule, IgnoredWithoutAView)
 {
     Director director;

@@ -157,6 +157,20 @@ TEST_F(OnlineTest, OpponentPromotionWaitsForItsPopupAndClosesIt)
     EXPECT_EQ(scene.m_cTurn, COLOR_BLACK);
 }
 
+TEST_F(OnlineTest, APromotionMessageWithNoPromotionPendingChangesNothing)
+{
+    GameScene& scene = start_as_black();
+    post_message({PROMOTION, 1});
+    take_messages();
+    EXPECT_EQ(scene.m_cHeldPromotion, -1) << "kept, it would complete a later promotion";
+    post_message({MOVE, 1, 3, 3, 3});
+    post_message({PROMOTION, 4});
+    take_messages();
+    EXPECT_EQ(scene.m_cHeldPromotion, -1) << "after a plain move";
+    EXPECT_EQ(sprite_at(3, 3)->m_cType, chess::kWhite + chess::kPawn);
+    EXPECT_EQ(BasePopup::getPopupCount(), 0);
+}
+
 TEST_F(OnlineTest, OpponentLeavingBooksAWinOnceAndShowsTheNotice)
 {
     GameScene& scene = start_as_black();

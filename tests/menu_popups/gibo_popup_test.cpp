@@ -201,6 +201,21 @@ TEST_F(GiboPopupTest, DraggingTheListScrollsWithoutSelecting)
     EXPECT_EQ(pPopup->getSelectIdx(), 0);
 }
 
+// The desktop's mouse wheel scrolls the list as dragging does.
+TEST_F(GiboPopupTest, TheMouseWheelScrollsTheListWithoutSelecting)
+{
+    writeNames({0, 2}, NO_MARK);
+    GiboPopup* pPopup = openList();
+    ASSERT_NE(pPopup, nullptr);
+    const engine::Vec2 over = centreOf(*entry(*pPopup, 2));
+
+    EXPECT_TRUE(m_Director.wheel(over, -3));
+    EXPECT_FLOAT_EQ(pPopup->getScrollView()->offset(), 3 * engine::ScrollView::kWheelStep);
+    EXPECT_EQ(pPopup->getSelectIdx(), 0);
+    EXPECT_TRUE(m_Director.wheel(over, 2));
+    EXPECT_FLOAT_EQ(pPopup->getScrollView()->offset(), engine::ScrollView::kWheelStep);
+}
+
 TEST_F(GiboPopupTest, EntriesTakeNoTapsUnderAnotherPopup)
 {
     writeNames({0, 3}, NO_MARK);

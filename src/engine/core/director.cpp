@@ -1,5 +1,6 @@
 #include "engine/core/director.h"
 
+#include <algorithm>
 #include <cassert>
 #include <chrono>
 #include <cmath>
@@ -52,6 +53,7 @@ public:
     void pointer_down(float x, float y) override { m_Director.touch_began(to_world(x, y)); }
     void pointer_moved(float x, float y) override { m_Director.touch_moved(to_world(x, y)); }
     void pointer_up(float x, float y) override { m_Director.touch_ended(to_world(x, y)); }
+    void wheel_turned(float x, float y, float notches) override { m_Director.wheel(to_world(x, y), notches); }
     void back_key_released() override { m_Director.back_key(); }
     void went_to_background() override { m_Director.enter_background(); }
     void came_to_foreground() override { m_Director.enter_foreground(); }
@@ -383,6 +385,36 @@ void Director::touch_ended(Vec2 location)
     }
 }
 
+bool Director::wheel(Vec2 location, float notches)
+{
+    if (!m_bAnimating || m_bEnded)
+        return false;
+    const auto is_inside = [](const Node* pNode, const Node* pAncestor) {
+        for (; pNode; pNode = pNode->parent()) {
+            if (pNode == pAncestor)
+                return true;
+        }
+        return false;
+    };
+    // What takes touches above the point (a popup over a list) keeps the
+    // wheel from what lies below, unless it is inside the scrolling view (its
+    // own buttons).
+    std::vector<const Node*> vCovers;
+    for (auto& listener : listeners_top_first()) {
+        auto touch = std::dynamic_pointer_cast<TouchListener>(listener);
+        if (!touch || !touch->is_live())
+            continue;
+        const Node* pOwner = touch->owner();
+        if (touch->scrolls() && pOwner->hit_test(location)) {
+            const bool bCovered = std::ranges::any_of(vCovers, [&](const Node* pCover) { return !is_inside(pCover, pOwner); });
+            return !bCovered && touch->scrolled(location, notches);
+        }
+        if (touch->swallows() && pOwner->hit_test(location))
+            vCovers.push_back(pOwner);
+    }
+    return false;
+}
+
 bool Director::tap(Vec2 location)
 {
     const bool bClaimed = touch_began(location);
@@ -414,6 +446,11 @@ void Director::take_over_touch(const TouchListener* pListener)
 }
 
 // Reading the tree
+
+std::string Director::running_screen_name() const
+{
+    return m_pRunningScene ? screen_name(*m_pRunningScene) : std::string();
+}
 
 Node* Director::find_node_by_tag(int tag) const
 {

@@ -124,12 +124,18 @@ public:
     void touch_ended(Vec2 location);
     // A touch that begins and ends at `location`; true when it was claimed.
     bool tap(Vec2 location);
+    // The mouse wheel turned `notches` over `location`: the top-most scroll
+    // view there scrolls, unless something that takes touches covers it.
+    // True when one scrolled.
+    bool wheel(Vec2 location, float notches);
     void back_key();
     // Leaves the current touch to `pListener` alone: every other listener
     // that claimed it is told it was cancelled.
     void take_over_touch(const TouchListener* pListener);
 
     // Reading the tree of the running screen
+    // The name "--log" reports for it ("MenuScene"); empty before the first.
+    std::string running_screen_name() const;
     Node* find_node_by_tag(int tag) const;
     Node* find_node_by_name(std::string_view name) const;
     // One line per node (Node::describe), indented by depth.

@@ -41,6 +41,7 @@ public:
     using BeganHandler = std::function<bool(Vec2 location)>;
     using LocationHandler = std::function<void(Vec2 location)>;
     using CancelHandler = std::function<void()>;
+    using ScrollHandler = std::function<bool(Vec2 location, float notches)>;
 
     void set_began_handler(BeganHandler handler) { m_fnBegan = std::move(handler); }
     void set_moved_handler(LocationHandler handler) { m_fnMoved = std::move(handler); }
@@ -48,6 +49,10 @@ public:
     // Called instead of `ended` when another listener takes the touch over
     // (a scroll view that starts dragging).
     void set_cancelled_handler(CancelHandler handler) { m_fnCancelled = std::move(handler); }
+    // The mouse wheel over the listener's node: true when it scrolled.
+    void set_scroll_handler(ScrollHandler handler) { m_fnScrolled = std::move(handler); }
+    bool scrolls() const { return static_cast<bool>(m_fnScrolled); }
+    bool scrolled(Vec2 location, float notches) const { return m_fnScrolled && m_fnScrolled(location, notches); }
     void set_swallow(bool bSwallow) { m_bSwallow = bSwallow; }
     bool swallows() const { return m_bSwallow; }
 
@@ -74,6 +79,7 @@ private:
     LocationHandler m_fnMoved;
     LocationHandler m_fnEnded;
     CancelHandler m_fnCancelled;
+    ScrollHandler m_fnScrolled;
     bool m_bSwallow = false;
 };
 

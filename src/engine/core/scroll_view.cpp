@@ -25,6 +25,7 @@ ScrollView::ScrollView()
     m_pListener->set_moved_handler([this](Vec2 location) { touch_moved(location); });
     m_pListener->set_ended_handler([this](Vec2) { m_bDragging = false; });
     m_pListener->set_cancelled_handler([this] { m_bDragging = false; });
+    m_pListener->set_scroll_handler([this](Vec2 location, float notches) { return wheel_turned(location, notches); });
 }
 
 std::string ScrollView::describe() const
@@ -71,6 +72,15 @@ void ScrollView::touch_moved(Vec2 location)
     }
     // Dragging up moves the inner area up.
     set_offset(m_fOffsetAtTouch + dragged);
+}
+
+bool ScrollView::wheel_turned(Vec2 location, float notches)
+{
+    if (!hit_test(location))
+        return false;
+    // Turning the wheel towards the user reads on down the list, as dragging it up does.
+    set_offset(m_fOffset - notches * kWheelStep);
+    return true;
 }
 
 }  // namespace engine

@@ -15,6 +15,8 @@ public:
     // A finger must move this far (design units) before the view drags;
     // shorter moves leave a tap to the buttons inside.
     static constexpr float kDragThreshold = 10;
+    // One notch of the mouse wheel scrolls this far (design units).
+    static constexpr float kWheelStep = 60;
 
     static std::unique_ptr<ScrollView> create(Size viewSize, Size innerSize);
 
@@ -42,6 +44,7 @@ protected:
 private:
     bool touch_began(Vec2 location);
     void touch_moved(Vec2 location);
+    bool wheel_turned(Vec2 location, float notches);
 
     Node* m_pContainer = nullptr;
     TouchListener* m_pListener = nullptr;

@@ -42,6 +42,8 @@ public:
     virtual void pointer_down(float x, float y) = 0;
     virtual void pointer_moved(float x, float y) = 0;
     virtual void pointer_up(float x, float y) = 0;
+    // The mouse wheel turned `notches` (positive away from the user) over (x, y).
+    virtual void wheel_turned(float x, float y, float notches) = 0;
     virtual void back_key_released() = 0;
     virtual void went_to_background() = 0;
     virtual void came_to_foreground() = 0;

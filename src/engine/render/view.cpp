@@ -1,6 +1,7 @@
 #include "engine/render/view.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine {
 
@@ -29,6 +30,17 @@ bool View::set_frame_size(Size size)
     m_FrameSize = size;
     fit_design_area();
     return true;
+}
+
+Size shaped_window_size(Size before, Size resized, Size shape)
+{
+    if (shape.width <= 0 || shape.height <= 0 || resized.width <= 0 || resized.height <= 0)
+        return resized;
+    const float ratio = shape.width / shape.height;
+    const bool bWidthLeads = std::abs(resized.width - before.width) >= std::abs(resized.height - before.height) * ratio;
+    if (bWidthLeads)
+        return {resized.width, std::round(resized.width / ratio)};
+    return {std::round(resized.height * ratio), resized.height};
 }
 
 bool View::handle_screen_size_change(int width, int height)

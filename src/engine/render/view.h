@@ -19,6 +19,11 @@ enum class ResolutionPolicy {
     ShowAll,
 };
 
+// The window size nearest `resized` with the proportions of `shape`, after a
+// window of `before` was resized by hand: the side that was dragged further
+// (relative to the shape) leads, the other follows.
+Size shaped_window_size(Size before, Size resized, Size shape);
+
 // The rendering view: an output (window or offscreen surface), its frame size
 // in pixels, and the design area mapped onto it.
 class View {

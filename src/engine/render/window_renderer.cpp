@@ -11,6 +11,7 @@
 
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
+#include "engine/render/view.h"
 #include "engine/services/quiet_output.h"
 
 namespace engine {
@@ -77,6 +78,7 @@ public:
                                      height, SDL_WINDOW_RESIZABLE);
         if (!m_pWindow)
             return false;
+        m_LastWindowSize = {static_cast<float>(width), static_cast<float>(height)};
         m_pRenderer = SDL_CreateRenderer(m_pWindow, -1, 0);
         return m_pRenderer != nullptr;
     }
@@ -235,7 +237,7 @@ private:
         return key == SDLK_ESCAPE || key == SDLK_BACKSPACE || key == SDLK_AC_BACK;
     }
 
-    static void dispatch(const SDL_Event& event, InputSink& sink)
+    void dispatch(const SDL_Event& event, InputSink& sink)
     {
         switch (event.type) {
         case SDL_QUIT:
@@ -249,6 +251,14 @@ private:
             if (event.motion.state & SDL_BUTTON_LMASK)
                 sink.pointer_moved(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
             break;
+        case SDL_MOUSEWHEEL: {
+            int x = 0;
+            int y = 0;
+            SDL_GetMouseState(&x, &y);
+            const float notches = event.wheel.preciseY * (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1);
+            sink.wheel_turned(static_cast<float>(x), static_cast<float>(y), notches);
+            break;
+        }
         case SDL_MOUSEBUTTONUP:
             if (event.button.button == SDL_BUTTON_LEFT)
                 sink.pointer_up(static_cast<float>(event.button.x), static_cast<float>(event.button.y));
@@ -272,7 +282,7 @@ private:
         }
     }
 
-    static void dispatch_window(const SDL_WindowEvent& event, InputSink& sink)
+    void dispatch_window(const SDL_WindowEvent& event, InputSink& sink)
     {
         switch (event.event) {
         case SDL_WINDOWEVENT_MINIMIZED:
@@ -282,6 +292,7 @@ private:
             sink.came_to_foreground();
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+            keep_design_shape(event.data1, event.data2);
             sink.output_resized(event.data1, event.data2);
             break;
         case SDL_WINDOWEVENT_EXPOSED:
@@ -292,8 +303,26 @@ private:
         }
     }
 
+    // On the desktop a resized window takes the design area's shape again, so
+    // nothing is stretched; a phone's screen is what it is. The size asked
+    // for arrives as a further resize (a window manager may refuse it).
+    void keep_design_shape(int width, int height)
+    {
+        const Size resized{static_cast<float>(width), static_cast<float>(height)};
+        const Size before = m_LastWindowSize;
+        m_LastWindowSize = resized;
+#if !defined(__ANDROID__)
+        if (SDL_GetWindowFlags(m_pWindow) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED))
+            return;
+        const Size shaped = shaped_window_size(before, resized, View::kDefaultDesignSize);
+        if (shaped.width != resized.width || shaped.height != resized.height)
+            SDL_SetWindowSize(m_pWindow, static_cast<int>(shaped.width), static_cast<int>(shaped.height));
+#endif
+    }
+
     SDL_Window* m_pWindow = nullptr;
     SDL_Renderer* m_pRenderer = nullptr;
+    Size m_LastWindowSize;
     std::unordered_map<std::uint64_t, Entry> m_mapTextures;
     bool m_bVideoStarted = false;
 };

@@ -1,0 +1,209 @@
+#!/usr/bin/python3
+"""Two offscreen tidemark instances play each other through a tidemark-rooms
+on a free loopback port, driven by scripts.
+
+Colours are drawn at random, so both players run the same moves in screen
+terms, each move tapped twice a round: the side not to move is refused, a
+repeated move only picks up a piece again. The moves are chosen so that
+whoever has black mates on its fifth move (Bxf2, supported by Ne4).
+
+Usage: online_e2e.py TIDEMARK TIDEMARK_ROOMS ASSETS {checkmate|rematch|quit}
+"""
+
+import os
+import re
+import struct
+import subprocess
+import sys
+import tempfile
+
+# Both players' moves as (from row, from column, to row, to column) of the
+# screen, player 1 at the bottom: white Nc3 d3 Bf4 Nd5 Bxc7, black Nf6 e6
+# Bc5 Ne4 Bxf2#.
+MOVES = [(7, 1, 5, 2), (6, 3, 5, 3), (7, 2, 4, 5), (5, 2, 3, 3), (4, 5, 1, 2)]
+# Half a round: long enough for the move to reach the other side and land.
+ROUND_HALF_SECONDS = 0.6
+
+# The first player's search covers the ladder and opens its room within
+# this (fifteen searches of a few milliseconds each).
+SECOND_SEARCH_DELAY = 2.0
+
+# Class 5 with two wins and two losses among its results: the winner of the
+# first game goes up to Class 4, the loser down to Class 6.
+START_BLOCK = "05" + "01010202" + "00" + "00" + "00" * 13
+
+GAME_INFO_FILE = "tmarkgame.dat"
+CLASS_BYTE = 12
+RESULT_POPUP = "popup open 17"
+OPPONENT_LEFT_POPUP = "popup open 18"
+
+# Buttons of the online result popup (its panel centred on the screen).
+SAVE = (185, 360)
+REMATCH = (535, 360)
+CLOSE = (660, 1010)
+ONLINE_BUTTON = (360, 580)
+
+
+def square(row, col):
+    return 45 + 90 * col, 240 + 90 * (7 - row)
+
+
+def rounds(count):
+    lines = []
+    for move in MOVES[:count]:
+        taps = ["tap %d %d" % square(move[0], move[1]), "tap %d %d" % square(move[2], move[3])]
+        lines += taps + ["wait %g" % ROUND_HALF_SECONDS] + taps + ["wait %g" % ROUND_HALF_SECONDS]
+    return lines
+
+
+def opening(searchDelay):
+    # Two searchers that start together both widen their search to the
+    # whole ladder and then each wait in a room of their own; the second
+    # player therefore asks once the first one's room is open.
+    return ["host setSavedData 0 0 0 0 5 " + START_BLOCK,
+            "wait-screen MenuScene 10",
+            "wait %g" % searchDelay,
+            "tap %d %d" % ONLINE_BUTTON,
+            "wait-screen GameScene 20"]
+
+
+def after_mate():
+    # The announcement, then the result popup.
+    return ["wait 3.5"]
+
+
+def leave():
+    return ["tap %d %d" % CLOSE, "wait-screen MenuScene 5", "quit"]
+
+
+def leave_after_opponent():
+    # The opponent may have left first: its notice lies over the result
+    # popup. The back key closes it, then leaves (or, when there was no
+    # notice, leaves and then asks on the menu whether to exit).
+    return ["back", "wait 0.3", "back", "wait-screen MenuScene 5", "quit"]
+
+
+def scripts(scenario):
+    games = [opening(delay) + rounds(len(MOVES)) + after_mate() for delay in (0, SECOND_SEARCH_DELAY)]
+    if scenario == "checkmate":
+        return games[0] + ["tap %d %d" % SAVE, "wait 0.5"] + leave(), games[1] + ["wait 2"] + leave_after_opponent()
+    if scenario == "rematch":
+        again = ["tap %d %d" % REMATCH, "wait 2"] + rounds(len(MOVES)) + after_mate() + leave_after_opponent()
+        return games[0] + again, games[1] + again
+    if scenario == "quit":
+        return (opening(0) + rounds(2) + ["quit"],
+                opening(SECOND_SEARCH_DELAY) + rounds(len(MOVES)) + leave_after_opponent())
+    raise SystemExit("unknown scenario " + scenario)
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def game_info(directory):
+    with open(os.path.join(directory, GAME_INFO_FILE), "rb") as info:
+        data = info.read()
+    wins, draws, losses = struct.unpack_from("<iii", data)
+    return {"wins": wins, "losses": losses, "draws": draws, "class": data[CLASS_BYTE]}
+
+
+def start_rooms(rooms):
+    server = subprocess.Popen([rooms, "--port", "0"], stdout=subprocess.PIPE, text=True)
+    line = server.stdout.readline()
+    found = re.search(r"listening on ([0-9.]+):(\d+)", line)
+    if not found:
+        server.kill()
+        raise Failure("tidemark-rooms did not start: " + line)
+    return server, "%s:%s" % (found.group(1), found.group(2))
+
+
+def play(tidemark, assets, address, directory, script_lines, name):
+    script = os.path.join(directory, name + ".txt")
+    with open(script, "w") as out:
+        out.write("\n".join(script_lines) + "\n")
+    data = os.path.join(directory, name)
+    os.makedirs(data)
+    command = [tidemark, "--offscreen", "--realtime", "--log", "--data-dir", data, "--assets", assets,
+               "--rooms", address, "--lang", "en_US", "--country", "US", "--script", script]
+    return data, subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+
+
+def finish(process, name):
+    try:
+        output, _ = process.communicate(timeout=90)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        output, _ = process.communicate()
+        raise Failure(name + " did not finish:\n" + output)
+    if process.returncode != 0:
+        raise Failure("%s ended with %d:\n%s" % (name, process.returncode, output))
+    return output.splitlines()
+
+
+def replay(tidemark, assets, data):
+    command = [tidemark, "--offscreen", "--log", "--data-dir", data, "--assets", assets, "--game", "replay:1",
+               "--script", os.path.join(data, "..", "replay.txt")]
+    with open(os.path.join(data, "..", "replay.txt"), "w") as out:
+        out.write("wait 40\nquit\n")
+    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=60)
+    check(result.returncode == 0, "the replay failed:\n" + result.stdout)
+    return result.stdout.splitlines()
+
+
+def verify(scenario, tidemark, assets, logs, infos, datas):
+    a, b = logs
+    if scenario == "checkmate":
+        for log in logs:
+            check(log.count(RESULT_POPUP) == 1, "a result popup on each side")
+        outcomes = sorted((info["wins"], info["losses"]) for info in infos)
+        check(outcomes == [(0, 1), (1, 0)], "one win and one loss booked: %s" % infos)
+        winner, loser = (infos[0], infos[1]) if infos[0]["wins"] else (infos[1], infos[0])
+        check(winner["class"] == 4 and loser["class"] == 6, "the classes changed: %s" % infos)
+        winner_log = a if infos[0]["wins"] else b
+        check("anim result_upgrade1" in winner_log, "the promotion plays for the winner")
+        check(any(name.startswith("tmarkgibo_") for name in os.listdir(datas[0])), "the first player saved the record")
+        check(not any(name.startswith("tmarkgibo_") for name in os.listdir(datas[1])), "the second did not")
+        shown = replay(tidemark, assets, datas[0])
+        check("anim text_checkmate" in shown, "the saved record replays to its checkmate")
+    elif scenario == "rematch":
+        for log, info in zip(logs, infos):
+            check(log.count(RESULT_POPUP) == 2, "two result popups on each side")
+            check(info["wins"] == 1 and info["losses"] == 1, "one game each way: %s" % info)
+    elif scenario == "quit":
+        check(OPPONENT_LEFT_POPUP in b, "the remaining player sees that the opponent left")
+        check(infos[1]["wins"] == 1 and infos[1]["losses"] == 0, "the remaining player books the win: %s" % infos[1])
+
+
+def main():
+    tidemark, rooms, assets, scenario = sys.argv[1:5]
+    os.environ.setdefault("SDL_AUDIODRIVER", "dummy")
+    os.environ.setdefault("SDL_VIDEODRIVER", "offscreen")
+    server, address = start_rooms(rooms)
+    logs = []
+    try:
+        with tempfile.TemporaryDirectory() as directory:
+            first, second = scripts(scenario)
+            data_a, player_a = play(tidemark, assets, address, directory, first, "a")
+            data_b, player_b = play(tidemark, assets, address, directory, second, "b")
+            logs = [finish(player_a, "player a"), finish(player_b, "player b")]
+            infos = [game_info(data_a), game_info(data_b)]
+            verify(scenario, tidemark, assets, logs, infos, [data_a, data_b])
+    except Failure as failure:
+        for name, log in zip("ab", logs):
+            print("--- player %s ---\n%s" % (name, "\n".join(log)))
+        print("FAILED: %s" % failure)
+        return 1
+    finally:
+        server.terminate()
+        server.wait(timeout=10)
+    print("%s: passed" % scenario)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
