@@ -27,6 +27,8 @@ constexpr float GIBO_NAME_FONT_SIZE = 36;
 constexpr const char* WAIT_FONT = "arial";
 constexpr float WAIT_FONT_SIZE = 48;
 constexpr int WAIT_MESSAGE = 6;
+// The waiting line is set smaller rather than come nearer the screen's sides.
+constexpr float WAIT_SIDE_MARGIN = 40;
 constexpr std::uint8_t HALF_OPACITY = 128;
 constexpr float DIMMER_SCALE_X = 22.5f;
 constexpr float DIMMER_SCALE_Y = 40.0f;
@@ -394,6 +396,7 @@ void GameScene::build_wait_elements()
     m_pWaitBack->set_scale(DIMMER_SCALE_X / safe_scale(ex_fScreenScaleX), DIMMER_SCALE_Y / safe_scale(ex_fScreenScaleY));
     m_pWaitBack->set_visible(false);
     auto label = engine::Label::create(langDesc(WAIT_MESSAGE), WAIT_FONT, WAIT_FONT_SIZE);
+    label->set_fit_width(m_fVisibleWidth - 2 * WAIT_SIDE_MARGIN);
     label->set_position(visible_centre());
     label->set_visible(false);
     m_pWaitLabel = add_child(std::move(label), Z_WAIT_LABEL);

@@ -13,6 +13,7 @@
 #include "game_fixture.h"
 #include "state/gibo_files.h"
 #include "state/shared_state.h"
+#include "state/tables.h"
 
 namespace game_testing {
 namespace {
@@ -371,6 +372,20 @@ TEST_F(SetupLayoutTest, WaitingBackdropAndMessageAreBuiltHiddenOnline)
     expect_placed(scene.m_pWaitLabel, {W / 2, H / 2}, 21);
     EXPECT_EQ(scene.m_pWaitLabel->string(), "Please wait...");
     EXPECT_FALSE(scene.m_pWaitLabel->is_visible());
+}
+
+TEST_F(SetupLayoutTest, TheWaitingMessageKeepsInsideTheScreenInEveryLanguage)
+{
+    constexpr int WAIT_MESSAGE = 6;
+    for (std::int8_t language = 0; language < LANGUAGE_COUNT; ++language) {
+        SCOPED_TRACE("language " + std::to_string(language));
+        ex_cLanguage = language;
+        GameScene& scene = start_type(PLAY_TYPE_ONLINE);
+        ASSERT_EQ(scene.m_pWaitLabel->string(), ex_cLangDesc[language * MESSAGE_COUNT + WAIT_MESSAGE]);
+        const engine::Rect box = scene.m_pWaitLabel->bounding_box();
+        EXPECT_GE(box.min_x(), 40);
+        EXPECT_LE(box.max_x(), W - 40);
+    }
 }
 
 TEST_F(SetupLayoutTest, PiecesAreDrawnInBoardScanOrder)

@@ -27,8 +27,8 @@ struct MessagePopup {
 };
 
 // Every message of the table that a popup shows. The others: 5 is a toast,
-// which wraps itself; 6 is the game screen's full-width waiting line; 9 is
-// shown by no screen.
+// which wraps itself; 6 is the game screen's waiting line, measured with the
+// game screen; 9 is shown by no screen.
 std::vector<MessagePopup> messagePopups()
 {
     return {
