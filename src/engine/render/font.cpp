@@ -71,7 +71,7 @@ struct ScriptFont {
 // In order of preference when a string mixes scripts: kana marks Japanese,
 // whose kanji look foreign in a Chinese font.
 constexpr std::array kScriptFonts{
-    ScriptFont{Script::Kana, "Kana", kIpaPGothic},      ScriptFont{Script::Hangul, "Hang", kWenQuanYi},
+    ScriptFont{Script::Kana, "Kana", kIpaPGothic},     ScriptFont{Script::Hangul, "Hang", kWenQuanYi},
     ScriptFont{Script::Han, "Hani", kWenQuanYi},       ScriptFont{Script::Thai, "Thai", kLoma},
     ScriptFont{Script::Devanagari, "Deva", kLohitDevanagari}, ScriptFont{Script::Cyrillic, "Cyrl", {}},
     ScriptFont{Script::Latin, "Latn", {}},
