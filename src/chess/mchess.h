@@ -303,6 +303,13 @@ private:
     // One level of the search for black (kBlack) or white to move.
     template <bool kBlackToMove>
     int search_ply(int ply, int alpha, int beta, int score);
+    // Moves the killer of ply, when it is among the quietCount quiet moves at quiet, to their front.
+    void bring_forward_killer(const MMove* moves, std::uint8_t* quiet, int quietCount, int ply) const;
+    void note_killer(int ply, int code);
+    static int killer_code(const MMove& move)
+    {
+        return ((move.m_nFromRow * chess::kBoardSize + move.m_nFromCol) << 6) | (move.m_nToRow * chess::kBoardSize + move.m_nToCol);
+    }
     // A leaf level: the best score of the side's moves without searching replies.
     template <bool kBlackToMove>
     int leaf_ply(int ply, int alpha, int beta, int score);
@@ -354,6 +361,10 @@ private:
     // The squares of each side's pieces on g_pan, one bit per square, kept by
     // do_move and undo_move during a search and read afresh when one starts.
     std::uint64_t m_nSideSquares[2] = {0, 0};
+    // Per ply number, the last two quiet moves that cut a level off (killer_code), or -1.
+    static constexpr int kKillerCount = 2;
+    std::int32_t m_nKiller[chess::kSaveSlotCount][kKillerCount] = {{-1, -1}, {-1, -1}, {-1, -1}, {-1, -1},
+                                                                   {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}};
     // The board the rules and the search work on: g_pan, or a helper's own.
     MStone (*m_pBoard)[chess::kBoardSize] = g_pan;
     std::atomic<bool> m_bStopSearch{false};

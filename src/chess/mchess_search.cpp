@@ -223,27 +223,57 @@ int MChess::search_ply(int ply, int alpha, int beta, int score)
     if (count == 0)
         return score;
     std::uint8_t order[kMaxListMoves];
-    takeOrder.write(order);
+    const int captures = takeOrder.write(order);
     const int sentinel = kSign * (kSentinelBase + ply);
     if (moves[order[0]].m_nTake == kEnemyKing)
         return sentinel;
+    bring_forward_killer(moves, order + captures, takeOrder.quiet_count(), ply);
     for (int i = 0; i < count; ++i) {
         const MMove& move = moves[order[i]];
         make_move(m_pBoard, move, true);
         const int child = score + kSign * kPieceValue[move.m_nTake] + made_move_score(move);
         const int value = search_ply<!kBlackToMove>(ply - 1, alpha, beta, child);
         take_back(m_pBoard, move, ply);
-        if constexpr (kBlackToMove) {
-            if (value >= beta)
-                return sentinel;
-            alpha = std::max(alpha, value);
-        } else {
-            if (value <= alpha)
-                return sentinel;
-            beta = std::min(beta, value);
+        const bool cut = kBlackToMove ? value >= beta : value <= alpha;
+        if (cut) {
+            if (move.m_nTake == kTakeNone)
+                note_killer(ply, killer_code(move));
+            return sentinel;
         }
+        if constexpr (kBlackToMove)
+            alpha = std::max(alpha, value);
+        else
+            beta = std::min(beta, value);
     }
     return kBlackToMove ? alpha : beta;
+}
+
+// A level's value does not depend on the order of its moves (a cut-off
+// returns the level's sentinel whichever move reaches the bound, and
+// otherwise the best value wins), so the quiet move that cut off the last
+// level at this ply number is tried first among the quiet moves: it often
+// cuts off again, and sooner.
+void MChess::bring_forward_killer(const MMove* moves, std::uint8_t* quiet, int quietCount, int ply) const
+{
+    for (int slot = kKillerCount - 1; slot >= 0; --slot) {
+        const int killer = m_nKiller[ply][slot];
+        if (killer < 0)
+            continue;
+        for (int i = 0; i < quietCount; ++i) {
+            if (killer_code(moves[quiet[i]]) == killer) {
+                std::rotate(quiet, quiet + i, quiet + i + 1);
+                break;
+            }
+        }
+    }
+}
+
+void MChess::note_killer(int ply, int code)
+{
+    if (m_nKiller[ply][0] == code)
+        return;
+    m_nKiller[ply][1] = m_nKiller[ply][0];
+    m_nKiller[ply][0] = code;
 }
 
 bool MChess::has_candidate(int color)
@@ -384,6 +414,7 @@ void MChess::copy_position(const MChess& owner)
     m_nBottomColor = owner.m_nBottomColor;
     m_nLeafPly = owner.m_nLeafPly;
     m_nKingSquare[0] = m_nKingSquare[1] = -1;
+    std::fill(&m_nKiller[0][0], &m_nKiller[0][0] + kSaveSlotCount * kKillerCount, -1);
     sync_side_squares();
     s_passrcast(kRootSlot);
 }
