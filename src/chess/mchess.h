@@ -334,19 +334,50 @@ private:
     MChess(HelperTag, const MChess& owner, MStone (*board)[chess::kBoardSize]);
     // Takes the owner's position and game state, ready to search root moves.
     void copy_position(const MChess& owner);
-    // What one root move scored; a move that stalemates late in the game is not scored.
-    struct RootResult {
-        std::int32_t m_nValue = 0;
-        bool m_bScored = false;
-        // The human has no move after it, so its value stands whatever the bound.
-        bool m_bFinal = false;
+    // How the search of one root move goes, as the engine that makes it finds out.
+    enum class RootKind : std::uint8_t {
+        kSkipped,   // it stalemates late in the game: not scored
+        kFinal,     // the human has no reply, or one takes the king: its value is known
+        kWhole,     // the level below it is a leaf level: searched as one piece
+        kReplies,   // each reply at the first level is searched on its own
     };
-    // Makes move, searches the replies with the root's best so far taken as
-    // bound, and takes the move back.
-    RootResult search_root_move(const MMove& move, int level, int bound);
-    // The best value among the scored moves before index that are done: never
-    // better than the plain root loop's best before it.
-    int root_bound(const RootResult* results, const bool* done, int index) const;
+    struct RootEntry {
+        RootKind m_eKind = RootKind::kSkipped;
+        std::int32_t m_nValue = 0;  // kFinal: the value; kReplies: the bound before any reply
+        std::int32_t m_nReplyCount = 0;  // kReplies: the replies in list 6
+    };
+    // Makes root move number index of list 7 on this engine's board (with its
+    // horizon for the replies) and says how it is searched; the replies stand
+    // in list 6 in the order every engine gives them. leave_root_move takes it back.
+    RootEntry enter_root_move(const MMove& move, int level);
+    void leave_root_move(const MMove& move);
+    // The entered move searched as one piece with the root's best so far taken
+    // as bound; final when the human has no reply, so the value stands whatever the bound.
+    int search_whole_root(int bound, bool& bFinal);
+    // The value of reply number index of list 6 after the entered move, with
+    // the root's best so far as one bound and the best of the other replies as the other.
+    int search_reply(int index, int rootBound, int replyBound);
+    // One root move's share of a search, as the threads fill it in.
+    struct RootWork {
+        RootEntry m_entry;
+        bool m_bOpened = false;
+        bool m_bFinished = false;
+        // A reply reached the root's bound: the move scores the first level's sentinel.
+        bool m_bCut = false;
+        // kWhole: the human had no reply.
+        bool m_bFinal = false;
+        std::int32_t m_nNextReply = 0;
+        std::int32_t m_nRepliesDone = 0;
+        // kWhole: its value; kReplies: the best value of the replies so far.
+        std::int32_t m_nValue = 0;
+    };
+    // The best value among the finished root moves before index that is
+    // known to be no better than the plain root loop's best before it.
+    int root_bound(const RootWork* roots, int index) const;
+    // Notes the value of one reply of root, searched under rootBound.
+    void note_reply(RootWork& root, int value, int rootBound) const;
+    // What the plain root loop scores root with best as its best so far.
+    int plain_root_value(const RootWork& root, int best) const;
     // The root loop of play_ai: scores the top side's moves on the threads,
     // fills list 7 and m_scored as the plain loop does and sets chosen to the
     // loop's best; returns the number of root moves, or -1 when stopped, with
@@ -361,6 +392,10 @@ private:
     // The squares of each side's pieces on g_pan, one bit per square, kept by
     // do_move and undo_move during a search and read afresh when one starts.
     std::uint64_t m_nSideSquares[2] = {0, 0};
+    // The root move entered by enter_root_move: its score, the horizon before it, the order of its replies.
+    std::int32_t m_nRootStart = 0;
+    std::int32_t m_nRootHorizon = 0;
+    std::uint8_t m_cReplyOrder[chess::kMaxListMoves] = {};
     // Per ply number, the last two quiet moves that cut a level off (killer_code), or -1.
     static constexpr int kKillerCount = 2;
     std::int32_t m_nKiller[chess::kSaveSlotCount][kKillerCount] = {{-1, -1}, {-1, -1}, {-1, -1}, {-1, -1},

@@ -419,53 +419,137 @@ void MChess::copy_position(const MChess& owner)
     s_passrcast(kRootSlot);
 }
 
-MChess::RootResult MChess::search_root_move(const MMove& move, int level, int bound)
+MChess::RootEntry MChess::enter_root_move(const MMove& move, int level)
 {
     const int top = m_nTopColor;
     const bool black = top == kBlack;
     const int sign = black ? 1 : -1;
-    RootResult result;
+    RootEntry entry;
     do_move(m_pBoard, move, true);
     int bonus = 0;
     if (m_nTopTakes >= kStalemateSkipTakes) {
         const int judged = result_turn(top);
         if (judged == kResultStalemate) {
             undo_move(m_pBoard, move, kRootSlot);
-            return result;
+            return entry;
         }
         if (judged == kResultCheck)
             bonus = sign * kCheckBonus;
     }
-    const int start = sign * kPieceValue[move.m_nTake] + bonus + evaluate(move);
-    const int horizon = m_nLeafPly;
+    m_nRootStart = sign * kPieceValue[move.m_nTake] + bonus + evaluate(move);
+    m_nRootHorizon = m_nLeafPly;
     if (level != kDeepestLevel && is_capture(move.m_nTake))
         --m_nLeafPly;
-    result.m_nValue = black ? search_ply<false>(kFirstSearchPly, bound, kInfinity, start)
-                            : search_ply<true>(kFirstSearchPly, -kInfinity, bound, start);
-    m_nLeafPly = horizon;
-    result.m_bScored = true;
-    result.m_bFinal = !has_candidate(other_color(top));
-    undo_move(m_pBoard, move, kRootSlot);
-    return result;
+    if (kFirstSearchPly <= m_nLeafPly) {
+        entry.m_eKind = RootKind::kWhole;
+        return entry;
+    }
+    // The first level's list, as search_ply makes it but without the
+    // killers, which differ from engine to engine.
+    const int enemy = other_color(top);
+    MMove* replies = m_plyMove[kFirstSearchPly];
+    TakeOrder takeOrder;
+    const int count = m_nPlyCount[kFirstSearchPly] =
+        append_moves(replies, 0, enemy, [&takeOrder](int index, int take) { takeOrder.add(index, take); });
+    s_passrcast(kFirstSearchPly);
+    takeOrder.write(m_cReplyOrder);
+    if (count == 0) {
+        entry.m_eKind = RootKind::kFinal;
+        entry.m_nValue = m_nRootStart;
+    } else if (replies[m_cReplyOrder[0]].m_nTake == top + kKing) {
+        entry.m_eKind = RootKind::kFinal;
+        entry.m_nValue = -sign * (kSentinelBase + kFirstSearchPly);
+    } else {
+        entry.m_eKind = RootKind::kReplies;
+        entry.m_nReplyCount = count;
+        entry.m_nValue = black ? kInfinity : -kInfinity;
+    }
+    return entry;
 }
 
-int MChess::root_bound(const RootResult* results, const bool* done, int index) const
+void MChess::leave_root_move(const MMove& move)
+{
+    m_nLeafPly = m_nRootHorizon;
+    undo_move(m_pBoard, move, kRootSlot);
+}
+
+int MChess::search_whole_root(int bound, bool& bFinal)
+{
+    const bool black = m_nTopColor == kBlack;
+    bFinal = !has_candidate(other_color(m_nTopColor));
+    return black ? search_ply<false>(kFirstSearchPly, bound, kInfinity, m_nRootStart)
+                 : search_ply<true>(kFirstSearchPly, -kInfinity, bound, m_nRootStart);
+}
+
+int MChess::search_reply(int index, int rootBound, int replyBound)
+{
+    const bool black = m_nTopColor == kBlack;
+    const MMove& reply = m_plyMove[kFirstSearchPly][m_cReplyOrder[index]];
+    make_move(m_pBoard, reply, true);
+    // The reply is the human's: against the computer's sign.
+    const int child = m_nRootStart + (black ? -1 : 1) * kPieceValue[reply.m_nTake] + made_move_score(reply);
+    const int value = black ? search_ply<true>(kFirstSearchPly - 1, rootBound, replyBound, child)
+                            : search_ply<false>(kFirstSearchPly - 1, replyBound, rootBound, child);
+    take_back(m_pBoard, reply, kFirstSearchPly);
+    return value;
+}
+
+int MChess::root_bound(const RootWork* roots, int index) const
 {
     const bool black = m_nTopColor == kBlack;
     int bound = black ? -kInfinity : kInfinity;
-    for (int i = 0; i < index; ++i)
-        if (done[i] && results[i].m_bScored)
-            bound = black ? std::max(bound, results[i].m_nValue) : std::min(bound, results[i].m_nValue);
+    for (int i = 0; i < index; ++i) {
+        const RootWork& root = roots[i];
+        if (!root.m_bFinished || root.m_bCut || root.m_entry.m_eKind == RootKind::kSkipped)
+            continue;
+        const int known = root.m_entry.m_eKind == RootKind::kFinal ? root.m_entry.m_nValue : root.m_nValue;
+        bound = black ? std::max(bound, known) : std::min(bound, known);
+    }
     return bound;
+}
+
+void MChess::note_reply(RootWork& root, int value, int rootBound) const
+{
+    if (root.m_bFinished)
+        return;
+    const bool black = m_nTopColor == kBlack;
+    // The first level is the human's: it keeps the value worst for the computer.
+    root.m_nValue = black ? std::min(root.m_nValue, value) : std::max(root.m_nValue, value);
+    root.m_bCut = black ? value <= rootBound : value >= rootBound;
+    if (root.m_bCut || ++root.m_nRepliesDone == root.m_entry.m_nReplyCount)
+        root.m_bFinished = true;
+}
+
+int MChess::plain_root_value(const RootWork& root, int best) const
+{
+    const bool black = m_nTopColor == kBlack;
+    const int failLow = black ? -(kSentinelBase + kFirstSearchPly) : kSentinelBase + kFirstSearchPly;
+    switch (root.m_entry.m_eKind) {
+    case RootKind::kFinal:
+        return root.m_entry.m_nValue;
+    case RootKind::kWhole:
+        if (root.m_bFinal)
+            return root.m_nValue;
+        break;
+    case RootKind::kReplies:
+        if (root.m_bCut)
+            return failLow;
+        break;
+    case RootKind::kSkipped:
+        break;
+    }
+    return (black ? root.m_nValue > best : root.m_nValue < best) ? root.m_nValue : failLow;
 }
 
 // A root move's value depends on the root's best so far only through the
 // first level's cut-off: a move that does not beat the best scores that
-// level's sentinel, unless the human has no move after it (the level then
-// returns its score whatever the bound). Every other value is exact. So a
-// move searched under a weaker bound than the best of the moves before it
-// gets the value the plain root loop gives it, and the loop is replayed here
-// in list order, draws included.
+// level's sentinel, unless the human has no reply after it (the level then
+// returns its score whatever the bound); every other value is exact. And a
+// level's value does not depend on the order of its moves, so the replies of
+// a root move can be searched side by side under the best of the others so
+// far. So moves and replies searched under weaker bounds than the plain loop
+// had give the values the plain root loop gives, and that loop is replayed
+// here in list order, draws included.
 int MChess::score_root_moves(int level, MMove& chosen)
 {
     SearchPool& pool = *m_pSearchPool;
@@ -487,20 +571,18 @@ int MChess::score_root_moves(int level, MMove& chosen)
         return 0;
     s_passrcast(kRootSlot);
     const bool black = m_nTopColor == kBlack;
-    const int failLow = black ? -(kSentinelBase + kFirstSearchPly) : kSentinelBase + kFirstSearchPly;
     // Stands when no root move is scored.
     chosen = moves[0];
     int best = black ? -kInfinity : kInfinity;
     for (int i = 0; i < count; ++i) {
-        const RootResult& result = pool.result(i);
-        if (!result.m_bScored)
+        const RootWork& root = pool.root(i);
+        if (root.m_entry.m_eKind == RootKind::kSkipped)
             continue;
-        const bool beats = black ? result.m_nValue > best : result.m_nValue < best;
-        const int value = beats || result.m_bFinal ? result.m_nValue : failLow;
+        const int value = plain_root_value(root, best);
         m_scored[m_nScoredCount].m_move.set(moves[i]);
         m_scored[m_nScoredCount].m_nScore = value;
         ++m_nScoredCount;
-        if (beats) {
+        if (black ? value > best : value < best) {
             best = value;
             chosen = moves[i];
         } else if (value == best && draw_random() % 2 == 0) {
