@@ -285,7 +285,7 @@ private:
     // is_check within a search, where the side squares are known.
     bool king_in_reach(int color);
     // find_allmove without the sort: the candidates in generation order, each
-    // also passed to note(index, take).
+    // also passed to note(index, take, from-square, to-square).
     template <class Note>
     int append_moves(MMove* list, int start, int color, Note&& note);
     // Square index (row * 8 + column) of color's king on g_pan, or -1.
@@ -303,12 +303,12 @@ private:
     // One level of the search for black (kBlack) or white to move.
     template <bool kBlackToMove>
     int search_ply(int ply, int alpha, int beta, int score);
-    // Moves the killer of ply, when it is among the quietCount quiet moves at quiet, to their front.
-    void bring_forward_killer(const MMove* moves, std::uint8_t* quiet, int quietCount, int ply) const;
-    void note_killer(int ply, int code);
+    // Makes code (see killer_code) the first of killers, the old first the second.
+    static void push_killer(std::int32_t (&killers)[2], int code);
+    static constexpr int killer_code(int fromSquare, int toSquare) { return fromSquare << 6 | toSquare; }
     static int killer_code(const MMove& move)
     {
-        return ((move.m_nFromRow * chess::kBoardSize + move.m_nFromCol) << 6) | (move.m_nToRow * chess::kBoardSize + move.m_nToCol);
+        return killer_code(move.m_nFromRow * chess::kBoardSize + move.m_nFromCol, move.m_nToRow * chess::kBoardSize + move.m_nToCol);
     }
     // A leaf level: the best score of the side's moves without searching replies.
     template <bool kBlackToMove>
@@ -349,7 +349,9 @@ private:
     // Makes root move number index of list 7 on this engine's board (with its
     // horizon for the replies) and says how it is searched; the replies stand
     // in list 6 in the order every engine gives them. leave_root_move takes it back.
-    RootEntry enter_root_move(const MMove& move, int level);
+    // The replies go in order when it is given; else in take-code order with
+    // the killers first among the quiet ones, and m_cReplyOrder tells it.
+    RootEntry enter_root_move(const MMove& move, int level, const std::int32_t (&killers)[2], const std::uint8_t* order);
     void leave_root_move(const MMove& move);
     // The entered move searched as one piece with the root's best so far taken
     // as bound; final when the human has no reply, so the value stands whatever the bound.
@@ -357,6 +359,8 @@ private:
     // The value of reply number index of list 6 after the entered move, with
     // the root's best so far as one bound and the best of the other replies as the other.
     int search_reply(int index, int rootBound, int replyBound);
+    // killer_code of reply number index when it is a quiet move, else -1.
+    int quiet_reply_code(int index) const;
     // One root move's share of a search, as the threads fill it in.
     struct RootWork {
         RootEntry m_entry;
@@ -370,12 +374,14 @@ private:
         std::int32_t m_nRepliesDone = 0;
         // kWhole: its value; kReplies: the best value of the replies so far.
         std::int32_t m_nValue = 0;
+        // kReplies: the order every engine takes the replies in, the opener's.
+        std::uint8_t m_cReplyOrder[chess::kMaxListMoves];
     };
     // The best value among the finished root moves before index that is
     // known to be no better than the plain root loop's best before it.
     int root_bound(const RootWork* roots, int index) const;
-    // Notes the value of one reply of root, searched under rootBound.
-    void note_reply(RootWork& root, int value, int rootBound) const;
+    // Notes the value of one reply of root, searched under rootBound; true when it cut the root move off.
+    bool note_reply(RootWork& root, int value, int rootBound) const;
     // What the plain root loop scores root with best as its best so far.
     int plain_root_value(const RootWork& root, int best) const;
     // The root loop of play_ai: scores the top side's moves on the threads,

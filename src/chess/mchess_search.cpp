@@ -151,6 +151,42 @@ constexpr int kLeafMostGainPromoting = 825;
 // most is a knight taking a knight forward into the centre (10 + 5 + 5).
 constexpr int kLeafMostGainWithoutBonus = 20;
 
+// Notes where the killers of a level fall among its quiet moves as the
+// moves are generated, and brings them to the front of the quiet moves.
+class KillerFinder {
+public:
+    explicit KillerFinder(const std::int32_t (&killers)[2]) : m_nKiller{killers[0], killers[1]} {}
+
+    void add(TakeOrder& takeOrder, int index, int take, int code)
+    {
+        if (take == kTakeNone) {
+            for (int slot = 0; slot < 2; ++slot)
+                if (code == m_nKiller[slot])
+                    m_nRank[slot] = takeOrder.quiet_count();
+        }
+        takeOrder.add(index, take);
+    }
+
+    // quiet: the quiet moves of the order TakeOrder wrote.
+    void bring_forward(std::uint8_t* quiet) const
+    {
+        int first = 0;
+        if (m_nRank[0] >= 0) {
+            std::rotate(quiet, quiet + m_nRank[0], quiet + m_nRank[0] + 1);
+            first = 1;
+        }
+        if (m_nRank[1] >= 0) {
+            // The first killer's move shifted the moves before it by one.
+            const int rank = m_nRank[1] + (m_nRank[0] > m_nRank[1] ? 1 : 0);
+            std::rotate(quiet + first, quiet + rank, quiet + rank + 1);
+        }
+    }
+
+private:
+    std::int32_t m_nKiller[2];
+    int m_nRank[2] = {-1, -1};
+};
+
 }  // namespace
 
 bool MChess::king_in_reach(int color)
@@ -217,8 +253,10 @@ int MChess::search_ply(int ply, int alpha, int beta, int score)
     // take-code order: the order of the sorted list without moving the moves.
     MMove* moves = m_plyMove[ply];
     TakeOrder takeOrder;
-    const int count = m_nPlyCount[ply] =
-        append_moves(moves, 0, kMover, [&takeOrder](int index, int take) { takeOrder.add(index, take); });
+    KillerFinder killers(m_nKiller[ply]);
+    const int count = m_nPlyCount[ply] = append_moves(moves, 0, kMover, [&](int index, int take, int from, int to) {
+        killers.add(takeOrder, index, take, killer_code(from, to));
+    });
     s_passrcast(ply);
     if (count == 0)
         return score;
@@ -227,7 +265,7 @@ int MChess::search_ply(int ply, int alpha, int beta, int score)
     const int sentinel = kSign * (kSentinelBase + ply);
     if (moves[order[0]].m_nTake == kEnemyKing)
         return sentinel;
-    bring_forward_killer(moves, order + captures, takeOrder.quiet_count(), ply);
+    killers.bring_forward(order + captures);
     for (int i = 0; i < count; ++i) {
         const MMove& move = moves[order[i]];
         make_move(m_pBoard, move, true);
@@ -237,7 +275,7 @@ int MChess::search_ply(int ply, int alpha, int beta, int score)
         const bool cut = kBlackToMove ? value >= beta : value <= alpha;
         if (cut) {
             if (move.m_nTake == kTakeNone)
-                note_killer(ply, killer_code(move));
+                push_killer(m_nKiller[ply], killer_code(move));
             return sentinel;
         }
         if constexpr (kBlackToMove)
@@ -250,30 +288,15 @@ int MChess::search_ply(int ply, int alpha, int beta, int score)
 
 // A level's value does not depend on the order of its moves (a cut-off
 // returns the level's sentinel whichever move reaches the bound, and
-// otherwise the best value wins), so the quiet move that cut off the last
-// level at this ply number is tried first among the quiet moves: it often
-// cuts off again, and sooner.
-void MChess::bring_forward_killer(const MMove* moves, std::uint8_t* quiet, int quietCount, int ply) const
+// otherwise the best value wins), so the two quiet moves that last cut off a
+// level at this ply number are tried first among the quiet moves: they
+// often cut off again, and sooner.
+void MChess::push_killer(std::int32_t (&killers)[2], int code)
 {
-    for (int slot = kKillerCount - 1; slot >= 0; --slot) {
-        const int killer = m_nKiller[ply][slot];
-        if (killer < 0)
-            continue;
-        for (int i = 0; i < quietCount; ++i) {
-            if (killer_code(moves[quiet[i]]) == killer) {
-                std::rotate(quiet, quiet + i, quiet + i + 1);
-                break;
-            }
-        }
-    }
-}
-
-void MChess::note_killer(int ply, int code)
-{
-    if (m_nKiller[ply][0] == code)
+    if (killers[0] == code)
         return;
-    m_nKiller[ply][1] = m_nKiller[ply][0];
-    m_nKiller[ply][0] = code;
+    killers[1] = killers[0];
+    killers[0] = code;
 }
 
 bool MChess::has_candidate(int color)
@@ -419,7 +442,8 @@ void MChess::copy_position(const MChess& owner)
     s_passrcast(kRootSlot);
 }
 
-MChess::RootEntry MChess::enter_root_move(const MMove& move, int level)
+MChess::RootEntry MChess::enter_root_move(const MMove& move, int level, const std::int32_t (&killers)[2],
+                                         const std::uint8_t* order)
 {
     const int top = m_nTopColor;
     const bool black = top == kBlack;
@@ -444,15 +468,21 @@ MChess::RootEntry MChess::enter_root_move(const MMove& move, int level)
         entry.m_eKind = RootKind::kWhole;
         return entry;
     }
-    // The first level's list, as search_ply makes it but without the
-    // killers, which differ from engine to engine.
+    // The first level's list, as search_ply makes it, but every engine takes
+    // the opener's order.
     const int enemy = other_color(top);
     MMove* replies = m_plyMove[kFirstSearchPly];
     TakeOrder takeOrder;
-    const int count = m_nPlyCount[kFirstSearchPly] =
-        append_moves(replies, 0, enemy, [&takeOrder](int index, int take) { takeOrder.add(index, take); });
+    KillerFinder finder(killers);
+    const int count = m_nPlyCount[kFirstSearchPly] = append_moves(replies, 0, enemy, [&](int index, int take, int from, int to) {
+        finder.add(takeOrder, index, take, killer_code(from, to));
+    });
     s_passrcast(kFirstSearchPly);
-    takeOrder.write(m_cReplyOrder);
+    if (order != nullptr) {
+        std::copy(order, order + count, m_cReplyOrder);
+    } else {
+        finder.bring_forward(m_cReplyOrder + takeOrder.write(m_cReplyOrder));
+    }
     if (count == 0) {
         entry.m_eKind = RootKind::kFinal;
         entry.m_nValue = m_nRootStart;
@@ -508,16 +538,23 @@ int MChess::root_bound(const RootWork* roots, int index) const
     return bound;
 }
 
-void MChess::note_reply(RootWork& root, int value, int rootBound) const
+int MChess::quiet_reply_code(int index) const
+{
+    const MMove& reply = m_plyMove[kFirstSearchPly][m_cReplyOrder[index]];
+    return reply.m_nTake == kTakeNone ? killer_code(reply) : -1;
+}
+
+bool MChess::note_reply(RootWork& root, int value, int rootBound) const
 {
     if (root.m_bFinished)
-        return;
+        return false;
     const bool black = m_nTopColor == kBlack;
     // The first level is the human's: it keeps the value worst for the computer.
     root.m_nValue = black ? std::min(root.m_nValue, value) : std::max(root.m_nValue, value);
     root.m_bCut = black ? value <= rootBound : value >= rootBound;
     if (root.m_bCut || ++root.m_nRepliesDone == root.m_entry.m_nReplyCount)
         root.m_bFinished = true;
+    return root.m_bCut;
 }
 
 int MChess::plain_root_value(const RootWork& root, int best) const

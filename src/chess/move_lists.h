@@ -79,7 +79,7 @@ int MChess::append_moves(MMove* list, int start, int color, Note&& note)
         const int row = chess::movegen::row_of(square);
         const int col = chess::movegen::col_of(square);
         auto append = [&](int to, int take) {
-            note(count, take);
+            note(count, take, square, to);
             list[count++].set(row, col, chess::movegen::row_of(to), chess::movegen::col_of(to), take);
             return false;
         };

@@ -62,6 +62,7 @@ void MChess::SearchPool::search(const MChess& owner, const MMove* moves, int cou
         m_nCount = std::clamp(count, 0, kMaxListMoves);
         m_nLevel = level;
         m_nNextRoot = 0;
+        m_nReplyKiller[0] = m_nReplyKiller[1] = -1;
         std::fill(m_roots, m_roots + m_nCount, RootWork{});
         m_nThreadsBusy = static_cast<int>(m_threads.size());
         ++m_nSearchNumber;
@@ -78,7 +79,9 @@ MChess::RootEntry MChess::SearchPool::enter(Helper& helper, int index)
 {
     leave(helper);
     helper.m_nEntered = index;
-    return helper.m_engine.enter_root_move(m_pMoves[index], m_nLevel);
+    const RootEntry entry = helper.m_engine.enter_root_move(m_pMoves[index], m_nLevel, m_nReplyKiller, nullptr);
+    std::copy(helper.m_engine.m_cReplyOrder, helper.m_engine.m_cReplyOrder + entry.m_nReplyCount, m_roots[index].m_cReplyOrder);
+    return entry;
 }
 
 void MChess::SearchPool::leave(Helper& helper)
@@ -137,11 +140,14 @@ void MChess::SearchPool::take_work(Helper& helper, std::unique_lock<std::mutex>&
         if (!entered) {
             leave(helper);
             helper.m_nEntered = index;
-            engine.enter_root_move(m_pMoves[index], m_nLevel);
+            static constexpr std::int32_t kNoKillers[2] = {-1, -1};
+            engine.enter_root_move(m_pMoves[index], m_nLevel, kNoKillers, root.m_cReplyOrder);
         }
         const int value = engine.search_reply(reply, rootBound, replyBound);
+        const int code = engine.quiet_reply_code(reply);
         lock.lock();
-        m_pOwner->note_reply(root, value, rootBound);
+        if (m_pOwner->note_reply(root, value, rootBound) && code >= 0)
+            push_killer(m_nReplyKiller, code);
     }
     leave(helper);
 }

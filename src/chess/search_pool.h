@@ -62,5 +62,7 @@ private:
     int m_nLevel = 0;
     // The first root move that may still have work to hand out.
     int m_nNextRoot = 0;
+    // The two quiet replies that last cut a root move off (MChess::killer_code), or -1.
+    std::int32_t m_nReplyKiller[2] = {-1, -1};
     RootWork m_roots[chess::kMaxListMoves];
 };
