@@ -130,6 +130,13 @@ void MChess::SearchPool::take_work(Helper& helper, std::unique_lock<std::mutex>&
             root.m_nValue = value;
             root.m_bFinal = bFinal;
             root.m_bFinished = true;
+            m_progress.notify_all();
+            continue;
+        }
+        // The first reply sets the bound the others are searched under: the
+        // rest wait for it rather than search under no bound at all.
+        if (root.m_nNextReply == 1 && root.m_nRepliesDone == 0 && !root.m_bFinished) {
+            m_progress.wait(lock);
             continue;
         }
         const int reply = root.m_nNextReply++;
@@ -148,6 +155,7 @@ void MChess::SearchPool::take_work(Helper& helper, std::unique_lock<std::mutex>&
         lock.lock();
         if (m_pOwner->note_reply(root, value, rootBound) && code >= 0)
             push_killer(m_nReplyKiller, code);
+        m_progress.notify_all();
     }
     leave(helper);
 }

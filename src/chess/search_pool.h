@@ -52,6 +52,8 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_finished;
+    // A reply or root move has been searched.
+    std::condition_variable m_progress;
     // Guarded by m_mutex: the search in progress.
     std::uint32_t m_nSearchNumber = 0;
     int m_nThreadsBusy = 0;
