@@ -1,6 +1,8 @@
 #include "uci_analysis.h"
 
+#include <algorithm>
 #include <cassert>
+#include <chrono>
 
 #include "chess/perft.h"
 
@@ -14,6 +16,8 @@ using Board = MStone[chess::kBoardSize][chess::kBoardSize];
 constexpr int kRootList = chess::kSaveSlotCount - 1;
 // Legality tests of single moves use the slot the game screen's tests use.
 constexpr int kLegalitySlot = 0;
+// The computer looks at 8 plies minus its horizon.
+constexpr int kPliesWithoutHorizon = 8;
 
 void copy_board(const Board from, Board to)
 {
@@ -103,7 +107,25 @@ void set_up_for_search(UciGame& search, const std::string& fen, int sideToMove)
     assert(bSetUp && "a game's own FEN sets up again");
 }
 
-ComputerMove search_top_side(const std::string& fen, int sideToMove, int level)
+// The root score of move in the last play_ai, or 0.
+int root_score(const MChess& chess, const MMove& move)
+{
+    for (int j = 0; j < chess.m_nScoredCount; ++j)
+        if (same_squares(chess.m_scored[j].m_move, move))
+            return chess.m_scored[j].m_nScore;
+    return 0;
+}
+
+// Below the top level a root capture is searched a ply deeper.
+bool searched_deeper(const MChess& chess, int level)
+{
+    const MMove* roots = chess.m_plyMove[kRootList];
+    return level != chess::kAiLevelCount - 1 && std::any_of(roots, roots + chess.m_nPlyCount[kRootList], [](const MMove& move) {
+               return move.m_nTake < chess::kTakeNone || move.m_nTake == chess::kTakeEnPassant;
+           });
+}
+
+ComputerMove search_top_side(const std::string& fen, int sideToMove, int level, int plies)
 {
     UciGame search;
     set_up_for_search(search, fen, sideToMove);
@@ -113,9 +135,15 @@ ComputerMove search_top_side(const std::string& fen, int sideToMove, int level)
 
     Board before;
     copy_board(g_pan, before);
+    chess.m_nFixedPlies = plies;
+    const auto start = std::chrono::steady_clock::now();
     chess.play_ai(level);
     const int bottomColor = search.bottom_color();
     ComputerMove result;
+    result.m_fMilliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    result.m_nNodes = chess.m_nSearchNodes;
+    result.m_nPlies = kPliesWithoutHorizon - chess.m_nLeafPly;
+    result.m_nDeepestPlies = result.m_nPlies + (searched_deeper(chess, level) ? 1 : 0);
     result.m_roots = roots_in_scored_order(chess, before, bottomColor);
     MMove best = chess.m_curMove;
     if (chess.is_check(other_color(sideToMove))) {
@@ -123,6 +151,7 @@ ComputerMove search_top_side(const std::string& fen, int sideToMove, int level)
         set_up_for_search(position, fen, sideToMove);
         best = legal_choice(chess, position);
     }
+    result.m_nScore = root_score(chess, best);
     // The computer always promotes to a queen.
     result.m_szBest = long_move_name(best, is_promotion(before, best) ? chess::kQueen : kNoPromotion, bottomColor);
     return result;
@@ -152,9 +181,9 @@ std::vector<PerftLine> perft_divide(UciGame& game, int depth)
     return lines;
 }
 
-ComputerMove computer_move(const UciGame& game, int level)
+ComputerMove computer_move(const UciGame& game, int level, int plies)
 {
-    ComputerMove result = search_top_side(game.fen(), game.side_to_move(), level);
+    ComputerMove result = search_top_side(game.fen(), game.side_to_move(), level, plies);
     game.restore_board();
     return result;
 }

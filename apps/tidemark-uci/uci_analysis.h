@@ -32,12 +32,18 @@ struct RootScore {
 struct ComputerMove {
     std::vector<RootScore> m_roots;  // in the order they were scored
     std::string m_szBest;            // empty when the side to move has no legal move
+    int m_nScore = 0;                // the best move's root score, as m_roots keeps it
+    int m_nPlies = 0;                // plies looked at, and after a root capture below level 5
+    int m_nDeepestPlies = 0;
+    std::int64_t m_nNodes = 0;
+    double m_fMilliseconds = 0;
 };
 
 // The move play_ai chooses at level (0-4) for the side to move of game, made
-// legal where the search's choice is not. The computer always plays the top
-// side, so the search runs on a copy with the side to move on top; game's
-// position is put back on g_pan afterwards.
-ComputerMove computer_move(const UciGame& game, int level);
+// legal where the search's choice is not; plies (2-8) overrides the level's
+// depth, 0 keeps it. The computer always plays the top side, so the search
+// runs on a copy with the side to move on top; game's position is put back
+// on g_pan afterwards.
+ComputerMove computer_move(const UciGame& game, int level, int plies);
 
 }  // namespace uci

@@ -1,13 +1,13 @@
 #include "uci_session.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <iterator>
 
 #include "chess/perft.h"
-#include "uci_analysis.h"
 
 namespace uci {
 
@@ -16,6 +16,18 @@ namespace {
 constexpr int kMinLevel = 1;
 constexpr int kMaxLevel = chess::kAiLevelCount;
 constexpr int kMinPerftDepth = 1;
+// go depth: the computer always looks at its replies, so depth 1 searches as 2.
+constexpr int kMinGoDepth = 1;
+constexpr int kMaxGoDepth = 8;
+constexpr int kLeastPlies = 2;
+// Our pawn is worth 200, a centipawn of UCI 2 of ours.
+constexpr int kValuePerCentipawn = 2;
+// The king-capture sentinels: 99992 plus the ply number (0-6) of the level
+// that takes the king; the root's move is the first ply, ply number 6 the second.
+constexpr int kSentinelBase = 99992;
+constexpr int kPliesBelowSentinelPly = 8;
+// go arguments that take a value and are accepted without effect: the level decides the time.
+constexpr std::string_view kIgnoredGoValues[] = {"wtime", "btime", "winc", "binc", "movestogo", "nodes", "mate"};
 constexpr std::string_view kNullMove = "0000";
 constexpr std::string_view kWhitespace = " \t\r\n";
 // Piece letters of FEN by piece type; an empty square is a dot.
@@ -266,7 +278,7 @@ void UciSession::on_go(const Words& words)
     if (words.size() >= 2 && words[1] == "perft")
         go_perft(words);
     else
-        go_computer();
+        go_computer(words);
 }
 
 void UciSession::go_perft(const Words& words)
@@ -285,12 +297,51 @@ void UciSession::go_perft(const Words& words)
     m_out << "\nNodes searched: " << total << '\n';
 }
 
-void UciSession::go_computer()
+// go [depth N] [wtime, btime, winc, binc, movestogo, nodes or mate with a
+// value] [infinite | ponder]: depth overrides the level's plies; the rest
+// are read and left to the level.
+void UciSession::go_computer(const Words& words)
 {
-    const ComputerMove move = computer_move(m_game, m_nLevel - kMinLevel);
+    int plies = 0;
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        if (words[i] == "depth") {
+            int depth = 0;
+            if (i + 1 >= words.size() || !parse_number(words[i + 1], kMinGoDepth, kMaxGoDepth, depth)) {
+                error("go depth needs a depth of " + std::to_string(kMinGoDepth) + " to " + std::to_string(kMaxGoDepth));
+                return;
+            }
+            plies = std::max(depth, kLeastPlies);
+            ++i;
+        } else if (std::find(std::begin(kIgnoredGoValues), std::end(kIgnoredGoValues), words[i]) != std::end(kIgnoredGoValues)) {
+            ++i;
+        }
+    }
+    const ComputerMove move = computer_move(m_game, m_nLevel - kMinLevel, plies);
     for (const RootScore& root : move.m_roots)
         m_out << "info string root " << root.m_szMove << ' ' << root.m_nScore << '\n';
+    if (!move.m_szBest.empty())
+        print_search_info(move);
     m_out << "bestmove " << (move.m_szBest.empty() ? kNullMove : std::string_view(move.m_szBest)) << '\n';
+}
+
+// The standard line a GUI shows: the score from the side to move's point of
+// view, in centipawns or, for a king capture the search sees, as a mate in moves.
+void UciSession::print_search_info(const ComputerMove& move) const
+{
+    const int sign = m_game.side_to_move() == chess::kBlack ? 1 : -1;
+    const int value = sign * move.m_nScore;
+    const std::int64_t milliseconds = static_cast<std::int64_t>(move.m_fMilliseconds);
+    const std::int64_t nps = move.m_fMilliseconds > 0 ? static_cast<std::int64_t>(move.m_nNodes * 1000 / move.m_fMilliseconds) : 0;
+    m_out << "info depth " << move.m_nPlies << " seldepth " << move.m_nDeepestPlies << " score ";
+    if (std::abs(value) >= kSentinelBase) {
+        // The ply of the root's line on which the king falls, the root's move being the first.
+        const int capturePly = kPliesBelowSentinelPly - (std::abs(value) - kSentinelBase);
+        const int moves = value > 0 ? (capturePly - 1) / 2 : capturePly / 2 - 1;
+        m_out << "mate " << (value > 0 ? 1 : -1) * std::max(moves, 1);
+    } else {
+        m_out << "cp " << value / kValuePerCentipawn;
+    }
+    m_out << " nodes " << move.m_nNodes << " nps " << nps << " time " << milliseconds << " pv " << move.m_szBest << '\n';
 }
 
 void UciSession::on_display(const Words&)

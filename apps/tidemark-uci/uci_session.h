@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "uci_analysis.h"
 #include "uci_game.h"
 
 // The UCI protocol: one command line in, its answer lines out.
@@ -57,7 +58,8 @@ private:
 
     // Searching
     void go_perft(const Words& words);
-    void go_computer();
+    void go_computer(const Words& words);
+    void print_search_info(const ComputerMove& move) const;
 
     void error(std::string_view message);
 

@@ -273,6 +273,11 @@ public:
     std::int32_t m_nScoredCount = 0;
     // Number of candidates in m_candMove from the last find_all_move.
     std::int32_t m_nCandCount = 0;
+    // Plies the computer looks at whatever the level and the captures (2 to
+    // 8; tidemark-uci's go depth), or 0: set_horizon decides.
+    std::int32_t m_nFixedPlies = 0;
+    // Levels of the search the last play_ai visited, root moves included.
+    std::int64_t m_nSearchNodes = 0;
 
     static std::time_t default_seed_clock() { return std::time(nullptr); }
 
@@ -398,6 +403,8 @@ private:
     // The squares of each side's pieces on g_pan, one bit per square, kept by
     // do_move and undo_move during a search and read afresh when one starts.
     std::uint64_t m_nSideSquares[2] = {0, 0};
+    // A helper's count of the levels it has visited since copy_position.
+    std::int64_t m_nNodes = 0;
     // The root move entered by enter_root_move: its score, the horizon before it, the order of its replies.
     std::int32_t m_nRootStart = 0;
     std::int32_t m_nRootHorizon = 0;

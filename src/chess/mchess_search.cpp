@@ -20,6 +20,8 @@ namespace {
 // Move lists of the search: the root's, then one per ply number below it.
 constexpr int kRootSlot = 7;
 constexpr int kFirstSearchPly = 6;
+// The root and the levels below it, down to ply number 0.
+constexpr int kPlyCount = kRootSlot + 1;
 
 // Search bounds and the sentinel a level returns on a cut-off or a king capture.
 constexpr int kInfinity = 99999;
@@ -244,6 +246,7 @@ int MChess::search_ply(int ply, int alpha, int beta, int score)
     constexpr int kSign = kBlackToMove ? 1 : -1;
     if (!is_slot(ply))
         return score;
+    ++m_nNodes;
     if (ply <= m_nLeafPly || ply == 0)
         return leaf_ply<kBlackToMove>(ply, alpha, beta, score);
     // A leaf level is a few microseconds; a stop is seen at every level above.
@@ -411,6 +414,10 @@ int MChess::scored_leaf_ply(int ply, int alpha, int beta, int score)
 
 void MChess::set_horizon(int level)
 {
+    if (m_nFixedPlies > 0) {
+        m_nLeafPly = std::clamp(kPlyCount - m_nFixedPlies, 0, kFirstSearchPly);
+        return;
+    }
     level = std::clamp(level, 0, kAiLevelCount - 1);
     m_nLeafPly = kFirstSearchPly - level;
     if (level != kDeepestLevel && m_nTopTakes + m_nBottomTakes >= kDeeperTakes)
@@ -437,6 +444,7 @@ void MChess::copy_position(const MChess& owner)
     m_nBottomColor = owner.m_nBottomColor;
     m_nLeafPly = owner.m_nLeafPly;
     m_nKingSquare[0] = m_nKingSquare[1] = -1;
+    m_nNodes = 0;
     std::fill(&m_nKiller[0][0], &m_nKiller[0][0] + kSaveSlotCount * kKillerCount, -1);
     sync_side_squares();
     s_passrcast(kRootSlot);
@@ -449,6 +457,7 @@ MChess::RootEntry MChess::enter_root_move(const MMove& move, int level, const st
     const bool black = top == kBlack;
     const int sign = black ? 1 : -1;
     RootEntry entry;
+    ++m_nNodes;
     do_move(m_pBoard, move, true);
     int bonus = 0;
     if (m_nTopTakes >= kStalemateSkipTakes) {
@@ -604,6 +613,7 @@ int MChess::score_root_moves(int level, MMove& chosen)
     m_nScoredCount = 0;
     std::copy(moves, moves + count, m_plyMove[kRootSlot]);
     m_nPlyCount[kRootSlot] = count;
+    m_nSearchNodes = pool.node_count();
     if (count == 0)
         return 0;
     s_passrcast(kRootSlot);

@@ -29,6 +29,14 @@ struct MChess::SearchPool {
     // and returns when all are done or the search is stopped.
     void search(const MChess& owner, const MMove* moves, int count, int level);
     const RootWork& root(int index) const { return m_roots[index]; }
+    // The levels every thread visited in the last search.
+    std::int64_t node_count() const
+    {
+        std::int64_t nodes = 0;
+        for (const auto& helper : m_helpers)
+            nodes += helper->m_engine.m_nNodes;
+        return nodes;
+    }
 
 private:
     struct Helper {

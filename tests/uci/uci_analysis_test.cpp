@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <map>
+#include <sstream>
 
 #include "uci_session_fixture.h"
 
@@ -10,6 +12,7 @@ constexpr std::string_view kBottoms[] = {"auto", "white", "black"};
 constexpr std::string_view kRootPrefix = "info string root ";
 constexpr std::string_view kBestPrefix = "bestmove ";
 constexpr std::string_view kNodesPrefix = "Nodes searched: ";
+constexpr std::string_view kInfoPrefix = "info depth ";
 
 // What go perft printed: the lines per root move and the total.
 struct Perft {
@@ -18,12 +21,30 @@ struct Perft {
     std::uint64_t m_nTotal = 0;
 };
 
-// What go printed: the root moves with their scores and the move chosen.
+// What go printed: the root moves with their scores, the standard info line
+// as its words by name ("depth", "score", ...), and the move chosen.
 struct Search {
     std::vector<std::string> m_roots;
     std::vector<int> m_scores;
+    std::map<std::string, std::string> m_info;
     std::string m_szBest;
 };
+
+// "info depth 3 seldepth 3 score cp 12 ..." as name and value; the score's value is "cp 12" or "mate 2".
+std::map<std::string, std::string> split_info_line(const std::string& line)
+{
+    std::map<std::string, std::string> fields;
+    std::istringstream words(line.substr(std::string_view("info ").size()));
+    for (std::string name, value; words >> name >> value;) {
+        if (name == "score") {
+            std::string number;
+            words >> number;
+            value += ' ' + number;
+        }
+        fields[name] = value;
+    }
+    return fields;
+}
 
 // Reads "<move>: <count>", the move four or five characters long.
 bool split_perft_line(std::string_view line, std::string& move, std::uint64_t& count)
@@ -61,15 +82,20 @@ protected:
         return result;
     }
 
-    Search go()
+    Search go(std::string_view command = "go")
     {
-        const std::vector<std::string> lines = send("go");
+        const std::vector<std::string> lines = send(command);
         Search result;
         EXPECT_FALSE(lines.empty());
         if (lines.empty())
             return result;
         for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
             const std::string& line = lines[i];
+            if (line.starts_with(kInfoPrefix)) {
+                EXPECT_EQ(i + 2, lines.size()) << "the info line comes just before bestmove";
+                result.m_info = split_info_line(line);
+                continue;
+            }
             EXPECT_TRUE(line.starts_with(kRootPrefix)) << line;
             const std::size_t space = line.rfind(' ');
             result.m_roots.push_back(line.substr(kRootPrefix.size(), space - kRootPrefix.size()));
@@ -266,6 +292,65 @@ TEST_F(UciAnalysisTest, GoNeverAnswersAMoveThatLeavesItsKingAttacked)
     const Search search = go();
     EXPECT_EQ(search.m_roots, (std::vector<std::string>{"c8b8", "c8b7"}));
     EXPECT_TRUE(contains(legal, search.m_szBest)) << search.m_szBest;
+}
+
+TEST_F(UciAnalysisTest, GoEndsWithTheStandardInfoLine)
+{
+    // 1. e4: white is a pawn's centre step up, so black to move scores below
+    // zero from its own side, in centipawns of half our units.
+    send("position startpos moves e2e4");
+    const Search search = go();
+    ASSERT_FALSE(search.m_info.empty());
+    EXPECT_EQ(search.m_info.at("depth"), "2");
+    EXPECT_EQ(search.m_info.at("pv"), search.m_szBest);
+    const int best = score_of(search, search.m_szBest);
+    EXPECT_EQ(search.m_info.at("score"), "cp " + std::to_string(best / 2));
+    EXPECT_GT(std::stoll(search.m_info.at("nodes")), static_cast<long long>(search.m_roots.size()));
+    for (const char* field : {"seldepth", "nps", "time"})
+        EXPECT_GE(std::stoll(search.m_info.at(field)), 0) << field;
+
+    // White to move: the same value seen from white's side.
+    send("position startpos");
+    const Search white = go();
+    EXPECT_EQ(white.m_info.at("score"), "cp " + std::to_string(-score_of(white, white.m_szBest) / 2));
+}
+
+TEST_F(UciAnalysisTest, GoReportsASeenKingCaptureAsMate)
+{
+    // Qh4 mates at once: the king falls on the third ply.
+    send("position startpos moves f2f3 e7e5 g2g4");
+    send("setoption name Level value 2");
+    EXPECT_EQ(go().m_info.at("score"), "mate 1");
+    // White, to move after 2... Qh4#, has no legal move: nothing to score.
+    send("position startpos moves f2f3 e7e5 g2g4 d8h4");
+    EXPECT_TRUE(go().m_info.empty());
+}
+
+TEST_F(UciAnalysisTest, GoDepthOverridesTheLevelsPlies)
+{
+    send("position startpos moves e2e4");
+    struct Case {
+        std::string_view m_szCommand;
+        const char* m_szDepth;
+    };
+    const Case cases[] = {
+        {"go", "2"},
+        {"go depth 4", "4"},
+        {"go depth 1", "2"},  // the replies are always looked at
+        {"go wtime 1000 btime 1000 winc 10 binc 10 depth 3", "3"},
+        {"go movestogo 20 wtime 500 btime 500", "2"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.m_szCommand);
+        EXPECT_EQ(go(test.m_szCommand).m_info.at("depth"), test.m_szDepth);
+    }
+    // The level's own depth comes back once no depth is given.
+    send("setoption name Level value 3");
+    EXPECT_EQ(go().m_info.at("depth"), "4");
+    for (const std::string_view line : {"go depth", "go depth 0", "go depth 9", "go depth deep"}) {
+        SCOPED_TRACE(line);
+        EXPECT_TRUE(is_error(send(line)));
+    }
 }
 
 }  // namespace
