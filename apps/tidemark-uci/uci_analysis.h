@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,25 @@
 // split by root move, and the computer's choice.
 
 namespace uci {
+
+// Lets another thread end a go early: perft keeps the counts of the root
+// moves it finished, the computer the deepest search it finished.
+class SearchControl {
+public:
+    void request_stop();
+    bool stop_requested() const;
+    // Before a go.
+    void clear();
+    // Marks engine as working, where a stop reaches it at once; false when a
+    // stop came first. end() when it is done.
+    bool begin(MChess& engine);
+    void end();
+
+private:
+    mutable std::mutex m_mutex;
+    MChess* m_pEngine = nullptr;
+    bool m_bStop = false;
+};
 
 // Perft
 struct PerftLine {
@@ -21,7 +41,7 @@ struct PerftLine {
 // to move, in the order of that side's move list; a pawn reaching its last row
 // gives one line per promotion piece. g_pan must hold game's position and is
 // left holding it.
-std::vector<PerftLine> perft_divide(UciGame& game, int depth);
+std::vector<PerftLine> perft_divide(UciGame& game, int depth, SearchControl& control);
 
 // Computer opponent
 struct RootScore {
@@ -41,9 +61,11 @@ struct ComputerMove {
 
 // The move play_ai chooses at level (0-4) for the side to move of game, made
 // legal where the search's choice is not; plies (2-8) overrides the level's
-// depth, 0 keeps it. The computer always plays the top side, so the search
+// depth, 0 keeps it. Searched 2 plies deep first and one ply deeper each
+// time up to that depth, so that a stop has a move to answer: the deepest
+// search finished. The computer always plays the top side, so the search
 // runs on a copy with the side to move on top; game's position is put back
 // on g_pan afterwards.
-ComputerMove computer_move(const UciGame& game, int level, int plies);
+ComputerMove computer_move(const UciGame& game, int level, int plies, SearchControl& control);
 
 }  // namespace uci

@@ -339,6 +339,7 @@ TEST_F(UciAnalysisTest, GoDepthOverridesTheLevelsPlies)
         {"go depth 1", "2"},  // the replies are always looked at
         {"go wtime 1000 btime 1000 winc 10 binc 10 depth 3", "3"},
         {"go movestogo 20 wtime 500 btime 500", "2"},
+        {"go movetime 60000", "2"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.m_szCommand);
@@ -347,10 +348,90 @@ TEST_F(UciAnalysisTest, GoDepthOverridesTheLevelsPlies)
     // The level's own depth comes back once no depth is given.
     send("setoption name Level value 3");
     EXPECT_EQ(go().m_info.at("depth"), "4");
-    for (const std::string_view line : {"go depth", "go depth 0", "go depth 9", "go depth deep"}) {
+    for (const std::string_view line : {"go depth", "go depth 0", "go depth 9", "go depth deep", "go movetime", "go movetime -5"}) {
         SCOPED_TRACE(line);
         EXPECT_TRUE(is_error(send(line)));
     }
+}
+
+// A go runs while further lines are read: isready is answered at once, stop
+// ends it with what it has, quit ends it and the session.
+class UciWhileSearchingTest : public UciAnalysisTest {
+protected:
+    // Hands one line to the session without waiting for a go to answer.
+    void send_now(std::string_view line) { m_bRunning = m_session.handle_line(line); }
+
+    std::vector<std::string> lines_so_far() const
+    {
+        std::vector<std::string> lines;
+        std::istringstream answer(m_out.str());
+        for (std::string text; std::getline(answer, text);)
+            lines.push_back(text);
+        return lines;
+    }
+
+    static bool has_line_starting(const std::vector<std::string>& lines, std::string_view start)
+    {
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.starts_with(start); });
+    }
+};
+
+// Perft 7 from the start counts 3 195 901 860 and takes minutes.
+TEST_F(UciWhileSearchingTest, StopEndsAPerftWithTheRootMovesItFinished)
+{
+    constexpr std::uint64_t kPerft7 = 3195901860ULL;
+    send("position startpos");
+    m_out.str("");
+    send_now("go perft 7");
+    send_now("isready");
+    EXPECT_EQ(lines_so_far(), std::vector<std::string>{"readyok"});
+    send_now("stop");
+    const std::vector<std::string> lines = lines_so_far();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[lines.size() - 2], "");
+    ASSERT_TRUE(lines.back().starts_with(kNodesPrefix)) << lines.back();
+    std::uint64_t total = 0;
+    for (std::size_t i = 1; i + 2 < lines.size(); ++i) {
+        std::string move;
+        std::uint64_t count = 0;
+        ASSERT_TRUE(split_perft_line(lines[i], move, count)) << lines[i];
+        total += count;
+    }
+    EXPECT_EQ(std::stoull(lines.back().substr(kNodesPrefix.size())), total);
+    EXPECT_LT(total, kPerft7);
+    EXPECT_TRUE(m_bRunning);
+    // The position is whole again for the next command.
+    EXPECT_EQ(fen(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+}
+
+TEST_F(UciWhileSearchingTest, StopAnswersTheDeepestSearchFinishedAndQuitEndsTheSession)
+{
+    // The computer has taken 12 pieces: level 1 looks 7 plies ahead, after a capture 8.
+    send("position fen r3k3/3q4/8/3b4/8/2NBBN2/PPPQ1PPP/R4RK1 w q - 0 1");
+    const std::vector<std::string> legal = legal_moves();
+    for (const std::string_view last : {"stop", "quit"}) {
+        SCOPED_TRACE(last);
+        m_out.str("");
+        send_now("go");
+        send_now(last);
+        const std::vector<std::string> lines = lines_so_far();
+        ASSERT_FALSE(lines.empty());
+        ASSERT_TRUE(lines.back().starts_with(kBestPrefix)) << lines.back();
+        EXPECT_TRUE(contains(legal, lines.back().substr(kBestPrefix.size()))) << lines.back();
+        ASSERT_TRUE(has_line_starting(lines, kInfoPrefix));
+        const auto info = split_info_line(lines[lines.size() - 2]);
+        EXPECT_LT(std::stoi(info.at("depth")), 7);
+        EXPECT_EQ(m_bRunning, last == "stop");
+    }
+}
+
+TEST_F(UciWhileSearchingTest, MovetimeEndsTheSearchWithTheDeepestFinished)
+{
+    send("position fen r3k3/3q4/8/3b4/8/2NBBN2/PPPQ1PPP/R4RK1 w q - 0 1");
+    const std::vector<std::string> legal = legal_moves();
+    const Search search = go("go movetime 1");
+    EXPECT_TRUE(contains(legal, search.m_szBest)) << search.m_szBest;
+    EXPECT_LT(std::stoi(search.m_info.at("depth")), 7);
 }
 
 }  // namespace
