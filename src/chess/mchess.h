@@ -210,12 +210,13 @@ public:
     // Asks a running play_ai, from any thread, to give up: it returns within a
     // millisecond or two having played nothing and changed no field and no
     // square. The request stands, and every later play_ai returns at once,
-    // until clear_stop.
+    // until clear_stop. perft stops early on it too.
     void stop_search() { m_bStopSearch.store(true, std::memory_order_relaxed); }
     void clear_stop() { m_bStopSearch.store(false, std::memory_order_relaxed); }
     bool stop_requested() const { return m_bStopSearch.load(std::memory_order_relaxed); }
-    // The root moves are shared among count threads (1 to kMaxSearchThreads),
-    // the calling one included; every count gives the same scores and move.
+    // The root moves and their replies are shared among count threads (1 to
+    // kMaxSearchThreads), the calling one included; every count gives the
+    // same scores and move.
     // Starts with the machine's cores, at most kMaxSearchThreads. Never while
     // play_ai runs.
     void set_search_threads(int count);
@@ -351,11 +352,11 @@ private:
         std::int32_t m_nValue = 0;  // kFinal: the value; kReplies: the bound before any reply
         std::int32_t m_nReplyCount = 0;  // kReplies: the replies in list 6
     };
-    // Makes root move number index of list 7 on this engine's board (with its
-    // horizon for the replies) and says how it is searched; the replies stand
-    // in list 6 in the order every engine gives them. leave_root_move takes it back.
-    // The replies go in order when it is given; else in take-code order with
-    // the killers first among the quiet ones, and m_cReplyOrder tells it.
+    // Makes the root move on this engine's board, with its horizon for the
+    // replies, and says how it is searched; leave_root_move takes it back.
+    // The replies stand in list 6, taken in order when it is given, else in
+    // take-code order with killers first among the quiet ones; m_cReplyOrder
+    // holds the order either way.
     RootEntry enter_root_move(const MMove& move, int level, const std::int32_t (&killers)[2], const std::uint8_t* order);
     void leave_root_move(const MMove& move);
     // The entered move searched as one piece with the root's best so far taken
