@@ -279,6 +279,10 @@ public:
     std::int32_t m_nFixedPlies = 0;
     // Levels of the search the last play_ai visited, root moves included.
     std::int64_t m_nSearchNodes = 0;
+    // Every root move and reply searched under no bound from the others, as
+    // a thread could find them when the others are slow: the same scores
+    // and move, found slowly. For tests of that.
+    bool m_bUnboundedSearch = false;
 
     static std::time_t default_seed_clock() { return std::time(nullptr); }
 
@@ -386,6 +390,8 @@ private:
     // The best value among the finished root moves before index that is
     // known to be no better than the plain root loop's best before it.
     int root_bound(const RootWork* roots, int index) const;
+    // The bound for the next reply of root from the replies done.
+    int reply_bound(const RootWork& root) const;
     // Notes the value of one reply of root, searched under rootBound; true when it cut the root move off.
     bool note_reply(RootWork& root, int value, int rootBound) const;
     // What the plain root loop scores root with best as its best so far.

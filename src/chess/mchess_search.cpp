@@ -537,6 +537,8 @@ int MChess::root_bound(const RootWork* roots, int index) const
 {
     const bool black = m_nTopColor == kBlack;
     int bound = black ? -kInfinity : kInfinity;
+    if (m_bUnboundedSearch)
+        return bound;
     for (int i = 0; i < index; ++i) {
         const RootWork& root = roots[i];
         if (!root.m_bFinished || root.m_bCut || root.m_entry.m_eKind == RootKind::kSkipped)
@@ -552,6 +554,8 @@ int MChess::quiet_reply_code(int index) const
     const MMove& reply = m_plyMove[kFirstSearchPly][m_cReplyOrder[index]];
     return reply.m_nTake == kTakeNone ? killer_code(reply) : -1;
 }
+
+int MChess::reply_bound(const RootWork& root) const { return m_bUnboundedSearch ? root.m_entry.m_nValue : root.m_nValue; }
 
 bool MChess::note_reply(RootWork& root, int value, int rootBound) const
 {

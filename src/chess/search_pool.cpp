@@ -141,7 +141,7 @@ void MChess::SearchPool::take_work(Helper& helper, std::unique_lock<std::mutex>&
         }
         const int reply = root.m_nNextReply++;
         const int rootBound = m_pOwner->root_bound(m_roots, index);
-        const int replyBound = root.m_nValue;
+        const int replyBound = m_pOwner->reply_bound(root);
         const bool entered = helper.m_nEntered == index;
         lock.unlock();
         if (!entered) {
