@@ -225,13 +225,17 @@ std::vector<PerftLine> perft_divide(UciGame& game, int depth, SearchControl& con
     return lines;
 }
 
-ComputerMove computer_move(const UciGame& game, int level, int plies, SearchControl& control)
+ComputerMove computer_move(const UciGame& game, const SearchLimits& limits, SearchControl& control)
 {
+    const int level = limits.m_nLevel;
+    const int plies = limits.m_nPlies;
     const std::string fen = game.fen();
     const int side = game.side_to_move();
     UciGame search;
     set_up_for_search(search, fen, side);
     MChess& chess = search.engine();
+    if (limits.m_nThreads > 0)
+        chess.set_search_threads(limits.m_nThreads);
     ComputerMove result;
     if (chess::perft(chess, side, 1) != 0) {
         chess.set_horizon(level);

@@ -43,6 +43,7 @@ constexpr std::string_view kIdentity[] = {
     "id author Tidemark developers",
     "option name Level type spin default 1 min 1 max 5",
     "option name Bottom type combo default auto var auto var white var black",
+    "option name Threads type spin default 0 min 0 max 4",
     "uciok",
 };
 
@@ -235,6 +236,7 @@ void UciSession::on_setoption(const Words& words)
     static constexpr Option kOptions[] = {
         {"Level", &UciSession::set_level},
         {"Bottom", &UciSession::set_bottom},
+        {"Threads", &UciSession::set_threads},
     };
 
     if (words.size() < 2 || words[1] != "name") {
@@ -257,6 +259,8 @@ void UciSession::on_setoption(const Words& words)
 }
 
 bool UciSession::set_level(std::string_view value) { return parse_number(value, kMinLevel, kMaxLevel, m_nLevel); }
+
+bool UciSession::set_threads(std::string_view value) { return parse_number(value, 0, chess::kMaxSearchThreads, m_nThreads); }
 
 bool UciSession::set_bottom(std::string_view value)
 {
@@ -389,8 +393,9 @@ void UciSession::go_computer(const Words& words)
             ++i;
         }
     }
-    start_go([this, plies, moveTime, level = m_nLevel - kMinLevel](std::ostream& out) {
-        const ComputerMove move = run_with_time_limit(moveTime, [&] { return computer_move(m_game, level, plies, m_control); });
+    const SearchLimits limits{m_nLevel - kMinLevel, plies, m_nThreads};
+    start_go([this, limits, moveTime](std::ostream& out) {
+        const ComputerMove move = run_with_time_limit(moveTime, [&] { return computer_move(m_game, limits, m_control); });
         for (const RootScore& root : move.m_roots)
             out << "info string root " << root.m_szMove << ' ' << root.m_nScore << '\n';
         if (!move.m_szBest.empty())

@@ -61,6 +61,7 @@ private:
     // Options
     bool set_level(std::string_view value);
     bool set_bottom(std::string_view value);
+    bool set_threads(std::string_view value);
 
     // Positions
     bool parse_position(const Words& words, PositionCommand& command);
@@ -91,6 +92,7 @@ private:
     // What handle_line writes for one command, sent when it is done.
     std::ostringstream m_answer;
     int m_nLevel = 1;  // as the GUI names it: 1-5
+    int m_nThreads = 0;  // 0: the engine's own choice
     BottomChoice m_eBottom = BottomChoice::Auto;
     PositionCommand m_position;
     UciGame m_game;

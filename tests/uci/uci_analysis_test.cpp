@@ -226,6 +226,21 @@ TEST_F(UciAnalysisTest, GoScoresTheRootMovesThenPlaysALegalOne)
     EXPECT_TRUE(send("position startpos moves e2e4 " + search.m_szBest).empty());
 }
 
+TEST_F(UciAnalysisTest, EveryThreadCountGivesTheSameScoresAndMove)
+{
+    send("position fen r3k3/3q4/8/3b4/8/2NBBN2/PPPQ1PPP/R4RK1 w q - 0 1");
+    send("setoption name Level value 5");
+    const Search automatic = go();
+    for (const std::string_view threads : {"1", "2", "4"}) {
+        SCOPED_TRACE(threads);
+        send("setoption name Threads value " + std::string(threads));
+        const Search search = go();
+        EXPECT_EQ(search.m_roots, automatic.m_roots);
+        EXPECT_EQ(search.m_scores, automatic.m_scores);
+        EXPECT_EQ(search.m_info.at("score"), automatic.m_info.at("score"));
+    }
+}
+
 TEST_F(UciAnalysisTest, GoSearchesForTheSideToMoveWhateverTheBottom)
 {
     // The computer plays the top side: with the side to move fixed at the
