@@ -82,8 +82,11 @@ public:
             respond(request.path, response);
         });
         m_nPort = m_Server.bind_to_any_port("127.0.0.1");
-        // Bound means listening: connections wait until the thread accepts them.
+        // Bound means listening: connections wait until the thread accepts
+        // them. A stop() before the loop runs would be lost, so wait for it.
         m_Thread = std::thread([this] { m_Server.listen_after_bind(); });
+        while (!m_Server.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~LocalHttpsServer()
     {
