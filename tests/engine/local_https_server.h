@@ -5,6 +5,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -101,6 +104,21 @@ public:
         const std::lock_guard lock(m_Mutex);
         m_Answers[path] = Answer{status, std::move(body)};
     }
+    // Every file under `root` at its path below it; in JSON documents the
+    // placeholder "{BASE}" becomes this server's host, as scripts/serve-content
+    // does with the sample content.
+    void serve_files(const std::filesystem::path& root)
+    {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+            if (!entry.is_regular_file())
+                continue;
+            std::ifstream file(entry.path(), std::ios::binary);
+            std::string body((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            if (entry.path().extension() == ".json")
+                replace_all(body, "{BASE}", host());
+            answer("/" + std::filesystem::relative(entry.path(), root).string(), 200, std::move(body));
+        }
+    }
     // "127.0.0.1:PORT", as a remote-host setting names it.
     std::string host() const { return "127.0.0.1:" + std::to_string(m_nPort); }
     std::string url(const std::string& path) const { return "https://" + host() + path; }
@@ -125,6 +143,12 @@ private:
         int status = 0;
         std::string body;
     };
+
+    static void replace_all(std::string& text, const std::string& from, const std::string& to)
+    {
+        for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+    }
 
     void respond(const std::string& path, httplib::Response& response)
     {

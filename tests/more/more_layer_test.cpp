@@ -1,5 +1,3 @@
-#include <filesystem>
-
 #include "bridge/sound_helpers.h"
 #include "engine/core/director.h"
 #include "engine/host/recording_host_bridge.h"
@@ -38,7 +36,7 @@ protected:
     {
         ASSERT_TRUE(engine::set_writable_directory(m_Directory.path()));
         setRemoteHosts({m_Server.host(), "", ""});
-        serve_sample_content();
+        m_Server.serve_files(TIDEMARK_SAMPLE_CONTENT);
         engine::set_asset_search_path({test_support::source_assets()});
         m_pPreviousAudio = engine::set_audio(std::make_unique<engine::RecordingAudio>());
         auto host = std::make_unique<engine::RecordingHostBridge>();
@@ -54,24 +52,6 @@ protected:
         setRemoteHosts({});
         engine::set_host_bridge(std::move(m_pPreviousHost));
         engine::set_audio(std::move(m_pPreviousAudio));
-    }
-
-    void serve_sample_content()
-    {
-        const std::filesystem::path root(TIDEMARK_SAMPLE_CONTENT);
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-            if (!entry.is_regular_file())
-                continue;
-            std::string body = engine::read_file(entry.path().string()).value_or("");
-            if (entry.path().extension() == ".json")
-                replace_all(body, "{BASE}", m_Server.host());
-            m_Server.answer("/" + std::filesystem::relative(entry.path(), root).string(), 200, std::move(body));
-        }
-    }
-    static void replace_all(std::string& text, const std::string& from, const std::string& to)
-    {
-        for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-            text.replace(at, from.size(), to);
     }
 
     // The host's report and every download, then the screen.
