@@ -92,6 +92,8 @@ public:
     bool is_ready() const { return m_bReady; }
     int rate() const { return m_nRate; }
     const std::vector<_IconInfo>& icon_list() const { return m_vIconList; }
+    // The maker's apps the host reported as installed.
+    const std::vector<std::string>& installed_packages() const { return m_vInstalled; }
 
     // Helpers
     // The parts of `text` between the `delimiter` characters.
