@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <ctime>
-#include <memory>
 #include <optional>
 
 #include "bridge/remote_document.h"
@@ -125,29 +124,25 @@ bool loadsAsImage(const std::string& path)
     return !path.empty() && engine::Image::load(path).has_value();
 }
 
-std::unique_ptr<MoreManager>& instance()
-{
-    static std::unique_ptr<MoreManager> manager;
-    return manager;
-}
-
 // Bumped by every new catalogue run and when the manager goes, so that an
 // answer to an earlier run changes nothing.
 std::uint64_t s_nRunGeneration = 0;
 
 }  // namespace
 
+MoreManager* MoreManager::m_Instance = nullptr;
+
 MoreManager* MoreManager::getInstance()
 {
-    std::unique_ptr<MoreManager>& manager = instance();
-    if (!manager)
-        manager.reset(new MoreManager());
-    return manager.get();
+    if (!m_Instance)
+        m_Instance = new MoreManager();
+    return m_Instance;
 }
 
 void MoreManager::closeInstance()
 {
-    instance().reset();
+    delete m_Instance;
+    m_Instance = nullptr;
     g_etcInfo = {};
     ++s_nRunGeneration;
 }

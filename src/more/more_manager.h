@@ -106,6 +106,8 @@ public:
 
 private:
     MoreManager() = default;
+
+    static MoreManager* m_Instance;
     using AnswerHandler = void (MoreManager::*)(const engine::HttpResponse&);
 
     // A GET whose 200 answer goes to `onAnswer` while this catalogue run is
