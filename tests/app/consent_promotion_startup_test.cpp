@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,10 @@
 #include "engine/services/audio.h"
 #include "engine/services/files.h"
 #include "engine/services/settings.h"
+#include "bridge/promotion_entry_points.h"
+#include "bridge/remote_hosts.h"
+#include "engine/services/http.h"
+#include "more/more_layer.h"
 #include "more/more_manager.h"
 #include "scratch_directory.h"
 #include "screen_test_support.h"
@@ -196,6 +201,90 @@ TEST_F(ConsentStartUp, TheOptionsOfferTheGdprButtonOnlyUnderTheRegime)
         ASSERT_EQ(BasePopup::getTopPopupType(), POPUP_KIND_OPTION);
         EXPECT_EQ(BasePopup::getTopPopup()->find_by_tag(14) != nullptr, bOffered);
     }
+}
+
+}  // namespace
+
+namespace {
+
+constexpr const char* CONTENT_HOST = "cdn.test";
+constexpr engine::Vec2 MORE_BUTTON{540, 38};
+
+// The sample content as the content host would serve it, without a network.
+std::unique_ptr<engine::FakeHttp> sample_content_host()
+{
+    auto http = std::make_unique<engine::FakeHttp>();
+    const std::filesystem::path root(TIDEMARK_SAMPLE_CONTENT);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file())
+            continue;
+        std::string body = engine::read_file(entry.path().string()).value_or("");
+        for (std::size_t at = body.find("{BASE}"); at != std::string::npos; at = body.find("{BASE}", at))
+            body.replace(at, 6, CONTENT_HOST);
+        http->serve("https://" + std::string(CONTENT_HOST) + "/" + std::filesystem::relative(entry.path(), root).string(),
+                    200, std::move(body));
+    }
+    return http;
+}
+
+// Start-up with the maker's catalogue reported by the host as the game starts.
+class PromotionStartUp : public ConsentStartUp {
+protected:
+    void SetUp() override
+    {
+        ConsentStartUp::SetUp();
+        engine::set_http(sample_content_host());
+        setRemoteHosts({CONTENT_HOST, "", ""});
+    }
+    void TearDown() override
+    {
+        ConsentStartUp::TearDown();
+        setRemoteHosts({});
+        engine::set_http(nullptr);
+    }
+
+    // A start in the US whose host reports the catalogue at once; the
+    // downloads are answered within the logo's second.
+    void launch_with_catalogue(int noAuto)
+    {
+        MoreManager::closeInstance();
+        launch("US", "en_US");
+        reportMoreSet({"AOS_PACKAGE", "png", "US", "com.quenlab.tidemark", "phone", 1, noAuto});
+        wait(0.1f);
+        ASSERT_TRUE(MoreManager::getInstance()->is_ready());
+        ASSERT_EQ(running(), "LogoLayer");
+    }
+};
+
+TEST_F(PromotionStartUp, TheFirstRunGoesToTheMenuYetUsesUpTheFirstAsk)
+{
+    launch_with_catalogue(1);
+    wait(PAST_THE_LOGO);
+    EXPECT_EQ(running(), "MenuScene");
+    // Had the logo not asked, this first ask would refuse (the host said
+    // never after the logo).
+    EXPECT_TRUE(MoreManager::getInstance()->isMoreViewOk());
+}
+
+TEST_F(PromotionStartUp, LaterRunsGoFromTheLogoToTheGamesUnlessTheHostSaysNever)
+{
+    launch("US", "en_US");  // the first run, which makes the save files
+    struct Case {
+        int noAuto;
+        const char* afterLogo;
+    };
+    for (const Case& c : {Case{0, MoreLayer::SCENE_NAME}, Case{1, "MenuScene"}}) {
+        SCOPED_TRACE(c.noAuto);
+        launch_with_catalogue(c.noAuto);
+        wait(PAST_THE_LOGO);
+        EXPECT_EQ(running(), c.afterLogo);
+    }
+    // The menu's MORE button still shows them (once a starting class is chosen).
+    ASSERT_EQ(BasePopup::getTopPopupType(), POPUP_KIND_CLASS_SELECT);
+    tap_popup_button(15);
+    tap(MORE_BUTTON);
+    EXPECT_EQ(running(), MoreLayer::SCENE_NAME);
+    EXPECT_TRUE(m_pHost->calls_of("doHomepageCall").empty());
 }
 
 }  // namespace
