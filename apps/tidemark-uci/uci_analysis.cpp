@@ -1,6 +1,8 @@
 #include "uci_analysis.h"
 
+#include <algorithm>
 #include <cassert>
+#include <chrono>
 
 #include "chess/perft.h"
 
@@ -14,6 +16,9 @@ using Board = MStone[chess::kBoardSize][chess::kBoardSize];
 constexpr int kRootList = chess::kSaveSlotCount - 1;
 // Legality tests of single moves use the slot the game screen's tests use.
 constexpr int kLegalitySlot = 0;
+// The computer looks at 8 plies minus its horizon, at least 2.
+constexpr int kPliesWithoutHorizon = 8;
+constexpr int kLeastPlies = 2;
 
 void copy_board(const Board from, Board to)
 {
@@ -103,19 +108,40 @@ void set_up_for_search(UciGame& search, const std::string& fen, int sideToMove)
     assert(bSetUp && "a game's own FEN sets up again");
 }
 
-ComputerMove search_top_side(const std::string& fen, int sideToMove, int level)
+// The root score of move in the last play_ai, or 0.
+int root_score(const MChess& chess, const MMove& move)
 {
-    UciGame search;
+    for (int j = 0; j < chess.m_nScoredCount; ++j)
+        if (same_squares(chess.m_scored[j].m_move, move))
+            return chess.m_scored[j].m_nScore;
+    return 0;
+}
+
+// Below the top level a root capture is searched a ply deeper.
+bool searched_deeper(const MChess& chess, int level)
+{
+    const MMove* roots = chess.m_plyMove[kRootList];
+    return level != chess::kAiLevelCount - 1 && std::any_of(roots, roots + chess.m_nPlyCount[kRootList], [](const MMove& move) {
+               return move.m_nTake < chess::kTakeNone || move.m_nTake == chess::kTakeEnPassant;
+           });
+}
+
+// One search of fen at level and plies on search, which is set up afresh.
+ComputerMove search_top_side(UciGame& search, const std::string& fen, int sideToMove, int level, int plies)
+{
     set_up_for_search(search, fen, sideToMove);
     MChess& chess = search.engine();
-    if (chess::perft(chess, sideToMove, 1) == 0)
-        return {};
-
     Board before;
     copy_board(g_pan, before);
+    chess.m_nFixedPlies = plies;
+    const auto start = std::chrono::steady_clock::now();
     chess.play_ai(level);
     const int bottomColor = search.bottom_color();
     ComputerMove result;
+    result.m_fMilliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    result.m_nNodes = chess.m_nSearchNodes;
+    result.m_nPlies = kPliesWithoutHorizon - chess.m_nLeafPly;
+    result.m_nDeepestPlies = result.m_nPlies + (searched_deeper(chess, level) ? 1 : 0);
     result.m_roots = roots_in_scored_order(chess, before, bottomColor);
     MMove best = chess.m_curMove;
     if (chess.is_check(other_color(sideToMove))) {
@@ -123,6 +149,7 @@ ComputerMove search_top_side(const std::string& fen, int sideToMove, int level)
         set_up_for_search(position, fen, sideToMove);
         best = legal_choice(chess, position);
     }
+    result.m_nScore = root_score(chess, best);
     // The computer always promotes to a queen.
     result.m_szBest = long_move_name(best, is_promotion(before, best) ? chess::kQueen : kNoPromotion, bottomColor);
     return result;
@@ -130,31 +157,106 @@ ComputerMove search_top_side(const std::string& fen, int sideToMove, int level)
 
 }  // namespace
 
-std::vector<PerftLine> perft_divide(UciGame& game, int depth)
+void SearchControl::request_stop()
+{
+    const std::lock_guard lock(m_mutex);
+    m_bStop = true;
+    if (m_pEngine != nullptr)
+        m_pEngine->stop_search();
+}
+
+bool SearchControl::stop_requested() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_bStop;
+}
+
+void SearchControl::clear()
+{
+    const std::lock_guard lock(m_mutex);
+    m_bStop = false;
+}
+
+bool SearchControl::begin(MChess& engine)
+{
+    const std::lock_guard lock(m_mutex);
+    if (m_bStop)
+        return false;
+    engine.clear_stop();
+    m_pEngine = &engine;
+    return true;
+}
+
+void SearchControl::end()
+{
+    const std::lock_guard lock(m_mutex);
+    m_pEngine = nullptr;
+}
+
+std::vector<PerftLine> perft_divide(UciGame& game, int depth, SearchControl& control)
 {
     assert(depth >= 1 && depth <= chess::kMaxPerftDepth);
     MChess& chess = game.engine();
+    std::vector<PerftLine> lines;
+    if (!control.begin(chess))
+        return lines;
     const int side = game.side_to_move();
     // The counts below each root move use the slots under this one.
     const int slot = depth - 1;
     MMove moves[chess::kMaxListMoves];
     const int count = chess.find_allmove(moves, 0, side);
-    std::vector<PerftLine> lines;
     for (int i = 0; i < count; ++i) {
         const MMove& move = moves[i];
         const bool bPromotes = is_promotion(g_pan, move);
         chess.s_passrcast(slot);
         chess.do_move(g_pan, move, true);
+        const std::size_t before = lines.size();
         if (!chess.is_check(other_color(side)))
             append_perft_lines(chess, move, bPromotes, side, depth, game.bottom_color(), lines);
         chess.undo_move(g_pan, move, slot);
+        // A root move counted only in part is left out.
+        if (chess.stop_requested()) {
+            lines.resize(before);
+            break;
+        }
     }
+    control.end();
+    chess.clear_stop();
     return lines;
 }
 
-ComputerMove computer_move(const UciGame& game, int level)
+ComputerMove computer_move(const UciGame& game, const SearchLimits& limits, SearchControl& control)
 {
-    ComputerMove result = search_top_side(game.fen(), game.side_to_move(), level);
+    const int level = limits.m_nLevel;
+    const int plies = limits.m_nPlies;
+    const std::string fen = game.fen();
+    const int side = game.side_to_move();
+    UciGame search;
+    set_up_for_search(search, fen, side);
+    MChess& chess = search.engine();
+    if (limits.m_nThreads > 0)
+        chess.set_search_threads(limits.m_nThreads);
+    ComputerMove result;
+    if (chess::perft(chess, side, 1) != 0) {
+        chess.set_horizon(level);
+        const int deepest = plies > 0 ? std::max(plies, kLeastPlies) : kPliesWithoutHorizon - chess.m_nLeafPly;
+        // The first search is short and never stopped: there is always a move.
+        result = search_top_side(search, fen, side, level, kLeastPlies);
+        // Nodes and time count every search of this go.
+        std::int64_t nodes = result.m_nNodes;
+        double milliseconds = result.m_fMilliseconds;
+        for (int depth = kLeastPlies + 1; depth <= deepest && control.begin(chess); ++depth) {
+            ComputerMove deeper = search_top_side(search, fen, side, level, depth);
+            control.end();
+            nodes += deeper.m_nNodes;
+            milliseconds += deeper.m_fMilliseconds;
+            if (chess.stop_requested())
+                break;
+            result = std::move(deeper);
+        }
+        result.m_nNodes = nodes;
+        result.m_fMilliseconds = milliseconds;
+    }
     game.restore_board();
     return result;
 }

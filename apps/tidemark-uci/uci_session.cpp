@@ -1,13 +1,15 @@
 #include "uci_session.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <iterator>
 
 #include "chess/perft.h"
-#include "uci_analysis.h"
 
 namespace uci {
 
@@ -16,6 +18,20 @@ namespace {
 constexpr int kMinLevel = 1;
 constexpr int kMaxLevel = chess::kAiLevelCount;
 constexpr int kMinPerftDepth = 1;
+// go depth: the computer always looks at its replies, so depth 1 searches as 2.
+constexpr int kMinGoDepth = 1;
+constexpr int kMaxGoDepth = 8;
+// A day, in milliseconds: longer than any search.
+constexpr int kMaxMoveTime = 24 * 60 * 60 * 1000;
+constexpr int kLeastPlies = 2;
+// Our pawn is worth 200, a centipawn of UCI 2 of ours.
+constexpr int kValuePerCentipawn = 2;
+// The king-capture sentinels: 99992 plus the ply number (0-6) of the level
+// that takes the king; the root's move is the first ply, ply number 6 the second.
+constexpr int kSentinelBase = 99992;
+constexpr int kPliesBelowSentinelPly = 8;
+// go arguments that take a value and are accepted without effect: the level decides the time.
+constexpr std::string_view kIgnoredGoValues[] = {"wtime", "btime", "winc", "binc", "movestogo", "nodes", "mate"};
 constexpr std::string_view kNullMove = "0000";
 constexpr std::string_view kWhitespace = " \t\r\n";
 // Piece letters of FEN by piece type; an empty square is a dot.
@@ -27,6 +43,7 @@ constexpr std::string_view kIdentity[] = {
     "id author Tidemark developers",
     "option name Level type spin default 1 min 1 max 5",
     "option name Bottom type combo default auto var auto var white var black",
+    "option name Threads type spin default 0 min 0 max 4",
     "uciok",
 };
 
@@ -99,6 +116,8 @@ UciSession::UciSession(std::ostream& out) : m_out(out)
     set_position(m_position);
 }
 
+UciSession::~UciSession() { stop_go(); }
+
 bool UciSession::handle_line(std::string_view line)
 {
     using Handler = void (UciSession::*)(const Words&);
@@ -106,8 +125,7 @@ bool UciSession::handle_line(std::string_view line)
         std::string_view m_szName;
         Handler m_pHandler;
     };
-    // stop, ponderhit, debug and register need nothing: every search has
-    // finished before the next line is read.
+    // ponderhit, debug and register need nothing.
     static constexpr Command kCommands[] = {
         {"uci", &UciSession::on_uci},
         {"isready", &UciSession::on_isready},
@@ -116,7 +134,6 @@ bool UciSession::handle_line(std::string_view line)
         {"position", &UciSession::on_position},
         {"go", &UciSession::on_go},
         {"d", &UciSession::on_display},
-        {"stop", &UciSession::on_ignored},
         {"ponderhit", &UciSession::on_ignored},
         {"debug", &UciSession::on_ignored},
         {"register", &UciSession::on_ignored},
@@ -125,25 +142,84 @@ bool UciSession::handle_line(std::string_view line)
     const Words words = split_words(line);
     if (words.empty())
         return true;
-    if (words.front() == "quit")
-        return false;
+    if (words.front() == "quit" || words.front() == "stop") {
+        stop_go();
+        return words.front() != "quit";
+    }
+    if (words.front() != "isready")
+        wait_for_go();
     const auto* const command = std::find_if(std::begin(kCommands), std::end(kCommands),
                                              [&](const Command& entry) { return entry.m_szName == words.front(); });
     if (command == std::end(kCommands))
         error("unknown command " + std::string(words.front()));
     else
         (this->*command->m_pHandler)(words);
-    m_out.flush();
+    write(m_answer.str());
+    m_answer.str("");
     return true;
+}
+
+ComputerMove UciSession::run_with_time_limit(int milliseconds, const std::function<ComputerMove()>& search)
+{
+    if (milliseconds < 0)
+        return search();
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool bFinished = false;
+    std::thread timer([&] {
+        std::unique_lock lock(mutex);
+        if (!finished.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] { return bFinished; }))
+            m_control.request_stop();
+    });
+    ComputerMove move = search();
+    {
+        const std::lock_guard lock(mutex);
+        bFinished = true;
+    }
+    finished.notify_all();
+    timer.join();
+    return move;
+}
+
+void UciSession::wait_for_go()
+{
+    if (m_go.joinable())
+        m_go.join();
+}
+
+void UciSession::stop_go()
+{
+    m_control.request_stop();
+    wait_for_go();
+}
+
+void UciSession::start_go(std::function<void(std::ostream&)> work)
+{
+    wait_for_go();
+    m_control.clear();
+    m_go = std::thread([this, work = std::move(work)] {
+        std::ostringstream answer;
+        work(answer);
+        write(answer.str());
+    });
+}
+
+void UciSession::write(std::string_view text)
+{
+    if (text.empty())
+        return;
+    const std::lock_guard lock(m_outLock);
+    m_out << text;
+    m_out.flush();
 }
 
 void UciSession::on_uci(const Words&)
 {
     for (const std::string_view line : kIdentity)
-        m_out << line << '\n';
+        m_answer << line << '\n';
 }
 
-void UciSession::on_isready(const Words&) { m_out << "readyok\n"; }
+void UciSession::on_isready(const Words&) { m_answer << "readyok\n"; }
 
 void UciSession::on_ucinewgame(const Words&) { set_position(PositionCommand{}); }
 
@@ -160,6 +236,7 @@ void UciSession::on_setoption(const Words& words)
     static constexpr Option kOptions[] = {
         {"Level", &UciSession::set_level},
         {"Bottom", &UciSession::set_bottom},
+        {"Threads", &UciSession::set_threads},
     };
 
     if (words.size() < 2 || words[1] != "name") {
@@ -182,6 +259,8 @@ void UciSession::on_setoption(const Words& words)
 }
 
 bool UciSession::set_level(std::string_view value) { return parse_number(value, kMinLevel, kMaxLevel, m_nLevel); }
+
+bool UciSession::set_threads(std::string_view value) { return parse_number(value, 0, chess::kMaxSearchThreads, m_nThreads); }
 
 bool UciSession::set_bottom(std::string_view value)
 {
@@ -266,7 +345,7 @@ void UciSession::on_go(const Words& words)
     if (words.size() >= 2 && words[1] == "perft")
         go_perft(words);
     else
-        go_computer();
+        go_computer(words);
 }
 
 void UciSession::go_perft(const Words& words)
@@ -277,40 +356,92 @@ void UciSession::go_perft(const Words& words)
               std::to_string(chess::kMaxPerftDepth));
         return;
     }
-    std::uint64_t total = 0;
-    for (const PerftLine& line : perft_divide(m_game, depth)) {
-        m_out << line.m_szMove << ": " << line.m_nNodes << '\n';
-        total += line.m_nNodes;
-    }
-    m_out << "\nNodes searched: " << total << '\n';
+    start_go([this, depth](std::ostream& out) {
+        std::uint64_t total = 0;
+        for (const PerftLine& line : perft_divide(m_game, depth, m_control)) {
+            out << line.m_szMove << ": " << line.m_nNodes << '\n';
+            total += line.m_nNodes;
+        }
+        out << "\nNodes searched: " << total << '\n';
+    });
 }
 
-void UciSession::go_computer()
+// go [depth N] [movetime MS] [wtime, btime, winc, binc, movestogo, nodes or
+// mate with a value] [infinite | ponder]: depth overrides the level's plies,
+// movetime ends the search after that time with the deepest search finished;
+// the rest are read and left to the level.
+void UciSession::go_computer(const Words& words)
 {
-    const ComputerMove move = computer_move(m_game, m_nLevel - kMinLevel);
-    for (const RootScore& root : move.m_roots)
-        m_out << "info string root " << root.m_szMove << ' ' << root.m_nScore << '\n';
-    m_out << "bestmove " << (move.m_szBest.empty() ? kNullMove : std::string_view(move.m_szBest)) << '\n';
+    int plies = 0;
+    int moveTime = -1;
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        if (words[i] == "movetime") {
+            if (i + 1 >= words.size() || !parse_number(words[i + 1], 0, kMaxMoveTime, moveTime)) {
+                error("go movetime needs milliseconds");
+                return;
+            }
+            ++i;
+        } else if (words[i] == "depth") {
+            int depth = 0;
+            if (i + 1 >= words.size() || !parse_number(words[i + 1], kMinGoDepth, kMaxGoDepth, depth)) {
+                error("go depth needs a depth of " + std::to_string(kMinGoDepth) + " to " + std::to_string(kMaxGoDepth));
+                return;
+            }
+            plies = depth;
+            ++i;
+        } else if (std::find(std::begin(kIgnoredGoValues), std::end(kIgnoredGoValues), words[i]) != std::end(kIgnoredGoValues)) {
+            ++i;
+        }
+    }
+    const SearchLimits limits{m_nLevel - kMinLevel, plies, m_nThreads};
+    start_go([this, limits, moveTime](std::ostream& out) {
+        const ComputerMove move = run_with_time_limit(moveTime, [&] { return computer_move(m_game, limits, m_control); });
+        for (const RootScore& root : move.m_roots)
+            out << "info string root " << root.m_szMove << ' ' << root.m_nScore << '\n';
+        if (!move.m_szBest.empty())
+            print_search_info(move, out);
+        out << "bestmove " << (move.m_szBest.empty() ? kNullMove : std::string_view(move.m_szBest)) << '\n';
+    });
+}
+
+// The standard line a GUI shows: the score from the side to move's point of
+// view, in centipawns or, for a king capture the search sees, as a mate in moves.
+void UciSession::print_search_info(const ComputerMove& move, std::ostream& out) const
+{
+    const int sign = m_game.side_to_move() == chess::kBlack ? 1 : -1;
+    const int value = sign * move.m_nScore;
+    const std::int64_t milliseconds = static_cast<std::int64_t>(move.m_fMilliseconds);
+    const std::int64_t nps = move.m_fMilliseconds > 0 ? static_cast<std::int64_t>(move.m_nNodes * 1000 / move.m_fMilliseconds) : 0;
+    out << "info depth " << move.m_nPlies << " seldepth " << move.m_nDeepestPlies << " score ";
+    if (std::abs(value) >= kSentinelBase) {
+        // The ply of the root's line on which the king falls, the root's move being the first.
+        const int capturePly = kPliesBelowSentinelPly - (std::abs(value) - kSentinelBase);
+        const int moves = value > 0 ? (capturePly - 1) / 2 : capturePly / 2 - 1;
+        out << "mate " << (value > 0 ? 1 : -1) * std::max(moves, 1);
+    } else {
+        out << "cp " << value / kValuePerCentipawn;
+    }
+    out << " nodes " << move.m_nNodes << " nps " << nps << " time " << milliseconds << " pv " << move.m_szBest << '\n';
 }
 
 void UciSession::on_display(const Words&)
 {
     const MChess& chess = m_game.engine();
     const int bottomColor = m_game.bottom_color();
-    m_out << "  ";
+    m_answer << "  ";
     for (int col = 0; col < chess::kBoardSize; ++col)
-        m_out << ' ' << static_cast<char>('a' + chess::file_of(col, bottomColor));
-    m_out << '\n';
+        m_answer << ' ' << static_cast<char>('a' + chess::file_of(col, bottomColor));
+    m_answer << '\n';
     for (int row = 0; row < chess::kBoardSize; ++row) {
-        m_out << row << ' ';
+        m_answer << row << ' ';
         for (int col = 0; col < chess::kBoardSize; ++col)
-            m_out << ' ' << piece_letter(chess.get_type(row, col));
-        m_out << "  " << chess::rank_of(row, bottomColor) + 1 << '\n';
+            m_answer << ' ' << piece_letter(chess.get_type(row, col));
+        m_answer << "  " << chess::rank_of(row, bottomColor) + 1 << '\n';
     }
-    m_out << "Bottom: " << color_name(bottomColor) << '\n';
-    m_out << "Fen: " << m_game.fen() << '\n';
+    m_answer << "Bottom: " << color_name(bottomColor) << '\n';
+    m_answer << "Fen: " << m_game.fen() << '\n';
 }
 
-void UciSession::error(std::string_view message) { m_out << "info string error " << message << '\n'; }
+void UciSession::error(std::string_view message) { m_answer << "info string error " << message << '\n'; }
 
 }  // namespace uci

@@ -8,6 +8,7 @@
 
 #include "bridge/host_calls.h"
 #include "bridge/host_setters.h"
+#include "bridge/promotion_entry_points.h"
 #include "engine/core/director.h"
 #include "engine/core/main_thread.h"
 
@@ -24,16 +25,18 @@ constexpr const char* kTextArgument = "(Ljava/lang/String;)V";
 constexpr const char* kTextResult = "()Ljava/lang/String;";
 constexpr const char* kStorePage = "https://play.google.com/store/apps/details?id=";
 constexpr char kSignInMessage = 'g';
+constexpr const char* kCatalogueIdKind = "AOS_PACKAGE";
+constexpr const char* kCatalogueImageType = "png";
+constexpr const char* kCatalogueExtra = "desktop";
+constexpr int kCatalogueColumnLayout = 1;
 // What watching the desktop's stand-in rewarded advert grants, and how long
 // it "plays" (game seconds).
 constexpr int kRewardUndoItems = 3;
 constexpr float kRewardAdvertSeconds = 1.0f;
 
-// Calls a phone's host answers only by doing something the desktop has no
-// counterpart for (adverts, analytics, achievements): the log line is all.
-constexpr std::array<std::pair<const char*, const char*>, 14> kLoggedOnly{{
-    {"doLeaderboards", kNoArguments},
-    {"doAchievement", kNoArguments},
+// Calls a phone's host answers out of the player's sight (adverts, analytics,
+// unlocking achievements, the cloud copy): the log line is all.
+constexpr std::array<std::pair<const char*, const char*>, 12> kLoggedOnly{{
     {"dofirstAi", kNoArguments},
     {"dofirstMulti", kNoArguments},
     {"dofirstGibo", kNoArguments},
@@ -48,15 +51,27 @@ constexpr std::array<std::pair<const char*, const char*>, 14> kLoggedOnly{{
     {"doFirebaseAnalytics", kTextArgument},
 }};
 
-// Pages whose address only the phone's host knows; the desktop names them.
-constexpr std::array<std::pair<const char*, const char*>, 6> kNamedLinks{{
-    {"doHomepageCall", kNoArguments},
-    {"doFacebookQuenlab", kNoArguments},
-    {"doYoutubeQuenlab", kNoArguments},
-    {"doEtcLink", kNoArguments},
-    {"doHelp", kNoArguments},
-    {"doWikipedia", "(I)V"},
+struct PhoneOnlyCall {
+    const char* method;
+    const char* signature;
+    const char* toast;
+};
+
+// Buttons whose call opens something only the phone has (its game services,
+// its share sheet, pages whose addresses only the phone's host knows): the
+// desktop says what would happen instead of answering with a click alone.
+constexpr std::array<PhoneOnlyCall, 8> kPhoneOnly{{
+    {"doLeaderboards", kNoArguments, "Opens the leaderboard on a phone"},
+    {"doAchievement", kNoArguments, "Opens the achievements on a phone"},
+    {"doHomepageCall", kNoArguments, "Opens the maker's home page on a phone"},
+    {"doFacebookQuenlab", kNoArguments, "Opens the maker's community page on a phone"},
+    {"doYoutubeQuenlab", kNoArguments, "Opens the maker's video channel on a phone"},
+    {"doEtcLink", kNoArguments, "Shares the game on a phone"},
+    {"doHelp", kNoArguments, "Opens customer support on a phone"},
+    {"doWikipedia", "(I)V", "Opens the rules of chess on a phone"},
 }};
+constexpr const char* kStorePageToast = "Opens the store page on a phone";
+constexpr const char* kWebPageToast = "Opens the page in a browser on a phone";
 
 const std::string& text_argument(Arguments args)
 {
@@ -88,6 +103,13 @@ void grant_reward_later()
         kRewardAdvertSeconds);
 }
 
+// Opens `url` where the desktop can, else shows what the phone would do.
+void open_or_tell(const DesktopHostSetup& setup, const std::string& url, const char* toast)
+{
+    if (!setup.openLink(url))
+        setup.showToast(toast);
+}
+
 void add_activity_methods(engine::TableHostBridge& bridge, const DesktopHostSetup& setup)
 {
     const auto add = [&bridge](const char* method, const char* signature, engine::TableHostBridge::Handler handler) {
@@ -95,14 +117,14 @@ void add_activity_methods(engine::TableHostBridge& bridge, const DesktopHostSetu
     };
     for (const auto& [method, signature] : kLoggedOnly)
         add(method, signature, [](Arguments) { return HostValue{}; });
-    for (const auto& [method, signature] : kNamedLinks) {
-        add(method, signature, [openLink = setup.openLink, method](Arguments) {
-            openLink(method);
+    for (const PhoneOnlyCall& call : kPhoneOnly) {
+        add(call.method, call.signature, [showToast = setup.showToast, toast = call.toast](Arguments) {
+            showToast(toast);
             return HostValue{};
         });
     }
-    add("doGameCall", kTextArgument, [openLink = setup.openLink](Arguments args) {
-        openLink(kStorePage + text_argument(args));
+    add("doGameCall", kTextArgument, [setup](Arguments args) {
+        open_or_tell(setup, kStorePage + text_argument(args), kStorePageToast);
         return HostValue{};
     });
     add("doToastMessage", kTextArgument, [showToast = setup.showToast](Arguments args) {
@@ -128,8 +150,8 @@ void add_consent_methods(engine::TableHostBridge& bridge, const DesktopHostSetup
     const auto answer = [](std::string text) {
         return [text = std::move(text)](Arguments) { return HostValue{text}; };
     };
-    const auto open_url = [openLink = setup.openLink](Arguments args) {
-        openLink(text_argument(args));
+    const auto open_url = [setup](Arguments args) {
+        open_or_tell(setup, text_argument(args), kWebPageToast);
         return HostValue{};
     };
     bridge.add(kGdprClass, "gdpr_getCountry", kTextResult, answer(setup.country));
@@ -140,6 +162,13 @@ void add_consent_methods(engine::TableHostBridge& bridge, const DesktopHostSetup
 }
 
 }  // namespace
+
+void report_catalogue(const std::string& country)
+{
+    const MoreSetReport report{kCatalogueIdKind, kCatalogueImageType, country, std::string(kPackageName),
+                               kCatalogueExtra, kCatalogueColumnLayout, 0};
+    engine::post_to_main_thread([report] { reportMoreSet(report); });
+}
 
 std::unique_ptr<engine::TableHostBridge> make_desktop_host(DesktopHostSetup setup)
 {

@@ -8,7 +8,9 @@
 
 // The host application of the desktop program: what the phone's activity and
 // utility classes do, reduced to what a desktop can show. Every call is
-// logged by the table bridge; links are printed, toasts shown.
+// logged by the table bridge; toasts are shown, and a call the desktop has
+// no counterpart for (leaderboards, sharing, the maker's pages) shows a toast
+// saying what the phone would do. Web addresses go to openLink.
 namespace tidemark {
 
 struct DesktopHostSetup {
@@ -16,12 +18,19 @@ struct DesktopHostSetup {
     std::string country;   // e.g. "KR"
     // Shows a short notice over the running screen.
     std::function<void(const std::string& text)> showToast;
-    // Tells the player about a page or store entry a phone would open.
-    std::function<void(const std::string& link)> openLink;
+    // Opens or names a web page a phone would open (a store entry, the terms);
+    // true when it was opened, false when it was only named, and then a toast
+    // says what the phone would do.
+    std::function<bool(const std::string& url)> openLink;
 };
 
 inline constexpr const char* kPackageName = "com.quenlab.tidemark";
 
 std::unique_ptr<engine::TableHostBridge> make_desktop_host(DesktopHostSetup setup);
+
+// What a phone's cross-promotion class reports once the game runs: this app
+// by package name, PNG images, the column layout. Taken on the main thread's
+// next turn, after the game has started.
+void report_catalogue(const std::string& country);
 
 }  // namespace tidemark

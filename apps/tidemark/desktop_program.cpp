@@ -24,6 +24,7 @@
 #include "script.h"
 #include "script_runner.h"
 #include "toast_presenter.h"
+#include "web_browser.h"
 
 namespace tidemark {
 namespace {
@@ -76,7 +77,9 @@ void install_services(const ProgramOptions& options)
     engine::set_settings(
         std::make_unique<engine::Settings>(engine::writable_directory() + std::string(engine::kSettingsFileName)));
     engine::set_audio(engine::make_mixer_audio());
-    engine::set_http(engine::make_curl_http());
+    engine::HttpOptions http;
+    http.strCaFile = options.caFile;
+    engine::set_http(engine::make_curl_http(std::move(http)));
     setRemoteHosts({options.cdnHost, options.policyHost, options.gdprHost});
     // Online play reaches the room service named by --rooms.
     if (const auto endpoints = rooms::parse_endpoints(options.roomsAddress))
@@ -101,6 +104,16 @@ std::unique_ptr<engine::View> make_view(bool bOffscreen)
     return engine::View::create_window(AppDelegate::VIEW_TITLE);
 }
 
+// A page the phone would open: in the browser with --open-links, else (or
+// when that fails) named on standard error.
+bool open_link(const std::string& url, bool bOpen)
+{
+    if (bOpen && open_in_browser(url))
+        return true;
+    std::cerr << "tidemark: open " << url << "\n";
+    return false;
+}
+
 // The desktop host for as long as it lives; its toasts go to `toasts`,
 // which must outlive it.
 class InstalledHost {
@@ -111,12 +124,14 @@ public:
             options.language,
             options.country,
             [&toasts](const std::string& text) { toasts.show(text); },
-            [](const std::string& link) { std::cerr << "tidemark: open " << link << "\n"; },
+            [bOpen = options.openLinks](const std::string& url) { return open_link(url, bOpen); },
         }));
         // What the phone's activity reports as it starts.
         const auto bytes = [](const std::string& text) { return std::span<const char>(text.data(), text.size()); };
         setCountryLangVername(bytes(options.country), bytes(options.language), bytes(TIDEMARK_VERSION));
         setRewardAdLoaded();
+        if (!options.cdnHost.empty())
+            report_catalogue(options.country);
     }
     ~InstalledHost() { engine::set_host_bridge(nullptr); }
     InstalledHost(const InstalledHost&) = delete;

@@ -25,7 +25,7 @@ struct Flag {
 
 // Every flag, its field and its help line: what the parser reads and what
 // --help (and the man page made from it) shows.
-constexpr std::array<Flag, 15> kFlags{{
+constexpr std::array<Flag, 17> kFlags{{
     {"--data-dir", &ProgramOptions::dataDirectory, "DIR", "where saves and settings live (default $XDG_DATA_HOME/tidemark)"},
     {"--assets", &ProgramOptions::assetsDirectory, "DIR", "where the game's images, sounds and fonts are"},
     {"--lang", &ProgramOptions::language, "CODE", "device language, e.g. ko_KR (default from the locale)"},
@@ -35,11 +35,13 @@ constexpr std::array<Flag, 15> kFlags{{
     {"--cdn-host", &ProgramOptions::cdnHost, "HOST", "content host (policy version, cross-promotion)"},
     {"--policy-host", &ProgramOptions::policyHost, "HOST", "terms and privacy pages"},
     {"--gdpr-host", &ProgramOptions::gdprHost, "HOST", "GDPR information page"},
+    {"--ca-file", &ProgramOptions::caFile, "FILE", "trust these certificate authorities for https instead of the system's"},
     {"--offscreen", &ProgramOptions::offscreen, "", "draw into memory, no window"},
     {"--realtime", &ProgramOptions::realtime, "", "offscreen and scripted frames at 60 per second, not as fast as possible"},
     {"--script", &ProgramOptions::scriptFile, "FILE", "run the commands in FILE"},
     {"--game", &ProgramOptions::game, "MODE", "start in a game: ai[:LEVEL 1-5[:white|black]], two, replay:SLOT 1-50"},
     {"--log", &ProgramOptions::log, "", "print one line per event"},
+    {"--open-links", &ProgramOptions::openLinks, "", "open web pages (store, terms) in the system browser, not just print them"},
     {"--help", &ProgramOptions::help, "", "print this text"},
     {"--version", &ProgramOptions::version, "", "print the version"},
 }};
@@ -51,6 +53,10 @@ constexpr const char* kScriptLines =
 
 constexpr std::string_view kDefaultLanguage = "en_US";
 constexpr std::string_view kDefaultCountry = "US";
+// A phone names Indonesian by Java's old code, "in_ID"; the system locale by
+// today's, "id_ID".
+constexpr std::string_view kLocaleIndonesian = "id";
+constexpr std::string_view kPhoneIndonesian = "in";
 constexpr std::string_view kDefaultRoomsHost = "127.0.0.1";  // a server started on this machine
 static_assert(rooms::kDefaultPort == 7457, "the --rooms help line names the server's default port");
 
@@ -158,9 +164,12 @@ LocaleCodes locale_codes(std::string_view locale)
     if (code.empty() || code == "C" || code == "POSIX")
         return {std::string(kDefaultLanguage), std::string(kDefaultCountry)};
     const std::size_t underscore = code.find('_');
+    std::string language(code);
+    if (code.substr(0, underscore) == kLocaleIndonesian)
+        language.replace(0, kLocaleIndonesian.size(), kPhoneIndonesian);
     if (underscore == std::string_view::npos)
-        return {std::string(code), {}};
-    return {std::string(code), std::string(code.substr(underscore + 1))};
+        return {language, {}};
+    return {language, std::string(code.substr(underscore + 1))};
 }
 
 ParsedOptions parse_program_options(std::span<const std::string_view> args, const EnvironmentLookup& environment,

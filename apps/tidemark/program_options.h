@@ -19,11 +19,13 @@ struct ProgramOptions {
     std::string cdnHost;          // remote hosts; empty makes their fetches fail
     std::string policyHost;
     std::string gdprHost;
+    std::string caFile;           // certificate authorities trusted for https; empty: the system's
     std::string scriptFile;       // run these commands instead of waiting for a player
     std::string game;             // open the game screen at once: ai[:LEVEL[:white|black]], two, replay:SLOT
     bool offscreen = false;
     bool realtime = false;        // a script's waits take real time, frames paced at 60 per second
     bool log = false;
+    bool openLinks = false;       // web pages go to the system browser instead of being printed
     bool help = false;
     bool version = false;
 };
@@ -49,7 +51,8 @@ struct LocaleCodes {
 };
 
 // "ko_KR.UTF-8" gives language "ko_KR" and country "KR"; "de" gives "de" and
-// no country; "", "C" and "POSIX" give "en_US" and "US".
+// no country; "", "C" and "POSIX" give "en_US" and "US". Indonesian is named
+// as a phone names it: "id_ID" gives "in_ID".
 LocaleCodes locale_codes(std::string_view locale);
 
 // The --help text.

@@ -495,7 +495,7 @@ int MChess::find_allmove(MMove* list, int start, int color)
     if (list == nullptr || start < 0 || !is_side(color))
         return start;
     sync_side_squares();
-    const int count = append_moves(list, start, color, [](int, int) {});
+    const int count = append_moves(list, start, color, [](int, int, int, int) {});
     sort_by_take(list, count);
     return count;
 }

@@ -210,12 +210,13 @@ public:
     // Asks a running play_ai, from any thread, to give up: it returns within a
     // millisecond or two having played nothing and changed no field and no
     // square. The request stands, and every later play_ai returns at once,
-    // until clear_stop.
+    // until clear_stop. perft stops early on it too.
     void stop_search() { m_bStopSearch.store(true, std::memory_order_relaxed); }
     void clear_stop() { m_bStopSearch.store(false, std::memory_order_relaxed); }
     bool stop_requested() const { return m_bStopSearch.load(std::memory_order_relaxed); }
-    // The root moves are shared among count threads (1 to kMaxSearchThreads),
-    // the calling one included; every count gives the same scores and move.
+    // The root moves and their replies are shared among count threads (1 to
+    // kMaxSearchThreads), the calling one included; every count gives the
+    // same scores and move.
     // Starts with the machine's cores, at most kMaxSearchThreads. Never while
     // play_ai runs.
     void set_search_threads(int count);
@@ -273,6 +274,15 @@ public:
     std::int32_t m_nScoredCount = 0;
     // Number of candidates in m_candMove from the last find_all_move.
     std::int32_t m_nCandCount = 0;
+    // Plies the computer looks at whatever the level and the captures (2 to
+    // 8; tidemark-uci's go depth), or 0: set_horizon decides.
+    std::int32_t m_nFixedPlies = 0;
+    // Levels of the search the last play_ai visited, root moves included.
+    std::int64_t m_nSearchNodes = 0;
+    // Every root move and reply searched under no bound from the others, as
+    // a thread could find them when the others are slow: the same scores
+    // and move, found slowly. For tests of that.
+    bool m_bUnboundedSearch = false;
 
     static std::time_t default_seed_clock() { return std::time(nullptr); }
 
@@ -285,7 +295,7 @@ private:
     // is_check within a search, where the side squares are known.
     bool king_in_reach(int color);
     // find_allmove without the sort: the candidates in generation order, each
-    // also passed to note(index, take).
+    // also passed to note(index, take, from-square, to-square).
     template <class Note>
     int append_moves(MMove* list, int start, int color, Note&& note);
     // Square index (row * 8 + column) of color's king on g_pan, or -1.
@@ -303,6 +313,13 @@ private:
     // One level of the search for black (kBlack) or white to move.
     template <bool kBlackToMove>
     int search_ply(int ply, int alpha, int beta, int score);
+    // Makes code (see killer_code) the first of killers, the old first the second.
+    static void push_killer(std::int32_t (&killers)[2], int code);
+    static constexpr int killer_code(int fromSquare, int toSquare) { return fromSquare << 6 | toSquare; }
+    static int killer_code(const MMove& move)
+    {
+        return killer_code(move.m_nFromRow * chess::kBoardSize + move.m_nFromCol, move.m_nToRow * chess::kBoardSize + move.m_nToCol);
+    }
     // A leaf level: the best score of the side's moves without searching replies.
     template <bool kBlackToMove>
     int leaf_ply(int ply, int alpha, int beta, int score);
@@ -327,19 +344,58 @@ private:
     MChess(HelperTag, const MChess& owner, MStone (*board)[chess::kBoardSize]);
     // Takes the owner's position and game state, ready to search root moves.
     void copy_position(const MChess& owner);
-    // What one root move scored; a move that stalemates late in the game is not scored.
-    struct RootResult {
-        std::int32_t m_nValue = 0;
-        bool m_bScored = false;
-        // The human has no move after it, so its value stands whatever the bound.
-        bool m_bFinal = false;
+    // How the search of one root move goes, as the engine that makes it finds out.
+    enum class RootKind : std::uint8_t {
+        kSkipped,   // it stalemates late in the game: not scored
+        kFinal,     // the human has no reply, or one takes the king: its value is known
+        kWhole,     // the level below it is a leaf level: searched as one piece
+        kReplies,   // each reply at the first level is searched on its own
     };
-    // Makes move, searches the replies with the root's best so far taken as
-    // bound, and takes the move back.
-    RootResult search_root_move(const MMove& move, int level, int bound);
-    // The best value among the scored moves before index that are done: never
-    // better than the plain root loop's best before it.
-    int root_bound(const RootResult* results, const bool* done, int index) const;
+    struct RootEntry {
+        RootKind m_eKind = RootKind::kSkipped;
+        std::int32_t m_nValue = 0;  // kFinal: the value; kReplies: the bound before any reply
+        std::int32_t m_nReplyCount = 0;  // kReplies: the replies in list 6
+    };
+    // Makes the root move on this engine's board, with its horizon for the
+    // replies, and says how it is searched; leave_root_move takes it back.
+    // The replies stand in list 6, taken in order when it is given, else in
+    // take-code order with killers first among the quiet ones; m_cReplyOrder
+    // holds the order either way.
+    RootEntry enter_root_move(const MMove& move, int level, const std::int32_t (&killers)[2], const std::uint8_t* order);
+    void leave_root_move(const MMove& move);
+    // The entered move searched as one piece with the root's best so far taken
+    // as bound; final when the human has no reply, so the value stands whatever the bound.
+    int search_whole_root(int bound, bool& bFinal);
+    // The value of reply number index of list 6 after the entered move, with
+    // the root's best so far as one bound and the best of the other replies as the other.
+    int search_reply(int index, int rootBound, int replyBound);
+    // killer_code of reply number index when it is a quiet move, else -1.
+    int quiet_reply_code(int index) const;
+    // One root move's share of a search, as the threads fill it in.
+    struct RootWork {
+        RootEntry m_entry;
+        bool m_bOpened = false;
+        bool m_bFinished = false;
+        // A reply reached the root's bound: the move scores the first level's sentinel.
+        bool m_bCut = false;
+        // kWhole: the human had no reply.
+        bool m_bFinal = false;
+        std::int32_t m_nNextReply = 0;
+        std::int32_t m_nRepliesDone = 0;
+        // kWhole: its value; kReplies: the best value of the replies so far.
+        std::int32_t m_nValue = 0;
+        // kReplies: the order every engine takes the replies in, the opener's.
+        std::uint8_t m_cReplyOrder[chess::kMaxListMoves];
+    };
+    // The best value among the finished root moves before index that is
+    // known to be no better than the plain root loop's best before it.
+    int root_bound(const RootWork* roots, int index) const;
+    // The bound for the next reply of root from the replies done.
+    int reply_bound(const RootWork& root) const;
+    // Notes the value of one reply of root, searched under rootBound; true when it cut the root move off.
+    bool note_reply(RootWork& root, int value, int rootBound) const;
+    // What the plain root loop scores root with best as its best so far.
+    int plain_root_value(const RootWork& root, int best) const;
     // The root loop of play_ai: scores the top side's moves on the threads,
     // fills list 7 and m_scored as the plain loop does and sets chosen to the
     // loop's best; returns the number of root moves, or -1 when stopped, with
@@ -354,6 +410,16 @@ private:
     // The squares of each side's pieces on g_pan, one bit per square, kept by
     // do_move and undo_move during a search and read afresh when one starts.
     std::uint64_t m_nSideSquares[2] = {0, 0};
+    // A helper's count of the levels it has visited since copy_position.
+    std::int64_t m_nNodes = 0;
+    // The root move entered by enter_root_move: its score, the horizon before it, the order of its replies.
+    std::int32_t m_nRootStart = 0;
+    std::int32_t m_nRootHorizon = 0;
+    std::uint8_t m_cReplyOrder[chess::kMaxListMoves] = {};
+    // Per ply number, the last two quiet moves that cut a level off (killer_code), or -1.
+    static constexpr int kKillerCount = 2;
+    std::int32_t m_nKiller[chess::kSaveSlotCount][kKillerCount] = {{-1, -1}, {-1, -1}, {-1, -1}, {-1, -1},
+                                                                   {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}};
     // The board the rules and the search work on: g_pan, or a helper's own.
     MStone (*m_pBoard)[chess::kBoardSize] = g_pan;
     std::atomic<bool> m_bStopSearch{false};

@@ -20,6 +20,8 @@ namespace {
 // Move lists of the search: the root's, then one per ply number below it.
 constexpr int kRootSlot = 7;
 constexpr int kFirstSearchPly = 6;
+// The root and the levels below it, down to ply number 0.
+constexpr int kPlyCount = kRootSlot + 1;
 
 // Search bounds and the sentinel a level returns on a cut-off or a king capture.
 constexpr int kInfinity = 99999;
@@ -151,6 +153,42 @@ constexpr int kLeafMostGainPromoting = 825;
 // most is a knight taking a knight forward into the centre (10 + 5 + 5).
 constexpr int kLeafMostGainWithoutBonus = 20;
 
+// Notes where the killers of a level fall among its quiet moves as the
+// moves are generated, and brings them to the front of the quiet moves.
+class KillerFinder {
+public:
+    explicit KillerFinder(const std::int32_t (&killers)[2]) : m_nKiller{killers[0], killers[1]} {}
+
+    void add(TakeOrder& takeOrder, int index, int take, int code)
+    {
+        if (take == kTakeNone) {
+            for (int slot = 0; slot < 2; ++slot)
+                if (code == m_nKiller[slot])
+                    m_nRank[slot] = takeOrder.quiet_count();
+        }
+        takeOrder.add(index, take);
+    }
+
+    // quiet: the quiet moves of the order TakeOrder wrote.
+    void bring_forward(std::uint8_t* quiet) const
+    {
+        int first = 0;
+        if (m_nRank[0] >= 0) {
+            std::rotate(quiet, quiet + m_nRank[0], quiet + m_nRank[0] + 1);
+            first = 1;
+        }
+        if (m_nRank[1] >= 0) {
+            // The first killer's move shifted the moves before it by one.
+            const int rank = m_nRank[1] + (m_nRank[0] > m_nRank[1] ? 1 : 0);
+            std::rotate(quiet + first, quiet + rank, quiet + rank + 1);
+        }
+    }
+
+private:
+    std::int32_t m_nKiller[2];
+    int m_nRank[2] = {-1, -1};
+};
+
 }  // namespace
 
 bool MChess::king_in_reach(int color)
@@ -208,6 +246,7 @@ int MChess::search_ply(int ply, int alpha, int beta, int score)
     constexpr int kSign = kBlackToMove ? 1 : -1;
     if (!is_slot(ply))
         return score;
+    ++m_nNodes;
     if (ply <= m_nLeafPly || ply == 0)
         return leaf_ply<kBlackToMove>(ply, alpha, beta, score);
     // A leaf level is a few microseconds; a stop is seen at every level above.
@@ -217,33 +256,50 @@ int MChess::search_ply(int ply, int alpha, int beta, int score)
     // take-code order: the order of the sorted list without moving the moves.
     MMove* moves = m_plyMove[ply];
     TakeOrder takeOrder;
-    const int count = m_nPlyCount[ply] =
-        append_moves(moves, 0, kMover, [&takeOrder](int index, int take) { takeOrder.add(index, take); });
+    KillerFinder killers(m_nKiller[ply]);
+    const int count = m_nPlyCount[ply] = append_moves(moves, 0, kMover, [&](int index, int take, int from, int to) {
+        killers.add(takeOrder, index, take, killer_code(from, to));
+    });
     s_passrcast(ply);
     if (count == 0)
         return score;
     std::uint8_t order[kMaxListMoves];
-    takeOrder.write(order);
+    const int captures = takeOrder.write(order);
     const int sentinel = kSign * (kSentinelBase + ply);
     if (moves[order[0]].m_nTake == kEnemyKing)
         return sentinel;
+    killers.bring_forward(order + captures);
     for (int i = 0; i < count; ++i) {
         const MMove& move = moves[order[i]];
         make_move(m_pBoard, move, true);
         const int child = score + kSign * kPieceValue[move.m_nTake] + made_move_score(move);
         const int value = search_ply<!kBlackToMove>(ply - 1, alpha, beta, child);
         take_back(m_pBoard, move, ply);
-        if constexpr (kBlackToMove) {
-            if (value >= beta)
-                return sentinel;
-            alpha = std::max(alpha, value);
-        } else {
-            if (value <= alpha)
-                return sentinel;
-            beta = std::min(beta, value);
+        const bool cut = kBlackToMove ? value >= beta : value <= alpha;
+        if (cut) {
+            if (move.m_nTake == kTakeNone)
+                push_killer(m_nKiller[ply], killer_code(move));
+            return sentinel;
         }
+        if constexpr (kBlackToMove)
+            alpha = std::max(alpha, value);
+        else
+            beta = std::min(beta, value);
     }
     return kBlackToMove ? alpha : beta;
+}
+
+// A level's value does not depend on the order of its moves (a cut-off
+// returns the level's sentinel whichever move reaches the bound, and
+// otherwise the best value wins), so the two quiet moves that last cut off a
+// level at this ply number are tried first among the quiet moves: they
+// often cut off again, and sooner.
+void MChess::push_killer(std::int32_t (&killers)[2], int code)
+{
+    if (killers[0] == code)
+        return;
+    killers[1] = killers[0];
+    killers[0] = code;
 }
 
 bool MChess::has_candidate(int color)
@@ -358,6 +414,10 @@ int MChess::scored_leaf_ply(int ply, int alpha, int beta, int score)
 
 void MChess::set_horizon(int level)
 {
+    if (m_nFixedPlies > 0) {
+        m_nLeafPly = std::clamp(kPlyCount - m_nFixedPlies, 0, kFirstSearchPly);
+        return;
+    }
     level = std::clamp(level, 0, kAiLevelCount - 1);
     m_nLeafPly = kFirstSearchPly - level;
     if (level != kDeepestLevel && m_nTopTakes + m_nBottomTakes >= kDeeperTakes)
@@ -384,57 +444,162 @@ void MChess::copy_position(const MChess& owner)
     m_nBottomColor = owner.m_nBottomColor;
     m_nLeafPly = owner.m_nLeafPly;
     m_nKingSquare[0] = m_nKingSquare[1] = -1;
+    m_nNodes = 0;
+    std::fill(&m_nKiller[0][0], &m_nKiller[0][0] + kSaveSlotCount * kKillerCount, -1);
     sync_side_squares();
     s_passrcast(kRootSlot);
 }
 
-MChess::RootResult MChess::search_root_move(const MMove& move, int level, int bound)
+MChess::RootEntry MChess::enter_root_move(const MMove& move, int level, const std::int32_t (&killers)[2],
+                                         const std::uint8_t* order)
 {
     const int top = m_nTopColor;
     const bool black = top == kBlack;
     const int sign = black ? 1 : -1;
-    RootResult result;
+    RootEntry entry;
+    ++m_nNodes;
     do_move(m_pBoard, move, true);
     int bonus = 0;
     if (m_nTopTakes >= kStalemateSkipTakes) {
         const int judged = result_turn(top);
         if (judged == kResultStalemate) {
             undo_move(m_pBoard, move, kRootSlot);
-            return result;
+            return entry;
         }
         if (judged == kResultCheck)
             bonus = sign * kCheckBonus;
     }
-    const int start = sign * kPieceValue[move.m_nTake] + bonus + evaluate(move);
-    const int horizon = m_nLeafPly;
+    m_nRootStart = sign * kPieceValue[move.m_nTake] + bonus + evaluate(move);
+    m_nRootHorizon = m_nLeafPly;
     if (level != kDeepestLevel && is_capture(move.m_nTake))
         --m_nLeafPly;
-    result.m_nValue = black ? search_ply<false>(kFirstSearchPly, bound, kInfinity, start)
-                            : search_ply<true>(kFirstSearchPly, -kInfinity, bound, start);
-    m_nLeafPly = horizon;
-    result.m_bScored = true;
-    result.m_bFinal = !has_candidate(other_color(top));
-    undo_move(m_pBoard, move, kRootSlot);
-    return result;
+    if (kFirstSearchPly <= m_nLeafPly) {
+        entry.m_eKind = RootKind::kWhole;
+        return entry;
+    }
+    // The first level's list, as search_ply makes it, but every engine takes
+    // the opener's order.
+    const int enemy = other_color(top);
+    MMove* replies = m_plyMove[kFirstSearchPly];
+    TakeOrder takeOrder;
+    KillerFinder finder(killers);
+    const int count = m_nPlyCount[kFirstSearchPly] = append_moves(replies, 0, enemy, [&](int index, int take, int from, int to) {
+        finder.add(takeOrder, index, take, killer_code(from, to));
+    });
+    s_passrcast(kFirstSearchPly);
+    if (order != nullptr) {
+        std::copy(order, order + count, m_cReplyOrder);
+    } else {
+        finder.bring_forward(m_cReplyOrder + takeOrder.write(m_cReplyOrder));
+    }
+    if (count == 0) {
+        entry.m_eKind = RootKind::kFinal;
+        entry.m_nValue = m_nRootStart;
+    } else if (replies[m_cReplyOrder[0]].m_nTake == top + kKing) {
+        entry.m_eKind = RootKind::kFinal;
+        entry.m_nValue = -sign * (kSentinelBase + kFirstSearchPly);
+    } else {
+        entry.m_eKind = RootKind::kReplies;
+        entry.m_nReplyCount = count;
+        entry.m_nValue = black ? kInfinity : -kInfinity;
+    }
+    return entry;
 }
 
-int MChess::root_bound(const RootResult* results, const bool* done, int index) const
+void MChess::leave_root_move(const MMove& move)
+{
+    m_nLeafPly = m_nRootHorizon;
+    undo_move(m_pBoard, move, kRootSlot);
+}
+
+int MChess::search_whole_root(int bound, bool& bFinal)
+{
+    const bool black = m_nTopColor == kBlack;
+    bFinal = !has_candidate(other_color(m_nTopColor));
+    return black ? search_ply<false>(kFirstSearchPly, bound, kInfinity, m_nRootStart)
+                 : search_ply<true>(kFirstSearchPly, -kInfinity, bound, m_nRootStart);
+}
+
+int MChess::search_reply(int index, int rootBound, int replyBound)
+{
+    const bool black = m_nTopColor == kBlack;
+    const MMove& reply = m_plyMove[kFirstSearchPly][m_cReplyOrder[index]];
+    make_move(m_pBoard, reply, true);
+    // The reply is the human's: against the computer's sign.
+    const int child = m_nRootStart + (black ? -1 : 1) * kPieceValue[reply.m_nTake] + made_move_score(reply);
+    const int value = black ? search_ply<true>(kFirstSearchPly - 1, rootBound, replyBound, child)
+                            : search_ply<false>(kFirstSearchPly - 1, replyBound, rootBound, child);
+    take_back(m_pBoard, reply, kFirstSearchPly);
+    return value;
+}
+
+int MChess::root_bound(const RootWork* roots, int index) const
 {
     const bool black = m_nTopColor == kBlack;
     int bound = black ? -kInfinity : kInfinity;
-    for (int i = 0; i < index; ++i)
-        if (done[i] && results[i].m_bScored)
-            bound = black ? std::max(bound, results[i].m_nValue) : std::min(bound, results[i].m_nValue);
+    if (m_bUnboundedSearch)
+        return bound;
+    for (int i = 0; i < index; ++i) {
+        const RootWork& root = roots[i];
+        if (!root.m_bFinished || root.m_bCut || root.m_entry.m_eKind == RootKind::kSkipped)
+            continue;
+        const int known = root.m_entry.m_eKind == RootKind::kFinal ? root.m_entry.m_nValue : root.m_nValue;
+        bound = black ? std::max(bound, known) : std::min(bound, known);
+    }
     return bound;
+}
+
+int MChess::quiet_reply_code(int index) const
+{
+    const MMove& reply = m_plyMove[kFirstSearchPly][m_cReplyOrder[index]];
+    return reply.m_nTake == kTakeNone ? killer_code(reply) : -1;
+}
+
+int MChess::reply_bound(const RootWork& root) const { return m_bUnboundedSearch ? root.m_entry.m_nValue : root.m_nValue; }
+
+bool MChess::note_reply(RootWork& root, int value, int rootBound) const
+{
+    if (root.m_bFinished)
+        return false;
+    const bool black = m_nTopColor == kBlack;
+    // The first level is the human's: it keeps the value worst for the computer.
+    root.m_nValue = black ? std::min(root.m_nValue, value) : std::max(root.m_nValue, value);
+    root.m_bCut = black ? value <= rootBound : value >= rootBound;
+    if (root.m_bCut || ++root.m_nRepliesDone == root.m_entry.m_nReplyCount)
+        root.m_bFinished = true;
+    return root.m_bCut;
+}
+
+int MChess::plain_root_value(const RootWork& root, int best) const
+{
+    const bool black = m_nTopColor == kBlack;
+    const int failLow = black ? -(kSentinelBase + kFirstSearchPly) : kSentinelBase + kFirstSearchPly;
+    switch (root.m_entry.m_eKind) {
+    case RootKind::kFinal:
+        return root.m_entry.m_nValue;
+    case RootKind::kWhole:
+        if (root.m_bFinal)
+            return root.m_nValue;
+        break;
+    case RootKind::kReplies:
+        if (root.m_bCut)
+            return failLow;
+        break;
+    case RootKind::kSkipped:
+        break;
+    }
+    return (black ? root.m_nValue > best : root.m_nValue < best) ? root.m_nValue : failLow;
 }
 
 // A root move's value depends on the root's best so far only through the
 // first level's cut-off: a move that does not beat the best scores that
-// level's sentinel, unless the human has no move after it (the level then
-// returns its score whatever the bound). Every other value is exact. So a
-// move searched under a weaker bound than the best of the moves before it
-// gets the value the plain root loop gives it, and the loop is replayed here
-// in list order, draws included.
+// level's sentinel, unless the human has no reply after it (the level then
+// returns its score whatever the bound); every other value is exact. And a
+// level's value does not depend on the order of its moves, so the replies of
+// a root move can be searched side by side under the best of the others so
+// far. So moves and replies searched under weaker bounds than the plain loop
+// had give the values the plain root loop gives, and that loop is replayed
+// here in list order, draws included.
 int MChess::score_root_moves(int level, MMove& chosen)
 {
     SearchPool& pool = *m_pSearchPool;
@@ -452,24 +617,23 @@ int MChess::score_root_moves(int level, MMove& chosen)
     m_nScoredCount = 0;
     std::copy(moves, moves + count, m_plyMove[kRootSlot]);
     m_nPlyCount[kRootSlot] = count;
+    m_nSearchNodes = pool.node_count();
     if (count == 0)
         return 0;
     s_passrcast(kRootSlot);
     const bool black = m_nTopColor == kBlack;
-    const int failLow = black ? -(kSentinelBase + kFirstSearchPly) : kSentinelBase + kFirstSearchPly;
     // Stands when no root move is scored.
     chosen = moves[0];
     int best = black ? -kInfinity : kInfinity;
     for (int i = 0; i < count; ++i) {
-        const RootResult& result = pool.result(i);
-        if (!result.m_bScored)
+        const RootWork& root = pool.root(i);
+        if (root.m_entry.m_eKind == RootKind::kSkipped)
             continue;
-        const bool beats = black ? result.m_nValue > best : result.m_nValue < best;
-        const int value = beats || result.m_bFinal ? result.m_nValue : failLow;
+        const int value = plain_root_value(root, best);
         m_scored[m_nScoredCount].m_move.set(moves[i]);
         m_scored[m_nScoredCount].m_nScore = value;
         ++m_nScoredCount;
-        if (beats) {
+        if (black ? value > best : value < best) {
             best = value;
             chosen = moves[i];
         } else if (value == best && draw_random() % 2 == 0) {

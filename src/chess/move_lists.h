@@ -34,7 +34,8 @@ public:
         m_nOtherTake[at] = static_cast<std::uint8_t>(take);
     }
 
-    void write(std::uint8_t* order) const
+    // Writes the order and returns the number of captures, which come first; the quiet moves follow.
+    int write(std::uint8_t* order) const
     {
         int captures = 0;
         while (captures < m_nOtherCount && m_nOtherTake[captures] < kTakeNone)
@@ -42,7 +43,10 @@ public:
         std::copy(m_nOther, m_nOther + captures, order);
         std::copy(m_nQuiet, m_nQuiet + m_nQuietCount, order + captures);
         std::copy(m_nOther + captures, m_nOther + m_nOtherCount, order + captures + m_nQuietCount);
+        return captures;
     }
+
+    int quiet_count() const { return m_nQuietCount; }
 
 private:
     std::uint8_t m_nQuiet[kMaxListMoves];
@@ -75,7 +79,7 @@ int MChess::append_moves(MMove* list, int start, int color, Note&& note)
         const int row = chess::movegen::row_of(square);
         const int col = chess::movegen::col_of(square);
         auto append = [&](int to, int take) {
-            note(count, take);
+            note(count, take, square, to);
             list[count++].set(row, col, chess::movegen::row_of(to), chess::movegen::col_of(to), take);
             return false;
         };

@@ -172,7 +172,7 @@ std::uint64_t count_level(MChess& chess, int side, int depth, Kings kings)
                 count = chess.find_move(moves, count, row, col);
     chess.s_passrcast(slot);
     std::uint64_t nodes = 0;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count && !chess.stop_requested(); ++i) {
         const MMove& move = moves[i];
         chess.do_move(g_pan, move, true);
         const bool legal = !level.needs_test(square_at(move.m_nFromRow, move.m_nFromCol), move.m_nTake)

@@ -13,7 +13,8 @@ inline constexpr int kMaxPerftDepth = kSaveSlotCount;
 // sideToMove to move, as the rules of MChess judge them; a pawn reaching the
 // last row counts once per promotion piece. Depth 0 counts 1; depths outside
 // 0-8 count 0. Uses the engine's move lists and save slots; g_pan and the
-// castling and en-passant state are restored.
+// castling and en-passant state are restored. A stop request of the engine
+// (MChess::stop_search) ends the count early with a partial number.
 std::uint64_t perft(MChess& chess, int sideToMove, int depth);
 
 }  // namespace chess

@@ -61,30 +61,103 @@ void MChess::SearchPool::search(const MChess& owner, const MMove* moves, int cou
         m_pMoves = moves;
         m_nCount = std::clamp(count, 0, kMaxListMoves);
         m_nLevel = level;
-        m_nNext = 0;
-        std::fill(m_bDone, m_bDone + m_nCount, false);
+        m_nNextRoot = 0;
+        m_nReplyKiller[0] = m_nReplyKiller[1] = -1;
+        std::fill(m_roots, m_roots + m_nCount, RootWork{});
         m_nThreadsBusy = static_cast<int>(m_threads.size());
         ++m_nSearchNumber;
     }
     m_wake.notify_all();
-    take_moves(first_engine());
+    Helper& first = *m_helpers[0];
+    first.m_nEntered = -1;
     std::unique_lock lock(m_mutex);
+    take_work(first, lock);
     m_finished.wait(lock, [this] { return m_nThreadsBusy == 0; });
 }
 
-void MChess::SearchPool::take_moves(MChess& engine)
+MChess::RootEntry MChess::SearchPool::enter(Helper& helper, int index)
 {
-    std::unique_lock lock(m_mutex);
-    while (m_nNext < m_nCount && !engine.search_stopped()) {
-        const int index = m_nNext++;
-        const int bound = m_pOwner->root_bound(m_results, m_bDone, index);
-        const MMove move = m_pMoves[index];
+    leave(helper);
+    helper.m_nEntered = index;
+    const RootEntry entry = helper.m_engine.enter_root_move(m_pMoves[index], m_nLevel, m_nReplyKiller, nullptr);
+    std::copy(helper.m_engine.m_cReplyOrder, helper.m_engine.m_cReplyOrder + entry.m_nReplyCount, m_roots[index].m_cReplyOrder);
+    return entry;
+}
+
+void MChess::SearchPool::leave(Helper& helper)
+{
+    if (helper.m_nEntered < 0)
+        return;
+    const RootEntry& entered = m_roots[helper.m_nEntered].m_entry;
+    if (entered.m_eKind != RootKind::kSkipped)
+        helper.m_engine.leave_root_move(m_pMoves[helper.m_nEntered]);
+    helper.m_nEntered = -1;
+}
+
+void MChess::SearchPool::take_work(Helper& helper, std::unique_lock<std::mutex>& lock)
+{
+    MChess& engine = helper.m_engine;
+    while (!engine.search_stopped()) {
+        // Root moves whose work is all handed out are passed over for good.
+        while (m_nNextRoot < m_nCount) {
+            const RootWork& root = m_roots[m_nNextRoot];
+            const bool handedOut = root.m_bOpened
+                && (root.m_bFinished || root.m_entry.m_eKind != RootKind::kReplies
+                    || root.m_nNextReply >= root.m_entry.m_nReplyCount);
+            if (!handedOut)
+                break;
+            ++m_nNextRoot;
+        }
+        if (m_nNextRoot >= m_nCount)
+            break;
+        const int index = m_nNextRoot;
+        RootWork& root = m_roots[index];
+        if (!root.m_bOpened) {
+            // Opening a root move takes microseconds: done under the lock, so
+            // the others see at once how its work is shared.
+            root.m_entry = enter(helper, index);
+            root.m_nValue = root.m_entry.m_nValue;
+            root.m_bOpened = true;
+            if (root.m_entry.m_eKind != RootKind::kWhole) {
+                root.m_bFinished = root.m_entry.m_eKind != RootKind::kReplies;
+                continue;
+            }
+            const int bound = m_pOwner->root_bound(m_roots, index);
+            lock.unlock();
+            bool bFinal = false;
+            const int value = engine.search_whole_root(bound, bFinal);
+            lock.lock();
+            root.m_nValue = value;
+            root.m_bFinal = bFinal;
+            root.m_bFinished = true;
+            m_progress.notify_all();
+            continue;
+        }
+        // The first reply sets the bound the others are searched under: the
+        // rest wait for it rather than search under no bound at all.
+        if (root.m_nNextReply == 1 && root.m_nRepliesDone == 0 && !root.m_bFinished) {
+            m_progress.wait(lock);
+            continue;
+        }
+        const int reply = root.m_nNextReply++;
+        const int rootBound = m_pOwner->root_bound(m_roots, index);
+        const int replyBound = m_pOwner->reply_bound(root);
+        const bool entered = helper.m_nEntered == index;
         lock.unlock();
-        const RootResult result = engine.search_root_move(move, m_nLevel, bound);
+        if (!entered) {
+            leave(helper);
+            helper.m_nEntered = index;
+            static constexpr std::int32_t kNoKillers[2] = {-1, -1};
+            engine.enter_root_move(m_pMoves[index], m_nLevel, kNoKillers, root.m_cReplyOrder);
+        }
+        const int value = engine.search_reply(reply, rootBound, replyBound);
+        const int code = engine.quiet_reply_code(reply);
         lock.lock();
-        m_results[index] = result;
-        m_bDone[index] = true;
+        if (m_pOwner->note_reply(root, value, rootBound) && code >= 0)
+            push_killer(m_nReplyKiller, code);
+        m_progress.notify_all();
     }
+    leave(helper);
 }
 
 void MChess::SearchPool::run_thread(Helper& helper)
@@ -98,8 +171,9 @@ void MChess::SearchPool::run_thread(Helper& helper)
         seen = m_nSearchNumber;
         lock.unlock();
         helper.m_engine.copy_position(*m_pOwner);
-        take_moves(helper.m_engine);
+        helper.m_nEntered = -1;
         lock.lock();
+        take_work(helper, lock);
         if (--m_nThreadsBusy == 0)
             m_finished.notify_all();
     }

@@ -21,10 +21,14 @@ namespace {
 constexpr const char* FONT_ARIAL = "fonts/arial.ttf";
 constexpr float CATCHED_FONT_SIZE = 28;
 constexpr float UNDO_FONT_SIZE = 40;
+// The dark ink of the undo button's own word: white on its gold would not read.
+constexpr engine::Color3 UNDO_COUNT_COLOUR{92, 56, 10};
 constexpr float GIBO_NAME_FONT_SIZE = 36;
 constexpr const char* WAIT_FONT = "arial";
 constexpr float WAIT_FONT_SIZE = 48;
 constexpr int WAIT_MESSAGE = 6;
+// The waiting line is set smaller rather than come nearer the screen's sides.
+constexpr float WAIT_SIDE_MARGIN = 40;
 constexpr std::uint8_t HALF_OPACITY = 128;
 constexpr float DIMMER_SCALE_X = 22.5f;
 constexpr float DIMMER_SCALE_Y = 40.0f;
@@ -350,6 +354,7 @@ void GameScene::build_undo_button()
     m_pUndoBtn = add_menu_button(UNDO_IMAGE, TAG_UNDO, {m_fOriginX + m_fVisibleWidth / 2, m_fOriginY + UNDO_Y - m_nBoardOffset});
     auto label = engine::Label::create(std::to_string(ex_nUndoItem), FONT_ARIAL, UNDO_FONT_SIZE);
     label->set_position(UNDO_LABEL_POSITION);
+    label->set_color(UNDO_COUNT_COLOUR);
     m_pUndoNumLabel = m_pUndoBtn->add_child(std::move(label), 1);
     auto banner = engine::Sprite::create(reward_banner_image());
     banner->set_position(UNDO_AD_POSITION);
@@ -391,6 +396,7 @@ void GameScene::build_wait_elements()
     m_pWaitBack->set_scale(DIMMER_SCALE_X / safe_scale(ex_fScreenScaleX), DIMMER_SCALE_Y / safe_scale(ex_fScreenScaleY));
     m_pWaitBack->set_visible(false);
     auto label = engine::Label::create(langDesc(WAIT_MESSAGE), WAIT_FONT, WAIT_FONT_SIZE);
+    label->set_fit_width(m_fVisibleWidth - 2 * WAIT_SIDE_MARGIN);
     label->set_position(visible_centre());
     label->set_visible(false);
     m_pWaitLabel = add_child(std::move(label), Z_WAIT_LABEL);

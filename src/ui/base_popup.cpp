@@ -1,5 +1,6 @@
 #include "ui/base_popup.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -23,6 +24,9 @@ constexpr int MENU_Z_ORDER = 1;
 constexpr int MESSAGE_Z_ORDER = 1;
 constexpr const char* MESSAGE_FONT = "Arial";
 constexpr float MESSAGE_FONT_SIZE = 34;
+// The nine-slice panel's frame lies in its outer 40 units; a message keeps
+// to the parchment inside it.
+constexpr float PANEL_FRAME_WIDTH = 40;
 
 // The screen scale comes from start-up; a broken one must not blow the
 // dimmer up to infinity.
@@ -167,10 +171,18 @@ engine::Button* BasePopup::addPopupButton(engine::Node& panel, std::string_view 
     return m_pMenu->add_child(std::move(button));
 }
 
+float BasePopup::messageRoom(const engine::Node& panel, float x)
+{
+    const float panelWidth = panel.content_size().width;
+    const float nearerSide = std::min(x, panelWidth - x) - PANEL_FRAME_WIDTH;
+    return std::max(1.0f, 2 * nearerSide);
+}
+
 engine::Label* BasePopup::addMsgLabel(engine::Node& panel, int message, engine::Vec2 position)
 {
     auto label = engine::Label::create(langDesc(message), MESSAGE_FONT, MESSAGE_FONT_SIZE, {},
                                        engine::TextAlign::Center);
+    label->set_fit_width(messageRoom(panel, position.x));
     label->set_color(engine::colors::kBlack);
     label->set_anchor_point(ANCHOR_CENTRE);
     label->set_position(position);

@@ -86,6 +86,9 @@ public:
     std::int8_t getPopupType() const { return m_cPopupType; }
     engine::ButtonGroup* getMenu() const { return m_pMenu; }
     engine::Label* getMsgLabel() const { return m_pMsgLabel; }
+    // The widest a message centred at `x` on `panel` may be: up to the
+    // frame of the nearer side on both sides.
+    static float messageRoom(const engine::Node& panel, float x);
 
     // The stack of open popups
     // The popup on top, or null when none is open.
@@ -126,7 +129,8 @@ protected:
     engine::Button* addPopupButton(engine::Node& panel, std::string_view imagePath, int tag, engine::Vec2 position,
                                    engine::Vec2 anchor = ANCHOR_CENTRE);
     // Message `message` of the current language in "Arial" 34, black,
-    // centred at `position` on `panel`.
+    // centred at `position` on `panel`; set smaller where that size would
+    // reach past the panel's frame.
     engine::Label* addMsgLabel(engine::Node& panel, int message, engine::Vec2 position);
 
     engine::Size m_VisibleSize;

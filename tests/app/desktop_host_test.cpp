@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bridge/host_calls.h"
@@ -10,7 +15,9 @@
 #include "desktop_host.h"
 #include "engine/core/main_thread.h"
 #include "engine/host/host_bridge.h"
+#include "scratch_directory.h"
 #include "service_test_support.h"
+#include "web_browser.h"
 
 namespace {
 
@@ -53,12 +60,17 @@ protected:
             "ko_KR",
             "KR",
             [this](const std::string& text) { toasts.push_back(text); },
-            [this](const std::string& link) { links.push_back(link); },
+            [this](const std::string& link) {
+                links.push_back(link);
+                return bLinksOpen;
+            },
         });
     }
 
     std::vector<std::string> toasts;
     std::vector<std::string> links;
+    // What the program's link opener answers: opened (--open-links) or only named.
+    bool bLinksOpen = false;
 };
 
 TEST_F(DesktopHostTest, OffersEveryMethodTheCoreCalls)
@@ -94,9 +106,49 @@ TEST_F(DesktopHostTest, OffersEveryMethodTheCoreCalls)
     doFirebaseAnalytics("Play10,Timestamp,2026");
 
     EXPECT_EQ(pProbe->missing, std::vector<std::string>{});
-    EXPECT_EQ(toasts, std::vector<std::string>{"Network error"});
-    ASSERT_FALSE(links.empty());
-    EXPECT_EQ(links.front(), "https://play.google.com/store/apps/details?id=com.quenlab.tidemark");
+    EXPECT_EQ(links, std::vector<std::string>{"https://play.google.com/store/apps/details?id=com.quenlab.tidemark"});
+    EXPECT_EQ(toasts.back(), "Network error");
+}
+
+TEST_F(DesktopHostTest, ButtonsWithoutADesktopCounterpartSayWhatAPhoneWouldDo)
+{
+    struct Case {
+        void (*call)();
+        const char* toast;
+    };
+    const Case cases[] = {
+        {doLeaderboards, "Opens the leaderboard on a phone"},
+        {doAchievement, "Opens the achievements on a phone"},
+        {doHomepageCall, "Opens the maker's home page on a phone"},
+        {doFacebookQuenlab, "Opens the maker's community page on a phone"},
+        {doYoutubeQuenlab, "Opens the maker's video channel on a phone"},
+        {doEtcLink, "Shares the game on a phone"},
+        {doHelp, "Opens customer support on a phone"},
+        {doWikipedia, "Opens the rules of chess on a phone"},
+    };
+    engine::set_host_bridge(make_host());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.toast);
+        toasts.clear();
+        c.call();
+        EXPECT_EQ(toasts, std::vector<std::string>{c.toast});
+    }
+    EXPECT_TRUE(links.empty());
+}
+
+TEST_F(DesktopHostTest, AStorePageOpensInTheBrowserOrIsToldAbout)
+{
+    engine::set_host_bridge(make_host());
+    doGameCall("com.quenlab.other");
+    EXPECT_EQ(links, std::vector<std::string>{"https://play.google.com/store/apps/details?id=com.quenlab.other"});
+    EXPECT_EQ(toasts, std::vector<std::string>{"Opens the store page on a phone"});
+
+    // Opened in a browser, the page speaks for itself.
+    bLinksOpen = true;
+    toasts.clear();
+    doGameCall("com.quenlab.tidemark");
+    EXPECT_EQ(links.size(), 2u);
+    EXPECT_TRUE(toasts.empty());
 }
 
 TEST_F(DesktopHostTest, AnswersTheConsentManagersWithTheDeviceIdentity)
@@ -149,6 +201,71 @@ TEST_F(DesktopHostTest, LogsEachCallAsAHostEvent)
     doToastMessage("3 Reward");
 
     EXPECT_EQ(log.lines(), (std::vector<std::string>{"host doAllAdOff", "host doToastMessage 3 Reward"}));
+}
+
+TEST(WebAddress, OnlyPlainHttpAndHttpsAddressesAreOpened)
+{
+    const struct {
+        const char* url;
+        bool bWeb;
+    } cases[] = {
+        {"https://play.google.com/store/apps/details?id=com.quenlab.tidemark", true},
+        {"HTTP://policy.test/terms", true},
+        {"https://", false},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"--help", false},
+        {"https://policy.test/a b", false},
+        {"https://policy.test/\n--new-window", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(tidemark::is_web_address(c.url), c.bWeb);
+    }
+}
+
+// A stand-in for xdg-open that writes down the arguments it was given.
+class BrowserLauncherTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::ofstream script(launcher());
+        script << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << scratch.file("args.txt") << "'\n";
+        script.close();
+        std::filesystem::permissions(launcher(), std::filesystem::perms::owner_all);
+    }
+    std::string launcher() const { return scratch.file("fake-xdg-open"); }
+    // The arguments the launcher wrote, once it has run.
+    std::string launcherArguments() const
+    {
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            std::ifstream written(scratch.file("args.txt"));
+            std::stringstream text;
+            text << written.rdbuf();
+            if (!text.str().empty())
+                return text.str();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return {};
+    }
+
+    test_support::ScratchDirectory scratch;
+};
+
+TEST_F(BrowserLauncherTest, HandsTheAddressOverAsOneArgumentWithoutAShell)
+{
+    const std::string url = "https://policy.test/terms?game=com.quenlab.tidemark&lang=ko;echo%20no";
+    ASSERT_TRUE(tidemark::open_in_browser(url, launcher()));
+    EXPECT_EQ(launcherArguments(), url + "\n");
+}
+
+TEST_F(BrowserLauncherTest, RefusesOtherAddressesAndAMissingLauncher)
+{
+    EXPECT_FALSE(tidemark::open_in_browser("file:///etc/passwd", launcher()));
+    EXPECT_FALSE(tidemark::open_in_browser("https://policy.test/", scratch.file("no-such-launcher")));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(std::filesystem::exists(scratch.file("args.txt")));
 }
 
 }  // namespace

@@ -62,7 +62,8 @@ TEST_F(ProgramOptionsTest, ReadsEveryFlagInBothForms)
     const ParsedOptions parsed =
         parse({"--data-dir", "/tmp/d", "--assets=/tmp/a", "--lang", "zh_TW", "--country=TW", "--rooms",
                "127.0.0.1:5055", "--cdn-host", "cdn.test", "--policy-host=policy.test", "--gdpr-host", "gdpr.test",
-               "--offscreen", "--realtime", "--script", "run.txt", "--log", "--help", "--version"});
+               "--ca-file=/tmp/ca.pem", "--offscreen", "--realtime", "--script", "run.txt", "--log", "--open-links",
+               "--help", "--version"});
     ASSERT_TRUE(parsed.options) << parsed.error;
     const ProgramOptions& options = *parsed.options;
     EXPECT_EQ(options.dataDirectory, "/tmp/d");
@@ -75,10 +76,12 @@ TEST_F(ProgramOptionsTest, ReadsEveryFlagInBothForms)
     EXPECT_EQ(options.cdnHost, "cdn.test");
     EXPECT_EQ(options.policyHost, "policy.test");
     EXPECT_EQ(options.gdprHost, "gdpr.test");
+    EXPECT_EQ(options.caFile, "/tmp/ca.pem");
     EXPECT_EQ(options.scriptFile, "run.txt");
     EXPECT_TRUE(options.offscreen);
     EXPECT_TRUE(options.realtime);
     EXPECT_TRUE(options.log);
+    EXPECT_TRUE(options.openLinks);
     EXPECT_TRUE(options.help);
     EXPECT_TRUE(options.version);
 }
@@ -147,6 +150,8 @@ TEST(LocaleCodes, SplitLanguageAndCountry)
         {"ko_KR.UTF-8", "ko_KR", "KR"}, {"pt_BR", "pt_BR", "BR"}, {"sr_RS@latin", "sr_RS", "RS"},
         {"de", "de", ""},               {"C", "en_US", "US"},     {"POSIX", "en_US", "US"},
         {"C.UTF-8", "en_US", "US"},     {"", "en_US", "US"},
+        // The phone's host reports Indonesian by Java's old code.
+        {"id_ID.UTF-8", "in_ID", "ID"}, {"id", "in", ""}, {"ida_KE", "ida_KE", "KE"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale);
@@ -160,8 +165,8 @@ TEST(Usage, ListsEveryFlag)
 {
     const std::string usage = tidemark::usage_text();
     for (const char* flag : {"--data-dir", "--assets", "--lang", "--country", "--rooms", "--cdn-host", "--policy-host",
-                             "--gdpr-host", "--offscreen", "--realtime", "--script", "--log", "--help",
-                             "--version"}) {
+                             "--gdpr-host", "--ca-file", "--offscreen", "--realtime", "--script", "--log", "--open-links",
+                             "--help", "--version"}) {
         SCOPED_TRACE(flag);
         EXPECT_NE(usage.find(std::string("  ") + flag + " "), std::string::npos);
     }

@@ -446,11 +446,25 @@ TEST_P(SearchAgreesTest, RootScoresMatchThePlainAlgorithm)
     const RootSearch expected = reference_root_search(m_chess, level, kSeconds);
     ASSERT_EQ(Snapshot::of(m_chess), before);
 
+    // The last way searches every root move and reply under no bound from
+    // the others, as a thread may when the others are slow: the merge must
+    // still give the plain loop's scores.
+    struct Way {
+        int m_nThreads;
+        bool m_bUnbounded;
+    };
+    const bool deep = std::find(std::begin(kDeepEndgamePositions), std::end(kDeepEndgamePositions), fen)
+        != std::end(kDeepEndgamePositions);
+    std::vector<Way> ways = {{1, false}, {kMaxSearchThreads, false}};
+    // Without bounds the long searches would take minutes.
+    if (!deep)
+        ways.push_back({1, true});
     std::vector<RootRecord> records;
-    for (const int threads : {1, kMaxSearchThreads}) {
-        SCOPED_TRACE(testing::Message() << threads << " threads");
+    for (const Way& way : ways) {
+        SCOPED_TRACE(testing::Message() << way.m_nThreads << " threads" << (way.m_bUnbounded ? ", unbounded" : ""));
         set_fen_or_fail(m_chess, fen, bottom);
-        m_chess.set_search_threads(threads);
+        m_chess.set_search_threads(way.m_nThreads);
+        m_chess.m_bUnboundedSearch = way.m_bUnbounded;
         m_chess.play_ai(level);
 
         EXPECT_TRUE(same_move(m_chess.m_curMove, expected.m_chosen));
@@ -469,7 +483,8 @@ TEST_P(SearchAgreesTest, RootScoresMatchThePlainAlgorithm)
         }
         records.push_back(RootRecord::of(m_chess));
     }
-    EXPECT_EQ(records[0], records[1]);
+    for (std::size_t i = 1; i < records.size(); ++i)
+        EXPECT_EQ(records[i], records[0]) << "way " << i;
 }
 
 std::string position_name(const testing::TestParamInfo<SearchAgreesTest::ParamType>& info)

@@ -22,11 +22,11 @@ const std::string kAssetDir = TIDEMARK_SOURCE_ASSETS;
 const std::string kAssetList = std::string(TIDEMARK_SOURCE_TOOLS) + "/assets/assets.txt";
 
 // The animations the screens play by name.
-constexpr std::array<std::string_view, 19> kAnimationNames = {
+constexpr std::array<std::string_view, 20> kAnimationNames = {
     "text_castling",  "text_enpassant",  "text_promotion",  "text_check",      "text_checkmate",
     "text_stalemate", "text_draw",       "text_overtime",   "ingame_die",      "result_win",
-    "result_lose",    "result_draw",     "result_upgrade1", "result_upgrade2", "title_en",
-    "title_ko",       "title_ja",        "set_cursor_large", "set_cursor_small",
+    "result_winner",  "result_lose",     "result_draw",     "result_upgrade1", "result_upgrade2",
+    "title_en",       "title_ko",        "title_ja",        "set_cursor_large", "set_cursor_small",
 };
 
 std::vector<std::string> listed_assets()

@@ -66,7 +66,7 @@ TEST_F(FontFallback, EveryLanguageGetsAFontWithAllItsGlyphs)
         {"Korean", U"온라인 대전을 시작합니다", ""},
         {"Thai", U"ไม่สามารถเชื่อมต่อเครือข่ายได้", "Loma.ttf"},
         {"Hindi", U"नेटवर्क से कनेक्ट नहीं हो सका।", "Lohit-Devanagari.ttf"},
-        {"Japanese, kana and kanji", U"ネットワークに接続できません。", "ipag.ttf"},
+        {"Japanese, kana and kanji", U"ネットワークに接続できません。", "ipagp.ttf"},
         {"Traditional Chinese", U"無法連接到網絡。", "wqy-microhei.ttc"},
         {"Simplified Chinese", U"无法连接到网络。", "wqy-microhei.ttc"},
         {"Russian", U"Не удалось подключиться к сети.", ""},
@@ -84,6 +84,28 @@ TEST_F(FontFallback, EveryLanguageGetsAFontWithAllItsGlyphs)
             EXPECT_EQ(file_name(fontFile), c.expectedFont);
         }
     }
+}
+
+// Measured with SDL_ttf in the font the library picked for the whole string.
+int width_in(const std::string& fontFile, const char* text)
+{
+    TTF_Font* pFont = TTF_OpenFont(fontFile.c_str(), 34);
+    int width = 0;
+    int height = 0;
+    if (pFont)
+        TTF_SizeUTF8(pFont, text, &width, &height);
+    if (pFont)
+        TTF_CloseFont(pFont);
+    return width;
+}
+
+TEST_F(FontFallback, LatinInsideJapaneseIsSetProportionally)
+{
+    const std::string fontFile =
+        FontLibrary::shared().pick_font_file("Arial", to_utf8(U"Game Centerへのログインが必要です。"));
+    ASSERT_FALSE(fontFile.empty());
+    // In a monospaced face narrow and wide letters take the same room.
+    EXPECT_LT(width_in(fontFile, "iiiiiiii"), width_in(fontFile, "WWWWWWWW") / 2) << fontFile;
 }
 
 TEST_F(FontFallback, RequestedFontComesFirstWhenItHasTheGlyphs)
@@ -115,6 +137,31 @@ TEST_F(FontFallback, LabelsMeasureLinesAndWrap)
     EXPECT_EQ(empty->content_size(), (Size{0, 0}));
     empty->set_string("0");
     EXPECT_GT(empty->content_size().width, 0);
+}
+
+TEST_F(FontFallback, FitWidthShrinksOnlyTextThatIsTooWide)
+{
+    const std::string text = "Do you want to forfeit\nand restart the game?";
+    auto natural = Label::create(text, "Arial", 34);
+    ASSERT_GT(natural->content_size().width, 200);
+
+    auto roomy = Label::create(text, "Arial", 34);
+    roomy->set_fit_width(natural->content_size().width);
+    EXPECT_EQ(roomy->content_size(), natural->content_size());
+    EXPECT_FLOAT_EQ(roomy->drawn_font_size(), 34);
+
+    // Lines stay as the text breaks them; the widest one decides.
+    auto narrow = Label::create(text, "Arial", 34);
+    narrow->set_fit_width(200);
+    EXPECT_LE(narrow->content_size().width, 200);
+    EXPECT_GT(narrow->content_size().width, 180);
+    EXPECT_LT(narrow->drawn_font_size(), 34);
+    auto oneLine = Label::create("and restart the game?", "Arial", narrow->drawn_font_size());
+    EXPECT_NEAR(narrow->content_size().height, 2 * oneLine->content_size().height, 2);
+
+    // A new string is fitted again at the requested size.
+    narrow->set_string("OK");
+    EXPECT_FLOAT_EQ(narrow->drawn_font_size(), 34);
 }
 
 TEST_F(FontFallback, AlignmentPlacesEachLineInTheBox)

@@ -1,15 +1,19 @@
 // The game screen as it is built: where everything stands in each play type,
 // which images it shows, the buttons and the pieces drawn from the board.
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "engine/core/button.h"
+#include "engine/render/image.h"
 #include "engine/render/label.h"
 #include "engine/render/sprite.h"
+#include "engine/services/files.h"
 #include "game_fixture.h"
 #include "state/gibo_files.h"
 #include "state/shared_state.h"
+#include "state/tables.h"
 
 namespace game_testing {
 namespace {
@@ -253,6 +257,40 @@ TEST_F(SetupLayoutTest, PauseAndUndoButtonsWithTheUndoCountOrTheAdvertBanner)
     EXPECT_FALSE(scene.m_pUndoBtn->is_enabled());
 }
 
+// WCAG 2 relative luminance and contrast ratio.
+double luminance(std::uint8_t r, std::uint8_t g, std::uint8_t b)
+{
+    const auto linear = [](std::uint8_t channel) {
+        const double c = channel / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+}
+
+double contrast(double a, double b)
+{
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+TEST_F(SetupLayoutTest, TheUndoCountReadsOnItsButton)
+{
+    GameScene& scene = start_type(PLAY_TYPE_TWO_PLAYERS);
+    const auto image = engine::Image::load(engine::full_path_for("game/ingame_bt_undo.webp"));
+    ASSERT_TRUE(image);
+    const engine::Color3 ink = scene.m_pUndoNumLabel->color();
+    const double inkLuminance = luminance(ink.r, ink.g, ink.b);
+    // The button's body around the count, the image's rows counted from the top.
+    const engine::Rect box = scene.m_pUndoNumLabel->bounding_box();
+    for (int x = static_cast<int>(box.min_x()); x < static_cast<int>(box.max_x()); x += 2) {
+        for (int y = static_cast<int>(box.min_y()); y < static_cast<int>(box.max_y()); y += 2) {
+            const engine::Color4 body = image->pixel(x, image->height() - 1 - y);
+            if (body.a < 255)
+                continue;
+            EXPECT_GE(contrast(inkLuminance, luminance(body.r, body.g, body.b)), 4.5) << "at " << x << ", " << y;
+        }
+    }
+}
+
 TEST_F(SetupLayoutTest, ReplayControlsRunAlongTheBottomAndStartPlaying)
 {
     struct Control {
@@ -334,6 +372,20 @@ TEST_F(SetupLayoutTest, WaitingBackdropAndMessageAreBuiltHiddenOnline)
     expect_placed(scene.m_pWaitLabel, {W / 2, H / 2}, 21);
     EXPECT_EQ(scene.m_pWaitLabel->string(), "Please wait...");
     EXPECT_FALSE(scene.m_pWaitLabel->is_visible());
+}
+
+TEST_F(SetupLayoutTest, TheWaitingMessageKeepsInsideTheScreenInEveryLanguage)
+{
+    constexpr int WAIT_MESSAGE = 6;
+    for (std::int8_t language = 0; language < LANGUAGE_COUNT; ++language) {
+        SCOPED_TRACE("language " + std::to_string(language));
+        ex_cLanguage = language;
+        GameScene& scene = start_type(PLAY_TYPE_ONLINE);
+        ASSERT_EQ(scene.m_pWaitLabel->string(), ex_cLangDesc[language * MESSAGE_COUNT + WAIT_MESSAGE]);
+        const engine::Rect box = scene.m_pWaitLabel->bounding_box();
+        EXPECT_GE(box.min_x(), 40);
+        EXPECT_LE(box.max_x(), W - 40);
+    }
 }
 
 TEST_F(SetupLayoutTest, PiecesAreDrawnInBoardScanOrder)

@@ -377,16 +377,16 @@ TEST_F(ResultPopupTest, AgainstTheComputerShowsWinLossOrDraw)
 
 TEST_F(ResultPopupTest, BetweenTwoPlayersShowsTheWinnerOrADraw)
 {
-    // Between two players somebody wins: the bar says "win" for either
-    // player and the picture tells which one.
+    // Between two players somebody wins: the bar names a winner (never
+    // "you", which player 2 would misread) and the picture tells which one.
     checkEveryResult<TwoResultPopup>(
         {
-            {1, "popup/result/result_bar_win.webp", "popup/result/result_1player.webp", "result_win", 100},
-            {121, "popup/result/result_bar_win.webp", "popup/result/result_1player.webp", "result_win", 100},
-            {2, "popup/result/result_bar_win.webp", "popup/result/result_2player.webp", "result_win", 100},
-            {122, "popup/result/result_bar_win.webp", "popup/result/result_2player.webp", "result_win", 100},
+            {1, "popup/result/result_bar_win.webp", "popup/result/result_1player.webp", "result_winner", 100},
+            {121, "popup/result/result_bar_win.webp", "popup/result/result_1player.webp", "result_winner", 100},
+            {2, "popup/result/result_bar_win.webp", "popup/result/result_2player.webp", "result_winner", 100},
+            {122, "popup/result/result_bar_win.webp", "popup/result/result_2player.webp", "result_winner", 100},
             {3, "popup/result/result_bar_draw.webp", "popup/result/result_ai.webp", "result_draw", 130},
-            {0, "popup/result/result_bar_win.webp", "popup/result/result_ai.webp", "result_win", 100},
+            {0, "popup/result/result_bar_win.webp", "popup/result/result_ai.webp", "result_winner", 100},
         },
         POPUP_KIND_TWO_RESULT);
 }

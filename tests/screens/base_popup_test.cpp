@@ -19,7 +19,8 @@ public:
     static constexpr int kButtonTag = 7;
     static constexpr engine::Vec2 kButtonOnPanel{200, 100};
     static constexpr engine::Vec2 kMessageOnPanel{200, 220};
-    static constexpr int kMessage = 3;
+    // "Please wait...": narrow enough for this panel at the full size.
+    static constexpr int kMessage = 6;
     // The panel's bottom-left corner on the 720 x 1280 screen.
     static constexpr engine::Vec2 kPanelCorner{160, 490};
     static constexpr engine::Vec2 kButtonOnScreen{kPanelCorner.x + kButtonOnPanel.x, kPanelCorner.y + kButtonOnPanel.y};

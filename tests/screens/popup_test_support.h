@@ -72,6 +72,7 @@ inline constexpr const char* kAnimationJson = R"({
   "version": 1,
   "animations": {
     "result_win": { "duration": 1.0, "bones": [ { "region": "part", "keys": [ { "t": 0.0 } ] } ] },
+    "result_winner": { "duration": 1.0, "bones": [ { "region": "part", "keys": [ { "t": 0.0 } ] } ] },
     "result_lose": { "duration": 1.0, "bones": [ { "region": "part", "keys": [ { "t": 0.0 } ] } ] },
     "result_draw": { "duration": 1.0, "bones": [ { "region": "part", "keys": [ { "t": 0.0 } ] } ] }
   }

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
+
+#include "engine/render/skeleton.h"
+#include "engine/render/view.h"
 
 #include "menu_screen_fixture.h"
 
@@ -127,6 +132,39 @@ TEST_F(SelectSceneTest, TheCursorsFollowTheLastChoice)
         EXPECT_TRUE(scene.level_cursor()->is_looping());
     }
     EXPECT_EQ(runningScreen(), SelectScene::SCENE_NAME);
+}
+
+// How far the cursor's drawing reaches left and right of its position at
+// any moment of its loop (the rings neither turn nor drift).
+float halfWidthAtWidest(const engine::SkeletonAnimation& cursor)
+{
+    const auto data = engine::SkeletonData::load("ani/chess.json", "ani/chess.atlas");
+    const engine::SkeletonClip* pClip = data ? data->find(cursor.animation_name()) : nullptr;
+    float reach = 0;
+    for (const engine::SkeletonBone& bone : pClip ? pClip->bones : std::vector<engine::SkeletonBone>{}) {
+        for (const engine::SkeletonKey& key : bone.keys)
+            reach = std::max(reach, std::abs(key.x) + bone.source.size.width / 2 * key.scale);
+    }
+    return reach * cursor.scale_x();
+}
+
+TEST_F(SelectSceneTest, TheCursorsStayInsideTheScreenWhereverTheyStand)
+{
+    SelectScene& scene = openSelect();
+    const float screenWidth = engine::View::kDefaultDesignSize.width;
+    const int tags[] = {SelectScene::TAG_WHITE,          SelectScene::TAG_BLACK,          SelectScene::TAG_FIRST_LEVEL,
+                        SelectScene::TAG_FIRST_LEVEL + 1, SelectScene::TAG_FIRST_LEVEL + 2, SelectScene::TAG_FIRST_LEVEL + 3,
+                        SelectScene::TAG_FIRST_LEVEL + 4};
+    for (int tag : tags) {
+        SCOPED_TRACE(tag);
+        ASSERT_TRUE(tapScreenButton(tag));
+        for (const engine::SkeletonAnimation* pCursor : {scene.color_cursor(), scene.level_cursor()}) {
+            const float reach = halfWidthAtWidest(*pCursor);
+            ASSERT_GT(reach, 0) << pCursor->animation_name();
+            EXPECT_GE(pCursor->position().x - reach, 0) << pCursor->animation_name();
+            EXPECT_LE(pCursor->position().x + reach, screenWidth) << pCursor->animation_name();
+        }
+    }
 }
 
 TEST_F(SelectSceneTest, BackReturnsToAFreshMenuThatForgetsTheChoice)

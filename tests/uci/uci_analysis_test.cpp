@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <map>
+#include <sstream>
 
 #include "uci_session_fixture.h"
 
@@ -10,6 +12,7 @@ constexpr std::string_view kBottoms[] = {"auto", "white", "black"};
 constexpr std::string_view kRootPrefix = "info string root ";
 constexpr std::string_view kBestPrefix = "bestmove ";
 constexpr std::string_view kNodesPrefix = "Nodes searched: ";
+constexpr std::string_view kInfoPrefix = "info depth ";
 
 // What go perft printed: the lines per root move and the total.
 struct Perft {
@@ -18,12 +21,30 @@ struct Perft {
     std::uint64_t m_nTotal = 0;
 };
 
-// What go printed: the root moves with their scores and the move chosen.
+// What go printed: the root moves with their scores, the standard info line
+// as its words by name ("depth", "score", ...), and the move chosen.
 struct Search {
     std::vector<std::string> m_roots;
     std::vector<int> m_scores;
+    std::map<std::string, std::string> m_info;
     std::string m_szBest;
 };
+
+// "info depth 3 seldepth 3 score cp 12 ..." as name and value; the score's value is "cp 12" or "mate 2".
+std::map<std::string, std::string> split_info_line(const std::string& line)
+{
+    std::map<std::string, std::string> fields;
+    std::istringstream words(line.substr(std::string_view("info ").size()));
+    for (std::string name, value; words >> name >> value;) {
+        if (name == "score") {
+            std::string number;
+            words >> number;
+            value += ' ' + number;
+        }
+        fields[name] = value;
+    }
+    return fields;
+}
 
 // Reads "<move>: <count>", the move four or five characters long.
 bool split_perft_line(std::string_view line, std::string& move, std::uint64_t& count)
@@ -61,15 +82,20 @@ protected:
         return result;
     }
 
-    Search go()
+    Search go(std::string_view command = "go")
     {
-        const std::vector<std::string> lines = send("go");
+        const std::vector<std::string> lines = send(command);
         Search result;
         EXPECT_FALSE(lines.empty());
         if (lines.empty())
             return result;
         for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
             const std::string& line = lines[i];
+            if (line.starts_with(kInfoPrefix)) {
+                EXPECT_EQ(i + 2, lines.size()) << "the info line comes just before bestmove";
+                result.m_info = split_info_line(line);
+                continue;
+            }
             EXPECT_TRUE(line.starts_with(kRootPrefix)) << line;
             const std::size_t space = line.rfind(' ');
             result.m_roots.push_back(line.substr(kRootPrefix.size(), space - kRootPrefix.size()));
@@ -200,6 +226,21 @@ TEST_F(UciAnalysisTest, GoScoresTheRootMovesThenPlaysALegalOne)
     EXPECT_TRUE(send("position startpos moves e2e4 " + search.m_szBest).empty());
 }
 
+TEST_F(UciAnalysisTest, EveryThreadCountGivesTheSameScoresAndMove)
+{
+    send("position fen r3k3/3q4/8/3b4/8/2NBBN2/PPPQ1PPP/R4RK1 w q - 0 1");
+    send("setoption name Level value 5");
+    const Search automatic = go();
+    for (const std::string_view threads : {"1", "2", "4"}) {
+        SCOPED_TRACE(threads);
+        send("setoption name Threads value " + std::string(threads));
+        const Search search = go();
+        EXPECT_EQ(search.m_roots, automatic.m_roots);
+        EXPECT_EQ(search.m_scores, automatic.m_scores);
+        EXPECT_EQ(search.m_info.at("score"), automatic.m_info.at("score"));
+    }
+}
+
 TEST_F(UciAnalysisTest, GoSearchesForTheSideToMoveWhateverTheBottom)
 {
     // The computer plays the top side: with the side to move fixed at the
@@ -266,6 +307,146 @@ TEST_F(UciAnalysisTest, GoNeverAnswersAMoveThatLeavesItsKingAttacked)
     const Search search = go();
     EXPECT_EQ(search.m_roots, (std::vector<std::string>{"c8b8", "c8b7"}));
     EXPECT_TRUE(contains(legal, search.m_szBest)) << search.m_szBest;
+}
+
+TEST_F(UciAnalysisTest, GoEndsWithTheStandardInfoLine)
+{
+    // 1. e4: white is a pawn's centre step up, so black to move scores below
+    // zero from its own side, in centipawns of half our units.
+    send("position startpos moves e2e4");
+    const Search search = go();
+    ASSERT_FALSE(search.m_info.empty());
+    EXPECT_EQ(search.m_info.at("depth"), "2");
+    EXPECT_EQ(search.m_info.at("pv"), search.m_szBest);
+    const int best = score_of(search, search.m_szBest);
+    EXPECT_EQ(search.m_info.at("score"), "cp " + std::to_string(best / 2));
+    EXPECT_GT(std::stoll(search.m_info.at("nodes")), static_cast<long long>(search.m_roots.size()));
+    for (const char* field : {"seldepth", "nps", "time"})
+        EXPECT_GE(std::stoll(search.m_info.at(field)), 0) << field;
+
+    // White to move: the same value seen from white's side.
+    send("position startpos");
+    const Search white = go();
+    EXPECT_EQ(white.m_info.at("score"), "cp " + std::to_string(-score_of(white, white.m_szBest) / 2));
+}
+
+TEST_F(UciAnalysisTest, GoReportsASeenKingCaptureAsMate)
+{
+    // Qh4 mates at once: the king falls on the third ply.
+    send("position startpos moves f2f3 e7e5 g2g4");
+    send("setoption name Level value 2");
+    EXPECT_EQ(go().m_info.at("score"), "mate 1");
+    // White, to move after 2... Qh4#, has no legal move: nothing to score.
+    send("position startpos moves f2f3 e7e5 g2g4 d8h4");
+    EXPECT_TRUE(go().m_info.empty());
+}
+
+TEST_F(UciAnalysisTest, GoDepthOverridesTheLevelsPlies)
+{
+    send("position startpos moves e2e4");
+    struct Case {
+        std::string_view m_szCommand;
+        const char* m_szDepth;
+    };
+    const Case cases[] = {
+        {"go", "2"},
+        {"go depth 4", "4"},
+        {"go depth 1", "2"},  // the replies are always looked at
+        {"go wtime 1000 btime 1000 winc 10 binc 10 depth 3", "3"},
+        {"go movestogo 20 wtime 500 btime 500", "2"},
+        {"go movetime 60000", "2"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.m_szCommand);
+        EXPECT_EQ(go(test.m_szCommand).m_info.at("depth"), test.m_szDepth);
+    }
+    // The level's own depth comes back once no depth is given.
+    send("setoption name Level value 3");
+    EXPECT_EQ(go().m_info.at("depth"), "4");
+    for (const std::string_view line : {"go depth", "go depth 0", "go depth 9", "go depth deep", "go movetime", "go movetime -5"}) {
+        SCOPED_TRACE(line);
+        EXPECT_TRUE(is_error(send(line)));
+    }
+}
+
+// A go runs while further lines are read: isready is answered at once, stop
+// ends it with what it has, quit ends it and the session.
+class UciWhileSearchingTest : public UciAnalysisTest {
+protected:
+    // Hands one line to the session without waiting for a go to answer.
+    void send_now(std::string_view line) { m_bRunning = m_session.handle_line(line); }
+
+    std::vector<std::string> lines_so_far() const
+    {
+        std::vector<std::string> lines;
+        std::istringstream answer(m_out.str());
+        for (std::string text; std::getline(answer, text);)
+            lines.push_back(text);
+        return lines;
+    }
+
+    static bool has_line_starting(const std::vector<std::string>& lines, std::string_view start)
+    {
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.starts_with(start); });
+    }
+};
+
+// Perft 7 from the start counts 3 195 901 860 and takes minutes.
+TEST_F(UciWhileSearchingTest, StopEndsAPerftWithTheRootMovesItFinished)
+{
+    constexpr std::uint64_t kPerft7 = 3195901860ULL;
+    send("position startpos");
+    m_out.str("");
+    send_now("go perft 7");
+    send_now("isready");
+    EXPECT_EQ(lines_so_far(), std::vector<std::string>{"readyok"});
+    send_now("stop");
+    const std::vector<std::string> lines = lines_so_far();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[lines.size() - 2], "");
+    ASSERT_TRUE(lines.back().starts_with(kNodesPrefix)) << lines.back();
+    std::uint64_t total = 0;
+    for (std::size_t i = 1; i + 2 < lines.size(); ++i) {
+        std::string move;
+        std::uint64_t count = 0;
+        ASSERT_TRUE(split_perft_line(lines[i], move, count)) << lines[i];
+        total += count;
+    }
+    EXPECT_EQ(std::stoull(lines.back().substr(kNodesPrefix.size())), total);
+    EXPECT_LT(total, kPerft7);
+    EXPECT_TRUE(m_bRunning);
+    // The position is whole again for the next command.
+    EXPECT_EQ(fen(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+}
+
+TEST_F(UciWhileSearchingTest, StopAnswersTheDeepestSearchFinishedAndQuitEndsTheSession)
+{
+    // The computer has taken 12 pieces: level 1 looks 7 plies ahead, after a capture 8.
+    send("position fen r3k3/3q4/8/3b4/8/2NBBN2/PPPQ1PPP/R4RK1 w q - 0 1");
+    const std::vector<std::string> legal = legal_moves();
+    for (const std::string_view last : {"stop", "quit"}) {
+        SCOPED_TRACE(last);
+        m_out.str("");
+        send_now("go");
+        send_now(last);
+        const std::vector<std::string> lines = lines_so_far();
+        ASSERT_FALSE(lines.empty());
+        ASSERT_TRUE(lines.back().starts_with(kBestPrefix)) << lines.back();
+        EXPECT_TRUE(contains(legal, lines.back().substr(kBestPrefix.size()))) << lines.back();
+        ASSERT_TRUE(has_line_starting(lines, kInfoPrefix));
+        const auto info = split_info_line(lines[lines.size() - 2]);
+        EXPECT_LT(std::stoi(info.at("depth")), 7);
+        EXPECT_EQ(m_bRunning, last == "stop");
+    }
+}
+
+TEST_F(UciWhileSearchingTest, MovetimeEndsTheSearchWithTheDeepestFinished)
+{
+    send("position fen r3k3/3q4/8/3b4/8/2NBBN2/PPPQ1PPP/R4RK1 w q - 0 1");
+    const std::vector<std::string> legal = legal_moves();
+    const Search search = go("go movetime 1");
+    EXPECT_TRUE(contains(legal, search.m_szBest)) << search.m_szBest;
+    EXPECT_LT(std::stoi(search.m_info.at("depth")), 7);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ protected:
     {
         m_out.str("");
         m_bRunning = m_session.handle_line(line);
+        m_session.wait_for_go();
         std::vector<std::string> lines;
         std::istringstream answer(m_out.str());
         for (std::string text; std::getline(answer, text);)

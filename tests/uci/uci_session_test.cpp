@@ -11,7 +11,7 @@ TEST_F(UciProtocolTest, UciNamesTheEngineAndItsOptions)
     EXPECT_THAT(send("uci"), ElementsAre("id name Tidemark", "id author Tidemark developers",
                                          "option name Level type spin default 1 min 1 max 5",
                                          "option name Bottom type combo default auto var auto var white var black",
-                                         "uciok"));
+                                         "option name Threads type spin default 0 min 0 max 4", "uciok"));
 }
 
 TEST_F(UciProtocolTest, IsReadyAnswersReadyOk)
@@ -63,6 +63,8 @@ TEST_F(UciOptionTest, AcceptedOptionValuesAnswerNothing)
              "setoption name Bottom value auto",
              "setoption name Bottom value white",
              "setoption name BOTTOM value Black",
+             "setoption name Threads value 0",
+             "setoption name Threads value 4",
          }) {
         SCOPED_TRACE(line);
         EXPECT_TRUE(send(line).empty());
@@ -81,6 +83,8 @@ TEST_F(UciOptionTest, RefusedOptionCommandsGetAnErrorLine)
              "setoption name Level value -1",
              "setoption name Bottom value red",
              "setoption name Bottom value",
+             "setoption name Threads value 5",
+             "setoption name Threads value -1",
              "setoption name Hash value 16",
          }) {
         SCOPED_TRACE(line);

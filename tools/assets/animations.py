@@ -30,8 +30,11 @@ PLATE_SIZE = (680, 120)  # the board is 720 wide
 HEADLINE_WIDTH = 400  # inside the stars at the ends of the result bar
 BANNER_TEXT_WIDTH = 480
 
+# "result_winner" is the two-player game's: it must read for whichever player won
+# (the picture under it shows who).
 HEADLINES = {
     "result_win": ("YOU WIN", (palette.GOLD_LIGHT, palette.GOLD), palette.GOLD_LIGHT),
+    "result_winner": ("WINNER!", (palette.GOLD_LIGHT, palette.GOLD), palette.GOLD_LIGHT),
     "result_lose": ("YOU LOSE", ((220, 228, 240), (130, 146, 170)), (120, 140, 180)),
     "result_draw": ("DRAW", (palette.FOAM, palette.AQUA), palette.AQUA),
 }
@@ -40,9 +43,11 @@ TITLES = {"title_en": ("Tidemark", None), "title_ko": ("타이드마크", "ko"),
 TITLE_WIDTH = 500  # clear of the exit button at the menu's top right
 
 # Selection rings drawn round the set-up screen's buttons (colour cards 304 x 270,
-# level cards 130 x 140), with a margin for the glow.
-CURSORS = {"set_cursor_large": (304, 270, 30), "set_cursor_small": (130, 140, 20)}
-CURSOR_MARGIN = 12
+# level cards 130 x 140): card size, corner radius, margin for the ring and its glow,
+# and how much the ring swells as it pulses. The level cards stand 144 apart with the
+# outer ones 72 from the screen's edges, so their ring keeps within 144 x 144 and only
+# its brightness pulses.
+CURSORS = {"set_cursor_large": (304, 270, 30, 12, 0.025), "set_cursor_small": (130, 140, 20, 7, 0.0)}
 
 
 # Parts
@@ -128,16 +133,21 @@ def rays(size, count):
     return art.result()
 
 
-def cursor_ring(w, h, radius):
-    art = Art(w + 2 * CURSOR_MARGIN, h + 2 * CURSOR_MARGIN)
-    m = CURSOR_MARGIN
-    frame = ImageChops.subtract(art.rounded(m - 6, m - 6, m + w + 6, m + h + 6, radius + 6),
+def cursor_ring(w, h, radius, margin):
+    """The ring reaches half the margin past the card; its glow and corner stars stay
+    inside the margin."""
+    art = Art(w + 2 * margin, h + 2 * margin)
+    m = margin
+    out = margin / 2
+    frame = ImageChops.subtract(art.rounded(m - out, m - out, m + w + out, m + h + out, radius + out),
                                 art.rounded(m + 1, m + 1, m + w - 1, m + h - 1, radius))
-    art.glow(frame, 5, palette.GOLD_LIGHT, 1.0)
+    art.glow(frame, margin * 0.4, palette.GOLD_LIGHT, 1.0)
     art.paint(art.grow(frame, 1.2), palette.GOLD_DARK)
-    art.paint(frame, art.gradient([(0.0, palette.GOLD_LIGHT), (1.0, palette.GOLD)], m - 6, m + h + 6))
-    for x, y in ((m - 2, m - 2), (m + w + 2, m - 2), (m - 2, m + h + 2), (m + w + 2, m + h + 2)):
-        art.paint(art.polygon(star_points(x, y, 11, 3, points=4)), palette.WHITE)
+    art.paint(frame, art.gradient([(0.0, palette.GOLD_LIGHT), (1.0, palette.GOLD)], m - out, m + h + out))
+    star = min(11, margin - 1)
+    right, top = w + 2 * m - star, h + 2 * m - star
+    for x, y in ((star, star), (right, star), (star, top), (right, top)):
+        art.paint(art.polygon(star_points(x, y, star, star * 0.27, points=4)), palette.WHITE)
     return art.result()
 
 
@@ -232,7 +242,7 @@ def headline_animation(region, tint, name):
         text_fn = lambda p: {"scale": 1.0 + 0.045 * math.sin(p * 2 * math.pi)}
     bones = [bone("glow", wave_keys(duration, 8, lambda p: {"scale": 1.0 + 0.06 * math.sin(p * 2 * math.pi),
                                                             "alpha": 0.6 + 0.25 * math.sin(p * 2 * math.pi)}), tint)]
-    if name == "result_win":
+    if name in ("result_win", "result_winner"):
         # Twelve rays repeat every 30 degrees, so the turn loops without a jump.
         bones.insert(0, bone("rays", [key(0, scale=0.7, alpha=0.35), key(duration, scale=0.7, rotation=-30, alpha=0.35)],
                              palette.GOLD_LIGHT))
@@ -288,10 +298,10 @@ def title_animation(name, pieces):
     return {"duration": duration, "bones": bones}
 
 
-def cursor_animation(region):
+def cursor_animation(region, swell):
     duration = 1.0
     return {"duration": duration, "bones": [bone(region, wave_keys(duration, 8, lambda p: {
-        "scale": 1.0 + 0.025 * (1 - math.cos(p * 2 * math.pi)) / 2, "alpha": 0.75 + 0.25 * (1 - math.cos(p * 2 * math.pi)) / 2}))]}
+        "scale": 1.0 + swell * (1 - math.cos(p * 2 * math.pi)) / 2, "alpha": 0.75 + 0.25 * (1 - math.cos(p * 2 * math.pi)) / 2}))]}
 
 
 # Atlas
@@ -349,10 +359,10 @@ def build(out):
         for i, (piece, _) in enumerate(pieces):
             regions[f"{name}_{i}"] = piece
         animations[name] = title_animation(name, pieces)
-    for name, (w, h, radius) in CURSORS.items():
+    for name, (w, h, radius, margin, swell) in CURSORS.items():
         region = name.replace("set_", "")
-        regions[region] = cursor_ring(w, h, radius)
-        animations[name] = cursor_animation(region)
+        regions[region] = cursor_ring(w, h, radius, margin)
+        animations[name] = cursor_animation(region, swell)
     sheet, places = pack(regions)
     out.image("ani/" + ATLAS_IMAGE, sheet)
     out.text("ani/chess.atlas", atlas_text(regions, places))

@@ -32,8 +32,10 @@ def tile(skin, label, icon):
 
 
 def bar_tile(label, icon):
-    """A button of the menu's bottom bar: six of them share 720 pixels."""
-    return Button(108, 76, "aqua", label, icon, column=True, label_size=12.5, icon_size=38)
+    """A button of the menu's bottom bar: six of them share 720 pixels. The caption is
+    as large as the tile allows: the window shows the game at little more than half
+    size."""
+    return Button(108, 76, "aqua", label, icon, column=True, label_size=21, icon_size=30)
 
 
 def replay(icon, skin="teal"):
@@ -128,8 +130,8 @@ def undo_button():
 
 
 CARD_SIDES = {
-    "w": ("sand", "WHITE", palette.NAVY),
-    "b": ("slate", "BLACK", palette.WHITE),
+    "w": ("sand", "WHITE"),
+    "b": ("slate", "BLACK"),
 }
 COLOUR_CARD = (304, 270)
 LEVEL_CARD = (130, 140)
@@ -138,14 +140,13 @@ LEVEL_CARD = (130, 140)
 def colour_card(side):
     """The set-up screen's choice of side: the king of that colour over its name."""
     w, h = COLOUR_CARD
-    skin, word, ink = CARD_SIDES[side]
+    skin, word = CARD_SIDES[side]
     art = Art(w, h)
     x0, y0, x1, y1 = widgets.body_box(w, h)
     widgets.raised(art, x0, y0, x1, y1, 30, skin)
     widgets.inset(art, x0 + 22, y0 + 18, x1 - 22, y1 - 64, 22, palette.NAVY_DEEP, 0.18)
     art.paste_centred(pieces.piece(side, "king", 176), w / 2, (y0 + y1 - 64) / 2 + 4)
-    outline = widgets.skin_colours(skin)[3]
-    art.text(word, w / 2, y1 - 34, 38, ink, outline if ink == palette.WHITE else palette.GOLD_LIGHT, 2.5)
+    art.text(word, w / 2, y1 - 34, 38, outline_width=2.5, inks=widgets.inks(skin))
     return art.result()
 
 
@@ -157,8 +158,8 @@ def level_card(level):
     x0, y0, x1, y1 = widgets.body_box(w, h)
     widgets.raised(art, x0, y0, x1, y1, 22, skin)
     outline = skin[3]
-    art.text("LEVEL", w / 2, y0 + 20, 17, palette.WHITE, outline, 1.6)
-    art.text(str(level), w / 2, (y0 + y1) / 2 + 2, 62, palette.WHITE, outline, 3.5)
+    art.text("LEVEL", w / 2, y0 + 21, 21, outline_width=1.6, inks=widgets.inks(skin))
+    art.text(str(level), w / 2, (y0 + y1) / 2 + 4, 58, outline_width=3.5, inks=widgets.inks(skin))
     for i in range(5):
         x = w / 2 + (i - 2) * 19
         pip = art.ellipse(x, y1 - 17, 6)

@@ -19,7 +19,7 @@ LIST = os.path.join(HERE, "assets.txt")
 # Every animation the game plays by name.
 ANIMATIONS = (
     "text_castling", "text_enpassant", "text_promotion", "text_check", "text_checkmate", "text_stalemate",
-    "text_draw", "text_overtime", "ingame_die", "result_win", "result_lose", "result_draw", "result_upgrade1",
+    "text_draw", "text_overtime", "ingame_die", "result_win", "result_winner", "result_lose", "result_draw", "result_upgrade1",
     "result_upgrade2", "title_en", "title_ko", "title_ja", "set_cursor_large", "set_cursor_small",
 )
 KEY_VALUES = ("x", "y", "scale", "rotation", "alpha")

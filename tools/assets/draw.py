@@ -4,7 +4,9 @@ down at the end, so edges come out smooth without an anti-aliasing renderer."""
 import math
 from functools import lru_cache
 
-from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageFont
+from collections import namedtuple
+
+from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageFont, ImageStat
 
 import palette
 
@@ -35,6 +37,32 @@ def script_of(text, lang=None):
         if 0x0900 <= code <= 0x097F:
             return "hi"
     return "latin"
+
+
+# Every text drawn in this process: what it says, the height of its letters in final
+# pixels and its contrast ratio (None for letters drawn on nothing, without outline).
+TextSample = namedtuple("TextSample", "text height contrast")
+TEXT_SAMPLES = []
+
+
+def relative_luminance(colour):
+    """WCAG 2 relative luminance of an sRGB colour."""
+    def linear(c):
+        c /= 255
+        return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+    r, g, b = (linear(c) for c in colour[:3])
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def contrast_ratio(a, b):
+    """WCAG 2 contrast ratio of two colours, 1 to 21."""
+    la, lb = sorted((relative_luminance(a), relative_luminance(b)), reverse=True)
+    return (la + 0.05) / (lb + 0.05)
+
+
+def mean_colour(image, mask):
+    """Mean RGB of image where mask is set, weighted by the mask."""
+    return tuple(ImageStat.Stat(image.convert("RGB"), mask).mean)
 
 
 def lerp(a, b, t):
@@ -183,16 +211,44 @@ class Art:
         return mask.width / self.ss
 
     def text(self, text, cx, cy, size, fill=palette.WHITE, outline=None, outline_width=0,
-             shadow=True, lang=None, max_width=None, bold=True):
-        """Game-style lettering: optional drop shadow, outline and flat or gradient fill."""
+             shadow=True, lang=None, max_width=None, bold=True, inks=None):
+        """Game-style lettering: optional drop shadow, outline and flat or gradient fill.
+        inks, a list of (fill, outline) pairs, replaces both by the pair whose fill
+        stands out most from what is already painted behind the text."""
         mask = self.text_mask(text, cx, cy, size, lang, max_width, bold)
+        if inks:
+            fill, outline = self.pick_ink(mask, inks)
         edge = self.grow(mask, outline_width) if outline and outline_width else mask
+        behind = self.img.copy()
         if shadow:
             self.shadow(edge, 0, max(1.0, size / 18), max(1.0, size / 16), opacity=0.5)
         if outline and outline_width:
             self.paint(edge, outline)
         self.paint(mask, fill)
+        TEXT_SAMPLES.append(self.measure_text(text, mask, behind, outline))
         return mask
+
+    def pick_ink(self, mask, inks):
+        """Of (fill, outline) pairs, the one whose fill stands out most from what is
+        painted behind mask."""
+        ground = mean_colour(self.img, self.grow(mask, 2))
+        return max(inks, key=lambda pair: contrast_ratio(pair[0], ground))
+
+    def measure_text(self, text, mask, behind, outline):
+        """What a reader sees of text just drawn: the colour of its letters against the
+        colour behind them (the outline where the letters stand on nothing), and the
+        height of its letters in final pixels."""
+        core = mask.point(lambda v: 255 if v >= 224 else 0)
+        ink = mean_colour(self.img, core)
+        around = self.grow(mask, 2)
+        ground = mean_colour(behind, around)
+        opaque = ImageStat.Stat(behind.getchannel("A"), around).mean[0] / 255
+        if opaque < 0.5:
+            ground = outline
+        box = mask.getbbox() or (0, 0, 0, 0)
+        lines = text.count("\n") + 1
+        height = (box[3] - box[1]) / self.ss / lines
+        return TextSample(text, height, contrast_ratio(ink, ground) if ground else None)
 
     def result(self, scale=1.0):
         """The finished image at its final size, or scaled by scale (drawings made on a

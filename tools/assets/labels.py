@@ -32,8 +32,13 @@ MODES = {
     "game/ingame_text_mode_online.webp": "ONLINE MATCH",
 }
 
-# The reward-advert badge says "free" in the player's language.
+# The reward-advert badge says "free" in the player's language, in white on a red
+# dark enough for it. A word too long to stand beside the video sign at its full size
+# (Russian, Vietnamese, Turkish) takes the whole badge instead of being squeezed.
 AD_REWARD_SIZE = (120, 62)
+AD_REWARD_TEXT_SIZE = 22
+AD_REWARD_BODY = ((214, 70, 58), palette.CORAL_DARK)
+AD_REWARD_EDGE = (96, 18, 16)
 AD_REWARD_WORDS = {
     "ko": "무료", "en": "FREE", "ja": "無料", "zh_hant": "免費", "es": "GRATIS", "ru": "БЕСПЛАТНО",
     "pt_br": "GRÁTIS", "fr": "GRATUIT", "de": "GRATIS", "zh_hans": "免费", "it": "GRATIS", "th": "ฟรี",
@@ -47,14 +52,19 @@ def ad_reward(word, lang):
     art = Art(w, h)
     body = art.rounded(3, 3, w - 3, h - 5, 14)
     art.shadow(body, 0, 2, 2.5, opacity=0.5)
-    art.paint(art.grow(body, 1.6), palette.CORAL_DARK)
-    art.paint(body, art.gradient([(0.0, (255, 130, 110)), (1.0, palette.CORAL)], 3, h - 5))
-    art.paint(art.rounded(6, 5, w - 6, h / 2, 10), palette.WHITE, 0.18)
-    screen = icons.video(art, 27, h / 2 - 1, 36)
-    art.paint(art.grow(screen, 1.4), palette.CORAL_DARK)
-    art.paint(screen, palette.WHITE)
-    art.text("+1", 27, h / 2 + 17, 13, palette.GOLD_LIGHT, palette.CORAL_DARK, 1.5, shadow=False)
-    art.text(word, 82, h / 2 - 1, 22, palette.WHITE, palette.CORAL_DARK, 2, lang=lang, max_width=66)
+    art.paint(art.grow(body, 1.6), AD_REWARD_EDGE)
+    art.paint(body, art.gradient([(0.0, AD_REWARD_BODY[0]), (1.0, AD_REWARD_BODY[1])], 3, h - 5))
+    art.paint(art.rounded(6, 5, w - 6, h / 2, 10), palette.WHITE, 0.12)
+    beside = 66
+    if art.text_width(word, AD_REWARD_TEXT_SIZE, lang) <= beside:
+        screen = icons.video(art, 27, h / 2 - 7, 30)
+        art.paint(art.grow(screen, 1.4), AD_REWARD_EDGE)
+        art.paint(screen, palette.WHITE)
+        art.text("+1", 27, h / 2 + 14, 18, palette.GOLD_LIGHT, AD_REWARD_EDGE, 1.5, shadow=False)
+        art.text(word, 82, h / 2 - 1, AD_REWARD_TEXT_SIZE, palette.WHITE, AD_REWARD_EDGE, 2, lang=lang, max_width=beside)
+    else:
+        art.text(word, w / 2, h / 2 - 1, AD_REWARD_TEXT_SIZE, palette.WHITE, AD_REWARD_EDGE, 2, lang=lang,
+                 max_width=w - 14)
     return art.result()
 
 

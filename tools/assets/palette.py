@@ -30,10 +30,10 @@ INK = (22, 28, 38)
 BUTTON_SKINS = {
     "gold": (GOLD_LIGHT, GOLD, GOLD_DARK, (92, 56, 10)),
     "aqua": ((160, 232, 242), (58, 168, 198), (18, 88, 118), NAVY_DEEP),
-    "teal": ((104, 206, 222), TEAL, (18, 70, 92), NAVY_DEEP),
+    "teal": ((104, 206, 222), (24, 98, 124), (18, 70, 92), NAVY_DEEP),
     "coral": ((250, 150, 130), CORAL, CORAL_DARK, (86, 20, 18)),
     "green": ((150, 220, 120), GREEN, GREEN_DARK, (20, 60, 25)),
-    "wood": ((214, 160, 104), WOOD, WOOD_DARK, (60, 34, 16)),
+    "wood": ((226, 178, 124), WOOD, WOOD_DARK, (60, 34, 16)),
     "slate": ((176, 188, 200), SLATE, SLATE_DARK, (32, 38, 48)),
     "sand": (PARCHMENT, SAND_DARK, (176, 146, 98), (92, 70, 40)),
 }

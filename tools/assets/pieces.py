@@ -8,7 +8,6 @@ from draw import Art, font
 PIECE_SIZE = 90
 GLYPH_SIZE = 90
 BASELINE = 83  # every piece stands on the same line, leaving room for its shadow
-RIM_WIDTH = 2.2
 
 # Solid glyphs by piece name, in the order of the game's piece types.
 GLYPHS = {
@@ -20,10 +19,13 @@ GLYPHS = {
     "pawn": "\u265f",
 }
 
-# Body gradient (top, bottom) and the colour of rim and detail lines, per side.
+# Body gradient (top, bottom), rim colour and width, detail line colour, per side.
+# Each side stands out from one square colour by its body and from the other by its
+# rim. Black's light rim is thin and its details are dark, or pieces with much
+# outline for their size (the queen's crown) read as light ones.
 SIDES = {
-    "w": ((255, 253, 244), (220, 203, 172), (38, 30, 24)),
-    "b": ((80, 88, 104), (18, 20, 28), (240, 228, 198)),
+    "w": ((255, 253, 244), (220, 203, 172), (38, 30, 24), 2.2, (38, 30, 24)),
+    "b": ((58, 64, 78), (10, 11, 16), (226, 214, 186), 1.4, (112, 120, 136)),
 }
 
 
@@ -44,10 +46,10 @@ def glyph_masks(art, glyph):
 def piece(side, name, size=PIECE_SIZE):
     """A piece of size x size pixels, drawn on the 90-pixel grid of the board."""
     art = Art(PIECE_SIZE, PIECE_SIZE, ss=max(4, 4 * size / PIECE_SIZE))
-    top, bottom, line = SIDES[side]
+    top, bottom, rim, rim_width, line = SIDES[side]
     body, details = glyph_masks(art, GLYPHS[name])
     art.shadow(body, 1.5, 3.5, 3.0, opacity=0.55)
-    art.paint(art.grow(body, RIM_WIDTH), line)
+    art.paint(art.grow(body, rim_width), rim)
     bounds = body.getbbox()
     art.paint(body, art.gradient([(0.0, top), (1.0, bottom)], bounds[1] / art.ss, bounds[3] / art.ss))
     art.paint(details, line)

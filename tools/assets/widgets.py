@@ -5,7 +5,7 @@ from PIL import ImageChops
 
 import icons
 import palette
-from draw import Art, mix
+from draw import Art, contrast_ratio, mix
 
 LIP = 6          # depth of the darker edge under a button, in pixels
 SHADOW_ROOM = 3  # transparent margin that holds the drop shadow
@@ -44,38 +44,49 @@ def skin_colours(skin):
     return palette.BUTTON_SKINS[skin] if isinstance(skin, str) else skin
 
 
+def inks(skin):
+    """The colours a label on a body of skin may take, as (fill, outline) pairs for
+    Art.text to choose from by what lies behind the label: white edged with the skin's
+    outline, or dark ink edged with the body's light top."""
+    top, _, _, outline = skin_colours(skin)
+    return [(palette.WHITE, outline), (outline, top), (palette.INK, top)]
+
+
 def skin_from(colour):
     """A button skin built around one colour."""
-    return (mix(colour, (255, 255, 255), 0.45), colour, mix(colour, (0, 0, 0), 0.45), mix(colour, (0, 0, 0), 0.75))
+    return (mix(colour, (255, 255, 255), 0.35), colour, mix(colour, (0, 0, 0), 0.45), mix(colour, (0, 0, 0), 0.75))
 
 
 def content(art, cx, cy, avail_w, avail_h, skin, label=None, icon=None, lang=None,
-            label_size=None, icon_size=None, column=False, text_colour=palette.WHITE):
-    """Icon and label centred on (cx, cy): side by side, or stacked when column."""
+            label_size=None, icon_size=None, column=False):
+    """Icon and label centred on (cx, cy): side by side, or stacked when column. A label
+    and its icon take the ink that stands out most from the body behind the label."""
     outline = skin_colours(skin)[3]
     if icon and not label:
         size = icon_size or min(avail_w, avail_h) * 0.72
-        emboss(art, icons.ICONS[icon](art, cx, cy, size), outline, text_colour)
+        emboss(art, icons.ICONS[icon](art, cx, cy, size), outline, palette.WHITE)
         return
     if not icon:
         size = label_size or avail_h * 0.5
-        art.text(label, cx, cy, size, text_colour, outline, max(1.5, size / 14), lang=lang, max_width=avail_w * 0.9)
+        art.text(label, cx, cy, size, outline_width=max(1.5, size / 14), lang=lang, max_width=avail_w * 0.9,
+                 inks=inks(skin))
         return
     if column:
         size = icon_size or avail_h * 0.5
-        emboss(art, icons.ICONS[icon](art, cx, cy - avail_h * 0.14, size), outline, text_colour)
         text_size = label_size or avail_h * 0.17
-        art.text(label, cx, cy + avail_h * 0.3, text_size, text_colour, outline, max(1.5, text_size / 12),
-                 lang=lang, max_width=avail_w * 0.92)
-        return
-    size = icon_size or avail_h * 0.62
-    text_size = label_size or avail_h * 0.42
-    text_w = art.text_width(label, text_size, lang, avail_w * 0.9 - size - 12)
-    group = size + 10 + text_w
-    left = cx - group / 2
-    emboss(art, icons.ICONS[icon](art, left + size / 2, cy, size), outline, text_colour)
-    art.text(label, left + size + 10 + text_w / 2, cy, text_size, text_colour, outline,
-             max(1.5, text_size / 14), lang=lang, max_width=avail_w * 0.9 - size - 12)
+        text_at, text_width = (cx, cy + avail_h * 0.3), avail_w * 0.92
+        icon_at, text_edge = (cx, cy - avail_h * 0.14), max(1.5, text_size / 12)
+    else:
+        size = icon_size or avail_h * 0.62
+        text_size = label_size or avail_h * 0.42
+        text_width = avail_w * 0.9 - size - 12
+        text_w = art.text_width(label, text_size, lang, text_width)
+        left = cx - (size + 10 + text_w) / 2
+        text_at, icon_at = (left + size + 10 + text_w / 2, cy), (left + size / 2, cy)
+        text_edge = max(1.5, text_size / 14)
+    ink, edge = art.pick_ink(art.text_mask(label, *text_at, text_size, lang, text_width), inks(skin))
+    emboss(art, icons.ICONS[icon](art, *icon_at, size), edge, ink)
+    art.text(label, *text_at, text_size, ink, edge, text_edge, lang=lang, max_width=text_width)
 
 
 def emboss(art, mask, outline, colour):
@@ -97,14 +108,21 @@ def button(w, h, skin="teal", label=None, icon=None, lang=None, circle=False, co
     return art.result()
 
 
-def pill(w, h, text, colour, lang=None, text_colour=palette.WHITE):
+def pill(w, h, text, colour, lang=None):
+    """A rounded tag; its shading goes away from its ink (darker under white words,
+    lighter under dark ones), so that mid-bright colours still carry words."""
     art = Art(w, h)
+    if contrast_ratio(palette.WHITE, colour) >= contrast_ratio(palette.INK, colour):
+        top, bottom = colour, mix(colour, (0, 0, 0), 0.3)
+    else:
+        top, bottom = mix(colour, (255, 255, 255), 0.3), colour
+    dark = mix(colour, (0, 0, 0), 0.6)
     body = art.rounded(2, 2, w - 2, h - 3, (h - 5) / 2)
     art.shadow(body, 0, 1.5, 2, opacity=0.4)
     art.paint(art.grow(body, 1.4), mix(colour, (0, 0, 0), 0.55))
-    art.paint(body, art.gradient([(0.0, mix(colour, (255, 255, 255), 0.3)), (1.0, colour)], 2, h - 3))
-    art.text(text, w / 2, h / 2 - 0.5, h * 0.52, text_colour, mix(colour, (0, 0, 0), 0.6), 1.6,
-             lang=lang, max_width=w - h * 0.6)
+    art.paint(body, art.gradient([(0.0, top), (1.0, bottom)], 2, h - 3))
+    art.text(text, w / 2, h / 2 - 0.5, h * 0.52, outline_width=1.6, lang=lang, max_width=w - h * 0.6,
+             inks=inks((top, bottom, dark, dark)))
     return art.result()
 
 

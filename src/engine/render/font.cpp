@@ -22,6 +22,9 @@ constexpr const char* kSystemFontDirectory = "/usr/share/fonts";
 constexpr std::string_view kDejaVuSans = "DejaVuSans.ttf";
 constexpr std::string_view kLiberationSans = "LiberationSans-Regular.ttf";
 constexpr std::string_view kIpaGothic = "ipag.ttf";
+// IPA Gothic's Latin letters are all one width; the P face sets them as
+// Latin is set.
+constexpr std::string_view kIpaPGothic = "ipagp.ttf";
 constexpr std::string_view kWenQuanYi = "wqy-microhei.ttc";
 constexpr std::string_view kLoma = "Loma.ttf";
 constexpr std::string_view kLohitDevanagari = "Lohit-Devanagari.ttf";
@@ -68,7 +71,7 @@ struct ScriptFont {
 // In order of preference when a string mixes scripts: kana marks Japanese,
 // whose kanji look foreign in a Chinese font.
 constexpr std::array kScriptFonts{
-    ScriptFont{Script::Kana, "Kana", kIpaGothic},      ScriptFont{Script::Hangul, "Hang", kWenQuanYi},
+    ScriptFont{Script::Kana, "Kana", kIpaPGothic},     ScriptFont{Script::Hangul, "Hang", kWenQuanYi},
     ScriptFont{Script::Han, "Hani", kWenQuanYi},       ScriptFont{Script::Thai, "Thai", kLoma},
     ScriptFont{Script::Devanagari, "Deva", kLohitDevanagari}, ScriptFont{Script::Cyrillic, "Cyrl", {}},
     ScriptFont{Script::Latin, "Latn", {}},

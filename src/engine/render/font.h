@@ -37,7 +37,7 @@ struct RenderedText {
 // detects scripts, so each string gets the first font of the chain that has
 // every one of its glyphs, and the string's script is set before shaping.
 // The chain is the requested font, then the fonts made for the string's
-// script (IPA Gothic for Japanese kana, WenQuanYi Micro Hei for Korean and
+// script (IPA P Gothic for Japanese kana, WenQuanYi Micro Hei for Korean and
 // Chinese, Loma for Thai, Lohit Devanagari for Hindi), then DejaVu and
 // Liberation for Latin and Cyrillic. Main thread only.
 class FontLibrary {

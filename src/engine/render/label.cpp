@@ -1,5 +1,8 @@
 #include "engine/render/label.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/render/draw_context.h"
 #include "engine/render/sprite.h"
 
@@ -57,10 +60,42 @@ void Label::set_alignment(TextAlign align, VerticalAlign verticalAlign)
     rebuild();
 }
 
+void Label::set_fit_width(float width)
+{
+    m_fFitWidth = width;
+    rebuild();
+}
+
+// Glyph widths do not scale exactly with the size, so the first guess from
+// the ratio of widths is checked and stepped down until the text fits.
+std::optional<RenderedText> Label::render_fitting()
+{
+    constexpr float kSmallestSize = 8;
+    constexpr float kSizeStep = 1;
+    TextStyle style = m_Style;
+    m_fDrawnSize = style.size;
+    auto rendered = FontLibrary::shared().render(style, m_strText);
+    const auto fits = [this](const std::optional<RenderedText>& text) {
+        return !text || m_fFitWidth <= 0 || static_cast<float>(text->image.width()) <= m_fFitWidth;
+    };
+    if (fits(rendered) || style.size <= kSmallestSize)
+        return rendered;
+    const float guess = std::floor(style.size * m_fFitWidth / static_cast<float>(rendered->image.width()));
+    style.size = std::clamp(guess, kSmallestSize, std::max(kSmallestSize, style.size - kSizeStep));
+    for (;;) {
+        rendered = FontLibrary::shared().render(style, m_strText);
+        if (fits(rendered) || style.size <= kSmallestSize)
+            break;
+        style.size -= kSizeStep;
+    }
+    m_fDrawnSize = style.size;
+    return rendered;
+}
+
 void Label::rebuild()
 {
     m_Style.boxWidth = m_Dimensions.width;
-    auto rendered = FontLibrary::shared().render(m_Style, m_strText);
+    auto rendered = render_fitting();
     m_strFontFile = rendered ? rendered->fontFile : std::string();
     m_pTexture = rendered && !rendered->image.is_empty() ? Texture::create(std::move(rendered->image), "text")
                                                          : nullptr;

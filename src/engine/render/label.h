@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,7 +18,8 @@ enum class VerticalAlign { Top, Center, Bottom };
 // fallback chain, so every language of the game shows real glyphs. The
 // colour is the node's colour. Without dimensions the label is as large as
 // its text; with a width the text wraps to it; with a height too, the text
-// sits in that box by the vertical alignment.
+// sits in that box by the vertical alignment. With a fit width, text wider
+// than it is set in a smaller size until its widest line fits.
 class Label : public Node {
 public:
     static std::unique_ptr<Label> create(std::string_view text, std::string_view font, float size,
@@ -33,6 +35,11 @@ public:
     void set_font(std::string_view font, float size);
     void set_dimensions(Size dimensions);
     void set_alignment(TextAlign align, VerticalAlign verticalAlign = VerticalAlign::Top);
+    // 0 (the default) lets the text be as wide as its size makes it.
+    void set_fit_width(float width);
+    // The size the text is drawn in: the requested one unless the fit width
+    // made it smaller.
+    float drawn_font_size() const { return m_fDrawnSize; }
 
     // The font file the text is drawn with (after fallback); empty when no
     // font could be opened (the label then shows nothing).
@@ -43,10 +50,13 @@ protected:
 
 private:
     void rebuild();
+    std::optional<RenderedText> render_fitting();
 
     std::string m_strText;
     TextStyle m_Style;
     Size m_Dimensions;
+    float m_fFitWidth = 0;
+    float m_fDrawnSize = 0;
     VerticalAlign m_eVerticalAlign = VerticalAlign::Top;
     TexturePtr m_pTexture;
     std::string m_strFontFile;

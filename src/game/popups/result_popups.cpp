@@ -23,6 +23,8 @@ constexpr const char* ENGLISH_REMATCH_IMAGE = "popup/result/en/result_bt_rematch
 constexpr const char* ANIMATION_JSON = "ani/chess.json";
 constexpr const char* ANIMATION_ATLAS = "ani/chess.atlas";
 constexpr const char* WIN_ANIMATION = "result_win";
+// Says who won without saying "you": either player may be reading it.
+constexpr const char* WINNER_ANIMATION = "result_winner";
 constexpr const char* LOSE_ANIMATION = "result_lose";
 constexpr const char* DRAW_ANIMATION = "result_draw";
 constexpr float ANIMATION_SCALE = 1.0f;
@@ -140,15 +142,15 @@ bool TwoResultPopup::init()
 
 void TwoResultPopup::setResult(std::int8_t result)
 {
-    // Between two players someone always "wins": the bar says so and the
-    // picture shows who; only a real draw shows the draw bar. A code that is
-    // neither keeps the winning bar with the neutral picture.
+    // Between two players someone always wins: the bar names a winner and
+    // the picture shows who; only a real draw shows the draw bar. A code that
+    // is neither keeps the winner's bar with the neutral picture.
     if (result == RESULT_DRAW)
         buildResult({DRAW_BAR_IMAGE, AI_PICTURE, DRAW_ANIMATION, DRAW_ANIMATION_DROP});
     else if (isWin(result))
-        buildResult({WIN_BAR_IMAGE, PLAYER1_PICTURE, WIN_ANIMATION, WIN_LOSE_ANIMATION_DROP});
+        buildResult({WIN_BAR_IMAGE, PLAYER1_PICTURE, WINNER_ANIMATION, WIN_LOSE_ANIMATION_DROP});
     else if (isLoss(result))
-        buildResult({WIN_BAR_IMAGE, PLAYER2_PICTURE, WIN_ANIMATION, WIN_LOSE_ANIMATION_DROP});
+        buildResult({WIN_BAR_IMAGE, PLAYER2_PICTURE, WINNER_ANIMATION, WIN_LOSE_ANIMATION_DROP});
     else
-        buildResult({WIN_BAR_IMAGE, AI_PICTURE, WIN_ANIMATION, WIN_LOSE_ANIMATION_DROP});
+        buildResult({WIN_BAR_IMAGE, AI_PICTURE, WINNER_ANIMATION, WIN_LOSE_ANIMATION_DROP});
 }
