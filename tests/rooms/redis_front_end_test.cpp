@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -136,6 +137,7 @@ public:
     {
         m_nPid = fork();
         if (m_nPid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
             const std::string port = std::to_string(m_nPort);
             const std::string address = redis.host + ":" + std::to_string(redis.port);
             freopen("/dev/null", "w", stdout);

@@ -3,6 +3,7 @@
 #include "rooms/redis/redis_connection.h"
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -255,6 +256,8 @@ void RedisServer::start()
 {
     m_nPid = fork();
     if (m_nPid == 0) {
+        // Gone with the test program, however it ends.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         const std::string port = std::to_string(m_nPort);
         freopen("/dev/null", "w", stdout);
         execl(kRedisServer, kRedisServer, "--port", port.c_str(), "--bind", "127.0.0.1", "--dir",

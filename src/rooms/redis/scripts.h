@@ -16,7 +16,8 @@
 //                           lobby's rooms that may take a joiner (open, visible, not full)
 namespace rooms::redis_scripts {
 
-// ARGV[1]: the join request as JSON (see RedisService::join_request).
+// ARGV[1]: the join request as JSON: who joins from which front end, the
+// search (the filter already parsed), and the room to create if none matches.
 // Returns JSON {code, reason} or {code = 0, key, room}.
 const std::string& join();
 // ARGV[1] room key, ARGV[2] player number. Returns JSON {members, master}
