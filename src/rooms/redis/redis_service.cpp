@@ -669,8 +669,15 @@ private:
     void lose_redis()
     {
         const std::lock_guard lock(m_Mutex);
-        if (m_bAvailable.exchange(false))
+        if (m_bAvailable.exchange(false)) {
             log("redis lost");
+            // Both links start again together: a subscription that only
+            // looks alive would lose what comes after the recovery.
+            const std::lock_guard listening(m_SubscriberMutex);
+            m_bSubscribed = false;
+            if (m_pListening)
+                m_pListening->interrupt();
+        }
         for (auto& [number, session] : m_Sessions) {
             std::vector<int> remote;
             for (const Member& member : session.members)
