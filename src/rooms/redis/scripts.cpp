@@ -12,11 +12,22 @@ local function load_room(key)
 end
 
 -- The lobby keeps, for each room that may take a joiner, only what a
--- search tests, so a search decodes little.
+-- search tests, in a form read without decoding: the player limit asked
+-- for, then each listed property as LISTED name VALUE and each property as
+-- ANY name VALUE. Names hold no control characters, so the marks are safe.
+local LISTED, ANY, VALUE = '\30', '\28', '\29'
+
+local function summary(room)
+  local parts = {tostring(room.max)}
+  for name, value in pairs(room.listed) do table.insert(parts, LISTED .. name .. VALUE .. value) end
+  for name, value in pairs(room.props) do table.insert(parts, ANY .. name .. VALUE .. value) end
+  return table.concat(parts)
+end
+
 local function store_room(key, room)
   redis.call('SET', 'tm:room:' .. key, cjson.encode(room))
   if room.open and room.visible and #room.members < room.limit then
-    redis.call('HSET', 'tm:lobby:' .. room.lobby, key, cjson.encode({max = room.max, listed = room.listed, props = room.props}))
+    redis.call('HSET', 'tm:lobby:' .. room.lobby, key, summary(room))
   else
     redis.call('HDEL', 'tm:lobby:' .. room.lobby, key)
   end
@@ -51,8 +62,15 @@ if redis.call('SISMEMBER', 'tm:fes', request.fe) == 0 then
   return cjson.encode({code = 7, reason = 'front end not registered'})
 end
 
-local function operand(term, listed)
-  if term.p then return listed[term.p] end
+local function property(entry, mark, name)
+  local label = mark .. name .. VALUE
+  local at = string.find(entry, label, 1, true)
+  if not at then return nil end
+  return tonumber(string.match(entry, '^-?%d+', at + #label))
+end
+
+local function operand(term, entry)
+  if term.p then return property(entry, LISTED, term.p) end
   return term.v
 end
 
@@ -63,21 +81,21 @@ local comparisons = {
 }
 
 -- A comparison with a property the room does not list is false, as NULL is in SQL.
-local function evaluate(nodes, index, listed)
+local function evaluate(nodes, index, entry)
   local node = nodes[index]
-  if node.k == 'and' then return evaluate(nodes, node.l, listed) and evaluate(nodes, node.r, listed) end
-  if node.k == 'or' then return evaluate(nodes, node.l, listed) or evaluate(nodes, node.r, listed) end
-  local left, right = operand(node.a, listed), operand(node.b, listed)
+  if node.k == 'and' then return evaluate(nodes, node.l, entry) and evaluate(nodes, node.r, entry) end
+  if node.k == 'or' then return evaluate(nodes, node.l, entry) or evaluate(nodes, node.r, entry) end
+  local left, right = operand(node.a, entry), operand(node.b, entry)
   if left == nil or right == nil then return false end
   return comparisons[node.c](left, right)
 end
 
-local function matches(room)
+local function matches(entry)
   if request.sql then
-    return #request.filter == 0 or evaluate(request.filter, #request.filter, room.listed)
+    return #request.filter == 0 or evaluate(request.filter, #request.filter, entry)
   end
   for name, value in pairs(request.expected) do
-    if room.props[name] ~= value then return false end
+    if property(entry, ANY, name) ~= value then return false end
   end
   return true
 end
@@ -86,8 +104,8 @@ local function find_room()
   local candidates = {}
   local entries = redis.call('HGETALL', 'tm:lobby:' .. request.lobby)
   for i = 1, #entries, 2 do
-    local room = cjson.decode(entries[i + 1])
-    if (request.maxPlayers == 0 or room.max == request.maxPlayers) and matches(room) then
+    local entry = entries[i + 1]
+    if (request.maxPlayers == 0 or tonumber(string.match(entry, '^%d+')) == request.maxPlayers) and matches(entry) then
       table.insert(candidates, entries[i])
     end
   end

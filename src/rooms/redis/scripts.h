@@ -12,8 +12,9 @@
 //   tm:players, tm:rooms    counters for player numbers and room names
 //   tm:room:KEY             a room as JSON: name, lobby, max, limit, open,
 //                           visible, props, listed, members [{n, fe, name}]
-//   tm:lobby:KEY            hash: room key -> JSON {max, listed, props} of the
-//                           lobby's rooms that may take a joiner (open, visible, not full)
+//   tm:lobby:KEY            hash: room key -> what a search tests (limit asked
+//                           for, properties) of the lobby's rooms that may take
+//                           a joiner (open, visible, not full)
 namespace rooms::redis_scripts {
 
 // ARGV[1]: the join request as JSON: who joins from which front end, the
