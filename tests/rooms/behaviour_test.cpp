@@ -188,6 +188,33 @@ TYPED_TEST(RoomBehaviour, RandomJoinPicksOnlyAmongMatchingOpenRooms)
     }
 }
 
+// Names that begin alike and values below zero are told apart.
+TYPED_TEST(RoomBehaviour, FiltersReadEachPropertyByItsWholeName)
+{
+    RoomOptions options = class_room(0);
+    options.customProperties = {{"C0", -4}, {"C01", 7}};
+    options.listedProperties = {"C0", "C01"};
+    TestPlayer& host = this->connected_player();
+    ASSERT_TRUE(host.m_Client.opCreateRoom("", options));
+    ASSERT_EQ(this->join_answer(host, "create"), "create 0");
+
+    struct Case {
+        const char* filter;
+        bool matches;
+    };
+    const Case cases[] = {{"C0 = 7", false}, {"C0 < 0", true}, {"C01 = 7", true}, {"C0 > -1", false}, {"C1 = 7", false}};
+    TestPlayer& seeker = this->connected_player();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter);
+        seeker.clear_log();
+        ASSERT_TRUE(seeker.m_Client.opJoinRandomRoom(class_search(c.filter)));
+        const std::string answer = this->join_answer(seeker, "join random");
+        EXPECT_EQ(answer, "join random " + std::to_string(c.matches ? 0 : error::kNoMatchFound));
+        if (answer == "join random 0")
+            this->leave(seeker);
+    }
+}
+
 TYPED_TEST(RoomBehaviour, TheDefaultLobbyMatchesExpectedPropertiesExactly)
 {
     RoomOptions plain;
