@@ -8,6 +8,7 @@
 
 #include "bridge/host_calls.h"
 #include "bridge/host_setters.h"
+#include "bridge/promotion_entry_points.h"
 #include "engine/core/director.h"
 #include "engine/core/main_thread.h"
 
@@ -24,6 +25,10 @@ constexpr const char* kTextArgument = "(Ljava/lang/String;)V";
 constexpr const char* kTextResult = "()Ljava/lang/String;";
 constexpr const char* kStorePage = "https://play.google.com/store/apps/details?id=";
 constexpr char kSignInMessage = 'g';
+constexpr const char* kCatalogueIdKind = "AOS_PACKAGE";
+constexpr const char* kCatalogueImageType = "png";
+constexpr const char* kCatalogueExtra = "desktop";
+constexpr int kCatalogueColumnLayout = 1;
 // What watching the desktop's stand-in rewarded advert grants, and how long
 // it "plays" (game seconds).
 constexpr int kRewardUndoItems = 3;
@@ -157,6 +162,13 @@ void add_consent_methods(engine::TableHostBridge& bridge, const DesktopHostSetup
 }
 
 }  // namespace
+
+void report_catalogue(const std::string& country)
+{
+    const MoreSetReport report{kCatalogueIdKind, kCatalogueImageType, country, std::string(kPackageName),
+                               kCatalogueExtra, kCatalogueColumnLayout, 0};
+    engine::post_to_main_thread([report] { reportMoreSet(report); });
+}
 
 std::unique_ptr<engine::TableHostBridge> make_desktop_host(DesktopHostSetup setup)
 {

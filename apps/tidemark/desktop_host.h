@@ -28,4 +28,9 @@ inline constexpr const char* kPackageName = "com.quenlab.tidemark";
 
 std::unique_ptr<engine::TableHostBridge> make_desktop_host(DesktopHostSetup setup);
 
+// What a phone's cross-promotion class reports once the game runs: this app
+// by package name, PNG images, the column layout. Taken on the main thread's
+// next turn, after the game has started.
+void report_catalogue(const std::string& country);
+
 }  // namespace tidemark

@@ -77,7 +77,9 @@ void install_services(const ProgramOptions& options)
     engine::set_settings(
         std::make_unique<engine::Settings>(engine::writable_directory() + std::string(engine::kSettingsFileName)));
     engine::set_audio(engine::make_mixer_audio());
-    engine::set_http(engine::make_curl_http());
+    engine::HttpOptions http;
+    http.strCaFile = options.caFile;
+    engine::set_http(engine::make_curl_http(std::move(http)));
     setRemoteHosts({options.cdnHost, options.policyHost, options.gdprHost});
     // Online play reaches the room service named by --rooms.
     if (const auto endpoints = rooms::parse_endpoints(options.roomsAddress))
@@ -128,6 +130,8 @@ public:
         const auto bytes = [](const std::string& text) { return std::span<const char>(text.data(), text.size()); };
         setCountryLangVername(bytes(options.country), bytes(options.language), bytes(TIDEMARK_VERSION));
         setRewardAdLoaded();
+        if (!options.cdnHost.empty())
+            report_catalogue(options.country);
     }
     ~InstalledHost() { engine::set_host_bridge(nullptr); }
     InstalledHost(const InstalledHost&) = delete;

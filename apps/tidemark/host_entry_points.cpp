@@ -8,6 +8,7 @@
 #include <span>
 
 #include "bridge/host_setters.h"
+#include "bridge/promotion_entry_points.h"
 
 namespace tidemark {
 namespace {
@@ -107,6 +108,23 @@ bool saved_data(const Arguments& args)
     return true;
 }
 
+// The cross-promotion class's report: five texts and two integers.
+bool more_set(const Arguments& args)
+{
+    const std::optional<int> screen = parse_int(args[5]);
+    const std::optional<int> noAuto = parse_int(args[6]);
+    if (!screen || !noAuto)
+        return false;
+    reportMoreSet({args[0], args[1], args[2], args[3], args[4], *screen, *noAuto});
+    return true;
+}
+
+bool install_package(const Arguments& args)
+{
+    reportInstallPackage(args[0]);
+    return true;
+}
+
 struct EntryPoint {
     std::string_view name;
     std::size_t argumentCount;
@@ -114,13 +132,15 @@ struct EntryPoint {
     bool (*call)(const Arguments&);  // false when an argument cannot be read
 };
 
-constexpr std::array<EntryPoint, 6> kEntryPoints{{
+constexpr std::array<EntryPoint, 8> kEntryPoints{{
     {"setCountryLangVername", 3, "COUNTRY LANGUAGE VERSION", country_language_version},
     {"setGooPlayMessage", 1, "HEXBYTES", sign_in_message},
     {"setRewardAdLoaded", 0, "", reward_ad_loaded},
     {"setRewardAdUndo", 1, "COUNT", reward_ad_undo},
     {"setAchievement", 1, "INDEX", achievement},
     {"setSavedData", 6, "WINS LOSSES DRAWS SCORE UNDO HEXBLOCK", saved_data},
+    {"NativeMoreSet", 7, "IDKIND IMGTYPE COUNTRY PACKAGE EXTRA SCREEN NOAUTO", more_set},
+    {"NativeInstallPackage", 1, "PACKAGE", install_package},
 }};
 
 }  // namespace

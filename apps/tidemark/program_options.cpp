@@ -25,7 +25,7 @@ struct Flag {
 
 // Every flag, its field and its help line: what the parser reads and what
 // --help (and the man page made from it) shows.
-constexpr std::array<Flag, 16> kFlags{{
+constexpr std::array<Flag, 17> kFlags{{
     {"--data-dir", &ProgramOptions::dataDirectory, "DIR", "where saves and settings live (default $XDG_DATA_HOME/tidemark)"},
     {"--assets", &ProgramOptions::assetsDirectory, "DIR", "where the game's images, sounds and fonts are"},
     {"--lang", &ProgramOptions::language, "CODE", "device language, e.g. ko_KR (default from the locale)"},
@@ -35,6 +35,7 @@ constexpr std::array<Flag, 16> kFlags{{
     {"--cdn-host", &ProgramOptions::cdnHost, "HOST", "content host (policy version, cross-promotion)"},
     {"--policy-host", &ProgramOptions::policyHost, "HOST", "terms and privacy pages"},
     {"--gdpr-host", &ProgramOptions::gdprHost, "HOST", "GDPR information page"},
+    {"--ca-file", &ProgramOptions::caFile, "FILE", "trust these certificate authorities for https instead of the system's"},
     {"--offscreen", &ProgramOptions::offscreen, "", "draw into memory, no window"},
     {"--realtime", &ProgramOptions::realtime, "", "offscreen and scripted frames at 60 per second, not as fast as possible"},
     {"--script", &ProgramOptions::scriptFile, "FILE", "run the commands in FILE"},

@@ -19,6 +19,7 @@ struct ProgramOptions {
     std::string cdnHost;          // remote hosts; empty makes their fetches fail
     std::string policyHost;
     std::string gdprHost;
+    std::string caFile;           // certificate authorities trusted for https; empty: the system's
     std::string scriptFile;       // run these commands instead of waiting for a player
     std::string game;             // open the game screen at once: ai[:LEVEL[:white|black]], two, replay:SLOT
     bool offscreen = false;

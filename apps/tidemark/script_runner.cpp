@@ -77,9 +77,14 @@ private:
 
 std::string wait_until_idle(FrameClock& clock)
 {
+    const auto frame = std::chrono::duration<float>(engine::Director::kFrameSeconds);
     for (float waited = 0.0f; waited < kIdleLimitSeconds; waited += engine::Director::kFrameSeconds) {
         if (is_idle() || !clock.next_frame())
             return {};
+        // Downloads take real time: pace the frames to it meanwhile, or the
+        // limit would pass in game time long before any answer came.
+        if (engine::http().pending_requests() > 0)
+            std::this_thread::sleep_for(frame);
     }
     return is_idle() ? std::string() : "still busy after " + std::to_string(static_cast<int>(kIdleLimitSeconds)) + " s";
 }

@@ -2,6 +2,8 @@
 
 #include <json/reader.h>
 
+#include <algorithm>
+#include <cctype>
 #include <memory>
 
 std::optional<Json::Value> parseJsonObject(std::string_view text)
@@ -36,4 +38,16 @@ Json::Value jsonObject(const Json::Value& object, const char* key)
     if (!object.isObject() || !object[key].isObject())
         return Json::Value(Json::objectValue);
     return object[key];
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    return std::ranges::equal(a, b, [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() && equalsIgnoringCase(text.substr(0, prefix.size()), prefix);
 }

@@ -21,3 +21,8 @@ int jsonInt(const Json::Value& object, const char* key, int defaultValue);
 std::string jsonText(const Json::Value& object, const char* key, std::string_view defaultValue);
 // `key` of `object` when it is an object; an empty object otherwise.
 Json::Value jsonObject(const Json::Value& object, const char* key);
+
+// Codes and identifiers from outside (countries, languages, app identifiers,
+// the documents' words) compare without regard to ASCII letter case.
+bool equalsIgnoringCase(std::string_view a, std::string_view b);
+bool startsWithIgnoringCase(std::string_view text, std::string_view prefix);

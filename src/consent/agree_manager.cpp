@@ -1,6 +1,5 @@
 #include "consent/agree_manager.h"
 
-#include <cctype>
 #include <charconv>
 #include <ctime>
 #include <limits>
@@ -36,8 +35,7 @@ std::int64_t now()
 
 bool isKorean(const std::string& language)
 {
-    return language.size() >= KOREAN.size() && std::tolower(static_cast<unsigned char>(language[0])) == KOREAN[0] &&
-           std::tolower(static_cast<unsigned char>(language[1])) == KOREAN[1];
+    return startsWithIgnoringCase(language, KOREAN);
 }
 
 // The leading decimal digits of `text` (after an optional sign); 0 without any.

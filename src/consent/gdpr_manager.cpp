@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <memory>
 #include <string_view>
 
 #include "bridge/host_calls.h"
+#include "bridge/remote_document.h"
 #include "bridge/remote_hosts.h"
 #include "engine/services/settings.h"
 
@@ -18,13 +18,6 @@ constexpr std::array<std::string_view, 31> GDPR_COUNTRIES{
 };
 constexpr std::size_t COUNTRY_CODE_LENGTH = 2;
 constexpr std::string_view NO_COUNTRY_WORD = "null";
-
-bool equalIgnoringCase(std::string_view a, std::string_view b)
-{
-    return std::ranges::equal(a, b, [](char x, char y) {
-        return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-    });
-}
 
 std::unique_ptr<GdprManager>& instance()
 {
@@ -55,7 +48,7 @@ void GdprManager::init()
     setCountry(country);
     m_bGdprOn = getGdprAgree();
     m_bEuCountry = isEuCountry();
-    m_bNoCountry = country.empty() || equalIgnoringCase(country, NO_COUNTRY_WORD);
+    m_bNoCountry = country.empty() || equalsIgnoringCase(country, NO_COUNTRY_WORD);
     m_bNeedConsent = false;
 }
 
@@ -102,7 +95,7 @@ bool GdprManager::isEuCountry() const
     if (country.size() < COUNTRY_CODE_LENGTH)
         return false;
     const std::string_view code(country.data(), COUNTRY_CODE_LENGTH);
-    return std::ranges::any_of(GDPR_COUNTRIES, [code](std::string_view listed) { return equalIgnoringCase(code, listed); });
+    return std::ranges::any_of(GDPR_COUNTRIES, [code](std::string_view listed) { return equalsIgnoringCase(code, listed); });
 }
 
 std::string GdprManager::getCountry() const

@@ -1,10 +1,8 @@
 #include "more/more_manager.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <ctime>
-#include <memory>
 #include <optional>
 
 #include "bridge/remote_document.h"
@@ -53,34 +51,22 @@ constexpr EntryKeys ENTRY_KEYS[] = {
 };
 constexpr const char* IMAGE_KEY = "IMG_URL";
 
-bool equalIgnoringCase(std::string_view a, std::string_view b)
-{
-    return std::ranges::equal(a, b, [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
-bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
-{
-    return text.size() >= prefix.size() && equalIgnoringCase(text.substr(0, prefix.size()), prefix);
-}
-
 // A text value that stands for nothing.
 bool isBlank(const std::string& text)
 {
-    return text.empty() || equalIgnoringCase(text, EMPTY_WORD);
+    return text.empty() || equalsIgnoringCase(text, EMPTY_WORD);
 }
 
 bool isEveryCountry(const std::string& list)
 {
-    return isBlank(list) || equalIgnoringCase(list, ALL_WORD);
+    return isBlank(list) || equalsIgnoringCase(list, ALL_WORD);
 }
 
 bool listHas(const std::string& list, const std::string& value)
 {
     std::vector<std::string> parts;
     MoreManager::parse(parts, list, LIST_DELIMITER);
-    return std::ranges::any_of(parts, [&value](const std::string& part) { return equalIgnoringCase(part, value); });
+    return std::ranges::any_of(parts, [&value](const std::string& part) { return equalsIgnoringCase(part, value); });
 }
 
 // Some code of `list` matches `country` on its first two letters.
@@ -90,7 +76,7 @@ bool listHasCountry(const std::string& list, const std::string& country)
     MoreManager::parse(parts, list, LIST_DELIMITER);
     const std::string_view code = std::string_view(country).substr(0, COUNTRY_CODE_LENGTH);
     return std::ranges::any_of(parts, [code](const std::string& part) {
-        return equalIgnoringCase(std::string_view(part).substr(0, COUNTRY_CODE_LENGTH), code);
+        return equalsIgnoringCase(std::string_view(part).substr(0, COUNTRY_CODE_LENGTH), code);
     });
 }
 
@@ -125,29 +111,25 @@ bool loadsAsImage(const std::string& path)
     return !path.empty() && engine::Image::load(path).has_value();
 }
 
-std::unique_ptr<MoreManager>& instance()
-{
-    static std::unique_ptr<MoreManager> manager;
-    return manager;
-}
-
 // Bumped by every new catalogue run and when the manager goes, so that an
 // answer to an earlier run changes nothing.
 std::uint64_t s_nRunGeneration = 0;
 
 }  // namespace
 
+MoreManager* MoreManager::m_Instance = nullptr;
+
 MoreManager* MoreManager::getInstance()
 {
-    std::unique_ptr<MoreManager>& manager = instance();
-    if (!manager)
-        manager.reset(new MoreManager());
-    return manager.get();
+    if (!m_Instance)
+        m_Instance = new MoreManager();
+    return m_Instance;
 }
 
 void MoreManager::closeInstance()
 {
-    instance().reset();
+    delete m_Instance;
+    m_Instance = nullptr;
     g_etcInfo = {};
     ++s_nRunGeneration;
 }
@@ -258,7 +240,7 @@ void MoreManager::setMoreJson(const std::string& body)
         for (const Json::Value& entry : packages) {
             const std::string id = jsonText(entry, keys.szId, EMPTY_WORD);
             const std::string image = jsonText(entry, IMAGE_KEY, EMPTY_WORD);
-            if (isBlank(id) || isBlank(image) || equalIgnoringCase(id, m_strPackage))
+            if (isBlank(id) || isBlank(image) || equalsIgnoringCase(id, m_strPackage))
                 continue;
             if (isShownIn(jsonText(entry, keys.szAllow, EMPTY_WORD), jsonText(entry, keys.szDeny, EMPTY_WORD),
                           m_strCountry))
@@ -359,7 +341,7 @@ void MoreManager::package_install_check()
         return;
     for (_IconInfo& icon : m_vIconList) {
         if (std::ranges::any_of(m_vInstalled, [&icon](const std::string& installed) {
-                return equalIgnoringCase(installed, icon.m_strPackage);
+                return equalsIgnoringCase(installed, icon.m_strPackage);
             }))
             icon.m_nState = STATE_INSTALLED;
     }

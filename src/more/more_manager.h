@@ -92,6 +92,8 @@ public:
     bool is_ready() const { return m_bReady; }
     int rate() const { return m_nRate; }
     const std::vector<_IconInfo>& icon_list() const { return m_vIconList; }
+    // The maker's apps the host reported as installed.
+    const std::vector<std::string>& installed_packages() const { return m_vInstalled; }
 
     // Helpers
     // The parts of `text` between the `delimiter` characters.
@@ -104,6 +106,8 @@ public:
 
 private:
     MoreManager() = default;
+
+    static MoreManager* m_Instance;
     using AnswerHandler = void (MoreManager::*)(const engine::HttpResponse&);
 
     // A GET whose 200 answer goes to `onAnswer` while this catalogue run is

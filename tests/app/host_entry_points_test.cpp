@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bridge/message_queue.h"
+#include "bridge/promotion_entry_points.h"
 #include "engine/host/recording_host_bridge.h"
 #include "host_entry_points.h"
 #include "service_test_support.h"
@@ -74,6 +75,27 @@ TEST_F(HostEntryPointsTest, RestoresSavedDataFromAHexBlock)
     EXPECT_EQ(ex_nUndoItem, 7);
 }
 
+TEST_F(HostEntryPointsTest, CrossPromotionReportsReachTheirHandlers)
+{
+    std::vector<MoreSetReport> reports;
+    std::vector<std::string> installed;
+    setPromotionHandlers([&reports](const MoreSetReport& report) { reports.push_back(report); },
+                         [&installed](const std::string& package) { installed.push_back(package); });
+    EXPECT_EQ(call_host_entry_point("NativeMoreSet", {"iOS_APPID", "webp", "DE", "com.quenlab.tidemark", "x", "1", "1"}),
+              "");
+    EXPECT_EQ(call_host_entry_point("NativeInstallPackage", {"com.quenlab.baduk"}), "");
+    setPromotionHandlers({}, {});
+
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].idKind, "iOS_APPID");
+    EXPECT_EQ(reports[0].imgType, "webp");
+    EXPECT_EQ(reports[0].country, "DE");
+    EXPECT_EQ(reports[0].package, "com.quenlab.tidemark");
+    EXPECT_EQ(reports[0].screen, 1);
+    EXPECT_EQ(reports[0].noAuto, 1);
+    EXPECT_EQ(installed, std::vector<std::string>{"com.quenlab.baduk"});
+}
+
 TEST_F(HostEntryPointsTest, RefusesNamesAndArgumentsItCannotUse)
 {
     struct Case {
@@ -91,6 +113,9 @@ TEST_F(HostEntryPointsTest, RefusesNamesAndArgumentsItCannotUse)
         {"setGooPlayMessage", {"zz01"}, "usage: host setGooPlayMessage HEXBYTES"},
         {"setCountryLangVername", {"KR", "ko"}, "usage: host setCountryLangVername COUNTRY LANGUAGE VERSION"},
         {"setSavedData", {"1", "2", "3", "4", "x", "00"}, "usage: host setSavedData WINS LOSSES DRAWS SCORE UNDO HEXBLOCK"},
+        {"NativeMoreSet", {"AOS_PACKAGE", "png", "KR", "com.quenlab.tidemark", "x", "one", "0"},
+         "usage: host NativeMoreSet IDKIND IMGTYPE COUNTRY PACKAGE EXTRA SCREEN NOAUTO"},
+        {"NativeInstallPackage", {}, "usage: host NativeInstallPackage PACKAGE"},
     };
     ex_nUndoItem = 2;
     for (const Case& c : cases) {

@@ -62,7 +62,8 @@ TEST_F(ProgramOptionsTest, ReadsEveryFlagInBothForms)
     const ParsedOptions parsed =
         parse({"--data-dir", "/tmp/d", "--assets=/tmp/a", "--lang", "zh_TW", "--country=TW", "--rooms",
                "127.0.0.1:5055", "--cdn-host", "cdn.test", "--policy-host=policy.test", "--gdpr-host", "gdpr.test",
-               "--offscreen", "--realtime", "--script", "run.txt", "--log", "--open-links", "--help", "--version"});
+               "--ca-file=/tmp/ca.pem", "--offscreen", "--realtime", "--script", "run.txt", "--log", "--open-links",
+               "--help", "--version"});
     ASSERT_TRUE(parsed.options) << parsed.error;
     const ProgramOptions& options = *parsed.options;
     EXPECT_EQ(options.dataDirectory, "/tmp/d");
@@ -73,6 +74,7 @@ TEST_F(ProgramOptionsTest, ReadsEveryFlagInBothForms)
     EXPECT_EQ(options.cdnHost, "cdn.test");
     EXPECT_EQ(options.policyHost, "policy.test");
     EXPECT_EQ(options.gdprHost, "gdpr.test");
+    EXPECT_EQ(options.caFile, "/tmp/ca.pem");
     EXPECT_EQ(options.scriptFile, "run.txt");
     EXPECT_TRUE(options.offscreen);
     EXPECT_TRUE(options.realtime);
@@ -159,7 +161,7 @@ TEST(Usage, ListsEveryFlag)
 {
     const std::string usage = tidemark::usage_text();
     for (const char* flag : {"--data-dir", "--assets", "--lang", "--country", "--rooms", "--cdn-host", "--policy-host",
-                             "--gdpr-host", "--offscreen", "--realtime", "--script", "--log", "--open-links",
+                             "--gdpr-host", "--ca-file", "--offscreen", "--realtime", "--script", "--log", "--open-links",
                              "--help", "--version"}) {
         SCOPED_TRACE(flag);
         EXPECT_NE(usage.find(std::string("  ") + flag + " "), std::string::npos);

@@ -5,6 +5,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -82,8 +85,11 @@ public:
             respond(request.path, response);
         });
         m_nPort = m_Server.bind_to_any_port("127.0.0.1");
-        // Bound means listening: connections wait until the thread accepts them.
+        // Bound means listening: connections wait until the thread accepts
+        // them. A stop() before the loop runs would be lost, so wait for it.
         m_Thread = std::thread([this] { m_Server.listen_after_bind(); });
+        while (!m_Server.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~LocalHttpsServer()
     {
@@ -97,6 +103,21 @@ public:
     {
         const std::lock_guard lock(m_Mutex);
         m_Answers[path] = Answer{status, std::move(body)};
+    }
+    // Every file under `root` at its path below it; in JSON documents the
+    // placeholder "{BASE}" becomes this server's host, as scripts/serve-content
+    // does with the sample content.
+    void serve_files(const std::filesystem::path& root)
+    {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+            if (!entry.is_regular_file())
+                continue;
+            std::ifstream file(entry.path(), std::ios::binary);
+            std::string body((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            if (entry.path().extension() == ".json")
+                replace_all(body, "{BASE}", host());
+            answer("/" + std::filesystem::relative(entry.path(), root).string(), 200, std::move(body));
+        }
     }
     // "127.0.0.1:PORT", as a remote-host setting names it.
     std::string host() const { return "127.0.0.1:" + std::to_string(m_nPort); }
@@ -122,6 +143,12 @@ private:
         int status = 0;
         std::string body;
     };
+
+    static void replace_all(std::string& text, const std::string& from, const std::string& to)
+    {
+        for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+    }
 
     void respond(const std::string& path, httplib::Response& response)
     {

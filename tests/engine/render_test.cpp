@@ -3,9 +3,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/core/button.h"
 #include "engine/core/clipping_node.h"
 #include "engine/core/scroll_view.h"
 #include "engine/render/color_layer.h"
@@ -387,6 +389,48 @@ TEST_F(OffscreenPixels, TurnedBoneStandsUpright)
     EXPECT_NE(bar, (Color4{0, 0, 0, 255}));
     EXPECT_EQ(at(shot, 360, 640 + 50), bar);
     EXPECT_EQ(at(shot, 360 + 50, 640), (Color4{0, 0, 0, 255}));
+}
+
+
+TEST_F(DrawTest, ButtonsShowTheirPressedAndDisabledTints)
+{
+    struct Case {
+        const char* name;
+        std::optional<Color3> pressedTint;
+        std::optional<Color3> disabledTint;
+        bool bPressed;
+        bool bEnabled;
+        Color3 shown;
+        bool bNormalImage;  // rather than a greyscale copy
+    };
+    const Case cases[] = {
+        {"pressed, standard grey", std::nullopt, std::nullopt, true, true, colors::kGrey, true},
+        {"pressed, its own tint", Color3{125, 147, 185}, std::nullopt, true, true, {125, 147, 185}, true},
+        {"disabled, greyscale copy", std::nullopt, std::nullopt, false, false, colors::kWhite, false},
+        {"disabled, its own tint", std::nullopt, Color3{120, 120, 120}, false, false, {120, 120, 120}, true},
+        {"neither", Color3{125, 147, 185}, Color3{120, 120, 120}, false, true, colors::kWhite, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Button* pButton = scene().add_child(Button::create(kBlock));
+        pButton->set_position(100, 100);
+        if (c.pressedTint)
+            pButton->set_pressed_tint(*c.pressedTint);
+        if (c.disabledTint)
+            pButton->set_disabled_tint(*c.disabledTint);
+        pButton->set_enabled(c.bEnabled);
+        if (c.bPressed)
+            director().touch_began({100, 100});
+        recorder().vDraws.clear();
+        director().draw_frame();
+        ASSERT_EQ(recorder().vDraws.size(), 1u);
+        const TextureDraw& draw = recorder().vDraws.front();
+        EXPECT_EQ((Color3{draw.modulate.r, draw.modulate.g, draw.modulate.b}), c.shown);
+        EXPECT_EQ(draw.pTexture == pButton->texture().get(), c.bNormalImage);
+        director().touch_ended({700, 1200});
+        pButton->remove_from_parent();
+        director().step_frame();
+    }
 }
 
 }  // namespace

@@ -2,8 +2,12 @@
 
 #include "bridge/host_calls.h"
 #include "bridge/message_queue.h"
+#include "bridge/promotion_entry_points.h"
+#include "bridge/remote_hosts.h"
 #include "engine/core/main_thread.h"
 #include "engine/host/host_bridge.h"
+#include "engine/services/http.h"
+#include "more/more_manager.h"
 #include "state/save_files.h"
 #include "state/shared_state.h"
 
@@ -27,6 +31,8 @@ TEST(JvmLibrary, ExportsEveryEntryPointUnderItsJavaName)
         "Java_com_quenlab_tidemark_TidemarkActivity_setRewardAdUndo",
         "Java_com_quenlab_tidemark_TidemarkActivity_setAchievement",
         "Java_com_quenlab_tidemark_TidemarkActivity_setSavedData",
+        "Java_com_quenlab_util_MoreManager_NativeMoreSet",
+        "Java_com_quenlab_util_MoreManager_NativeInstallPackage",
     };
     void* library = dlopen(TIDEMARK_LIBRARY_DIR "/libtidemark.so", RTLD_NOW | RTLD_NOLOAD);
     ASSERT_NE(library, nullptr) << "the test is not using libtidemark.so";
@@ -342,6 +348,110 @@ TEST_F(JvmEntryTest, RestoredProgressNeedsTheWholeBlock)
     EXPECT_EQ(file_bytes(GAME_INFO_FILE_NAME),
               (Bytes {8, 0, 0, 0, 2, 0, 0, 0, 6, 0, 0, 0, 4, 1, 1, 2, 0, 3, 30, 0, 0, 0}));
     EXPECT_EQ(file_bytes(ACHIEVE_FILE_NAME), (Bytes {1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7}));
+}
+
+}  // namespace
+
+namespace {
+
+constexpr const char* MORE_CLASS = "com/quenlab/util/MoreManager";
+constexpr const char* MORE_SET_SIGNATURE =
+    "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;II)V";
+
+// The cross-promotion class's entry points, with a recording HTTP in place
+// of the network and a content host set.
+class JvmMoreTest : public JvmHostTest {
+protected:
+    void SetUp() override
+    {
+        JvmHostTest::SetUp();
+        auto http = std::make_unique<engine::FakeHttp>();
+        m_pHttp = http.get();
+        m_pPreviousHttp = engine::set_http(std::move(http));
+        setRemoteHosts({"cdn.test", "", ""});
+        MoreManager::closeInstance();
+        // The game's application object does this as the library loads; the
+        // counting stand-in of this program does not.
+        MoreManager::connect_host_entry_points();
+    }
+    void TearDown() override
+    {
+        MoreManager::closeInstance();
+        setPromotionHandlers({}, {});
+        setRemoteHosts({});
+        engine::set_http(std::move(m_pPreviousHttp));
+        JvmHostTest::TearDown();
+    }
+
+    // NativeMoreSet with these texts (null for a missing one).
+    void more_set(const char* idKind, const char* imgType, const char* country, const char* package,
+                  const char* extra, int screen, int noAuto)
+    {
+        JNIEnv* env = jvm_env();
+        jstring texts[] = {idKind ? java_text(idKind) : nullptr, imgType ? java_text(imgType) : nullptr,
+                           country ? java_text(country) : nullptr, package ? java_text(package) : nullptr,
+                           extra ? java_text(extra) : nullptr};
+        call_class_entry(MORE_CLASS, "NativeMoreSet", MORE_SET_SIGNATURE, texts[0], texts[1], texts[2], texts[3],
+                         texts[4], screen, noAuto);
+        for (const jstring text : texts) {
+            if (text)
+                env->DeleteLocalRef(text);
+        }
+        run_main_thread_tasks();
+    }
+
+    engine::FakeHttp* m_pHttp = nullptr;
+
+private:
+    std::unique_ptr<engine::Http> m_pPreviousHttp;
+};
+
+TEST_F(JvmMoreTest, ACompleteReportStartsTheCatalogue)
+{
+    struct Case {
+        const char* what;
+        const char* idKind;
+        const char* imgType;
+        const char* country;
+        const char* package;
+        const char* extra;
+        int screen;
+        bool bStarted;
+    };
+    const Case cases[] = {
+        {"by package, webp, rows", "AOS_PACKAGE", "webp", "KR", "com.quenlab.tidemark", "x", 0, true},
+        {"by store id, png, columns", "iOS_APPID", "png", nullptr, "1234567", "x", 2, true},
+        {"an unknown id kind", "PACKAGE", "png", "KR", "com.quenlab.tidemark", "x", 0, false},
+        {"an unknown image type", "AOS_PACKAGE", "gif", "KR", "com.quenlab.tidemark", "x", 0, false},
+        {"no package", "AOS_PACKAGE", "png", "KR", nullptr, "x", 0, false},
+        {"no extra", "AOS_PACKAGE", "png", "KR", "com.quenlab.tidemark", nullptr, 0, false},
+        {"nothing at all", nullptr, nullptr, nullptr, nullptr, nullptr, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t before = m_pHttp->requests().size();
+        more_set(c.idKind, c.imgType, c.country, c.package, c.extra, c.screen, 0);
+        ASSERT_EQ(m_pHttp->requests().size() - before, c.bStarted ? 1u : 0u);
+        if (c.bStarted) {
+            EXPECT_EQ(m_pHttp->requests().back(), "https://cdn.test/moregame/main.json");
+            EXPECT_EQ(MoreManager::getInstance()->screen(), c.screen ? MoreManager::SCREEN_COLUMN : MoreManager::SCREEN_ROW);
+        }
+        run_main_thread_tasks();
+    }
+}
+
+TEST_F(JvmMoreTest, InstalledPackagesAddUpAndNullIsIgnored)
+{
+    JNIEnv* env = jvm_env();
+    for (const char* package : {"com.quenlab.baduk", "com.quenlab.janggi"}) {
+        const jstring text = java_text(package);
+        call_class_entry(MORE_CLASS, "NativeInstallPackage", "(Ljava/lang/String;)V", text);
+        env->DeleteLocalRef(text);
+    }
+    call_class_entry(MORE_CLASS, "NativeInstallPackage", "(Ljava/lang/String;)V", nullptr);
+    run_main_thread_tasks();
+    EXPECT_EQ(MoreManager::getInstance()->installed_packages(),
+              (std::vector<std::string>{"com.quenlab.baduk", "com.quenlab.janggi"}));
 }
 
 }  // namespace

@@ -35,9 +35,9 @@ void start_jvm()
     }
 }
 
-jclass activity_class(JNIEnv* env)
+jclass host_class(JNIEnv* env, const char* className)
 {
-    const jclass cls = env->FindClass(HOST_ACTIVITY_CLASS);
+    const jclass cls = env->FindClass(className);
     if (!cls) {
         env->ExceptionDescribe();
         std::abort();
@@ -62,19 +62,41 @@ JNIEnv* jvm_env()
     return static_cast<JNIEnv*>(env);
 }
 
-void call_entry(const char* name, const char* signature, ...)
+namespace {
+
+void call_static_void(const char* className, const char* name, const char* signature, va_list args)
 {
     JNIEnv* env = jvm_env();
-    const jclass cls = activity_class(env);
+    const jclass cls = host_class(env, className);
     const jmethodID method = env->GetStaticMethodID(cls, name, signature);
     ASSERT_NE(method, nullptr) << name << signature;
-    va_list args;
-    va_start(args, signature);
     env->CallStaticVoidMethodV(cls, method, args);
-    va_end(args);
     EXPECT_FALSE(env->ExceptionCheck()) << name << " threw";
     env->ExceptionClear();
     env->DeleteLocalRef(cls);
+}
+
+}  // namespace
+
+void call_entry(const char* name, const char* signature, ...)
+{
+    va_list args;
+    va_start(args, signature);
+    call_static_void(HOST_ACTIVITY_CLASS, name, signature, args);
+    va_end(args);
+}
+
+void call_class_entry(const char* className, const char* name, const char* signature, ...)
+{
+    va_list args;
+    va_start(args, signature);
+    call_static_void(className, name, signature, args);
+    va_end(args);
+}
+
+jstring java_text(const char* text)
+{
+    return jvm_env()->NewStringUTF(text);
 }
 
 jbyteArray java_bytes(const std::string& bytes)

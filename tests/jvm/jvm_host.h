@@ -16,6 +16,11 @@ JavaVM* jvm();
 // Calls a native entry point of the host activity through the JVM, which
 // loads the library first if it has not yet.
 void call_entry(const char* name, const char* signature, ...);
+// The same for a native entry point of another host class, e.g.
+// "com/quenlab/util/MoreManager".
+void call_class_entry(const char* className, const char* name, const char* signature, ...);
+// A new Java string (a local reference of the test thread).
+jstring java_text(const char* text);
 // A new Java byte array holding `bytes` (a local reference of the test thread).
 jbyteArray java_bytes(const std::string& bytes);
 // The host calls recorded on the Java side since the last time, one line each.
