@@ -2,9 +2,11 @@
 """Plays a two-game match of tidemark-uci against Stockfish in Debian's
 xboard, on a virtual X display, with colours alternating: xboard runs each
 engine through polyglot, checks every move and adjudicates the end with rules
-of its own, and saves the games as PGN. The games must both end in a result
-that no illegal move, false claim or crash decided, and pgn-extract must read
-them without a fault and agree with their results.
+of its own, and saves the games as PGN with the score and depth it read from
+each engine's search. The games must both end in a result that no illegal
+move, false claim or crash decided, every move of Tidemark's must carry its
+evaluation, and pgn-extract must read the games without a fault and agree
+with their results.
 
 Exits 77 (skipped) only when xboard itself cannot start.
 
@@ -36,6 +38,11 @@ FAULTS = ("illegal", "invalid", "false", "forfeit", "unexpectedly", "user adjudi
 TAG = re.compile(r'^\[(\w+) "(.*)"\]$', re.MULTILINE)
 # The last comment of a game, where xboard gives the reason for its result.
 REASON = re.compile(r"\{([^{}]*)\}\s*(1-0|0-1|1/2-1/2|\*)\s*$")
+# Movetext: a move number, a comment or a move (or the result).
+MOVETEXT = re.compile(r"\d+\.(?:\.\.)?|\{([^{}]*)\}|(\S+)")
+# What xboard notes after an engine's move from its search lines: score in
+# pawns, then depth ("+0.35/2 0.1").
+EVALUATION = re.compile(r"^[+-]?\d+\.\d\d/\d+\b")
 
 
 def fail(message, *details):
@@ -81,6 +88,22 @@ def split_games(pgn):
     return [pgn[start:end] for start, end in zip(starts, starts[1:] + [len(pgn)])]
 
 
+def evaluations(game, white):
+    """The comment after each move of one side (None where there is none)."""
+    movetext = game[game.rindex("]") + 1:]
+    notes = []
+    side_white = True
+    for comment, move in (match.groups() for match in MOVETEXT.finditer(movetext)):
+        if comment is not None:
+            if notes and notes[-1] is None and side_white != white:
+                notes[-1] = comment.strip()
+        elif move is not None and move not in RESULTS:
+            if side_white == white:
+                notes.append(None)
+            side_white = not side_white
+    return notes
+
+
 def check_game(number, game):
     tags = dict(TAG.findall(game))
     players = (tags.get("White", ""), tags.get("Black", ""))
@@ -96,6 +119,10 @@ def check_game(number, game):
     reason = ending.group(1).strip()
     if any(fault in reason.lower() for fault in FAULTS):
         fail(f"game {number}: ended by a fault: {reason}", game)
+    # xboard read Tidemark's score and depth for every one of its moves.
+    notes = evaluations(game, tidemark_white)
+    if not notes or not all(note and EVALUATION.match(note) for note in notes):
+        fail(f"game {number}: Tidemark's moves lack the evaluation xboard shows: {notes}", game)
     return f"{players[0]} - {players[1]} {result} {{{reason}}}", result
 
 
