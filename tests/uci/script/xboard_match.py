@@ -31,6 +31,8 @@ STOCKFISH_SKILL = 0
 # A game still undecided after this many moves is drawn by xboard.
 DRAW_AFTER_MOVES = 100
 EXIT_SKIPPED = 77
+# What xvfb-run and xboard say when there is no display to start on.
+NO_DISPLAY = re.compile(r"xvfb-run: error|Xvfb failed|[Cc]an(no|')t open display")
 
 RESULTS = ("1-0", "0-1", "1/2-1/2")
 # xboard's words for a game that a fault ended rather than the play.
@@ -72,8 +74,11 @@ def xboard_command(args, directory):
 def run_match(args, directory):
     # xboard and polyglot keep their settings under $HOME: a scratch one.
     environment = dict(os.environ, HOME=directory)
-    match = subprocess.Popen(xboard_command(args, directory), cwd=directory, env=environment, text=True,
-                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True)
+    try:
+        match = subprocess.Popen(xboard_command(args, directory), cwd=directory, env=environment, text=True,
+                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True)
+    except OSError as error:
+        return -1, f"xvfb-run: error: {error}"
     try:
         output, _ = match.communicate(timeout=TIME_LIMIT)
     except subprocess.TimeoutExpired:
@@ -145,7 +150,8 @@ def main():
     with tempfile.TemporaryDirectory() as directory:
         status, output = run_match(engines, directory)
         log = pathlib.Path(directory) / "xboard.log"
-        if status not in (0, None) and (not log.exists() or log.stat().st_size == 0):
+        started = log.exists() and log.stat().st_size > 0
+        if not started and NO_DISPLAY.search(output):
             print(f"SKIPPED: xboard could not start on a virtual display (exit {status}):\n{output}")
             sys.exit(EXIT_SKIPPED)
         details = (output, log.read_text(errors="replace") if log.exists() else "")
