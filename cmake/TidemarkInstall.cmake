@@ -1,18 +1,14 @@
-# tidemark_install_program(<target> SUMMARY <one line> [NO_MAN_PAGE])
+# tidemark_install_program(<target> SUMMARY <one line>)
 # Installs a program into bin/ with its man page, which help2man makes at
 # build time from the program's own --help and --version (so the page says
-# what the flag definitions say); a program that answers neither needs
-# NO_MAN_PAGE. Each program's CMakeLists calls it for itself.
+# what the flag definitions say). Each program's CMakeLists calls it for itself.
 include(GNUInstallDirs)
 find_program(TIDEMARK_HELP2MAN help2man REQUIRED)
 find_program(TIDEMARK_GZIP gzip REQUIRED)
 
 function(tidemark_install_program target)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "NO_MAN_PAGE" "SUMMARY" "")
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "SUMMARY" "")
   install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  if(ARG_NO_MAN_PAGE)
-    return()
-  endif()
   set(page ${CMAKE_CURRENT_BINARY_DIR}/${target}.1)
   add_custom_command(OUTPUT ${page}.gz
     COMMAND ${TIDEMARK_HELP2MAN} --no-info --name=${ARG_SUMMARY} --output=${page} $<TARGET_FILE:${target}>

@@ -1,20 +1,9 @@
 #include <iostream>
-#include <string>
 
-#include "uci_session.h"
+#include "uci_program.h"
 
-// Speaks UCI on standard input and output until quit or the end of input;
-// lines are read while a go runs, so stop and quit take effect at once.
-int main()
+int main(int argc, char** argv)
 {
     std::ios::sync_with_stdio(false);
-    uci::UciSession session(std::cout);
-    std::string line;
-    while (std::getline(std::cin, line)) {
-        if (!session.handle_line(line))
-            return 0;
-    }
-    // The end of input is no stop: a go still running answers in full.
-    session.wait_for_go();
-    return 0;
+    return uci::run_uci_program(argc, argv, std::cin, std::cout, std::cerr);
 }

@@ -2,7 +2,7 @@
 # Builds the Debian package from the build tree given, checks it with lintian,
 # unpacks it with dpkg -x into a scratch root and runs the programs from there:
 # the game offscreen from a script (no --assets: it finds its own), the UCI
-# engine and the record tool.
+# engine (its --version and a game position) and the record tool.
 set -euo pipefail
 build=$1
 scratch=$(mktemp -d)
@@ -10,7 +10,9 @@ trap 'rm -rf "$scratch"' EXIT
 
 (cd "$build" && cpack --config CPackConfig.cmake -B "$scratch/out" >/dev/null)
 package=$(ls "$scratch"/out/tidemark_*.deb)
-lintian --fail-on error "$package"
+lintian --fail-on error "$package" | tee "$scratch/lintian.txt"
+# Every program in bin/ has its man page, and man reads each one cleanly.
+if grep -E '^[EW]: .*(manual-page|groff-message)' "$scratch/lintian.txt"; then echo "lintian finds fault with the man pages"; exit 1; fi
 dpkg-deb --field "$package" Depends | grep -q 'libsdl2-2.0-0' || { echo "Depends lacks the computed libraries"; exit 1; }
 
 dpkg -x "$package" "$scratch/root"
@@ -18,6 +20,7 @@ usr=$scratch/root/usr
 for file in bin/tidemark bin/tidemark-uci bin/tidemark-records bin/tidemark-rooms lib/tidemark/libtidemark.so \
     share/tidemark/assets/fonts/arial.ttf share/applications/tidemark.desktop \
     share/man/man1/tidemark.1.gz share/man/man1/tidemark-records.1.gz share/man/man1/tidemark-rooms.1.gz \
+    share/man/man1/tidemark-uci.1.gz \
     share/icons/hicolor/{48x48,64x64,128x128,256x256,512x512}/apps/tidemark.png; do
   [[ -e $usr/$file ]] || { echo "missing from the package: $file"; exit 1; }
 done
@@ -32,6 +35,7 @@ SCRIPT
 grep -q '^screen ' "$scratch/game.log" || { echo "the game showed no screen"; cat "$scratch/game.log"; exit 1; }
 [[ -s $scratch/logo.png ]] || { echo "no screenshot"; exit 1; }
 
+"$usr/bin/tidemark-uci" --version | grep -q '^tidemark-uci ' || { echo "tidemark-uci --version gave no version"; exit 1; }
 printf 'uci\nisready\nposition startpos moves e2e4\ngo\nquit\n' | timeout 60 "$usr/bin/tidemark-uci" > "$scratch/uci.txt"
 for line in uciok readyok 'bestmove '; do
   grep -q "^$line" "$scratch/uci.txt" || { echo "tidemark-uci did not answer $line"; cat "$scratch/uci.txt"; exit 1; }
