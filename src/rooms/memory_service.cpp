@@ -144,9 +144,12 @@ int MemoryService::find_random_room(const Session& session, const JoinRandomRequ
         const bool joinable = options.open && options.visible &&
                               static_cast<int>(m_Rooms.at(key).players.size()) < player_limit(options) &&
                               (request.maxPlayers == 0 || options.maxPlayers == request.maxPlayers);
+        // Most rooms of a busy lobby are full games: only the open ones are worth a filter.
+        if (!joinable)
+            continue;
         const bool matching = sqlLobby ? parsed.filter.matches(listed_properties(options))
                                        : has_expected_properties(options, request.expectedProperties);
-        if (joinable && matching)
+        if (matching)
             candidates.push_back(&key);
     }
     if (candidates.empty()) {
