@@ -59,6 +59,25 @@ std::string classNameText(int classNumber);
 // left for the loss side, to the right for the win side.
 float lossArrowOffset(int index);
 float winArrowOffset(int index);
+
+// One side of the class block, as the menu's panel and the online result
+// popup draw it: demotion on the left, promotion on the right.
+struct ClassSide {
+    const char* szBadgeImage;
+    float fOffsetX;
+    int ClassProgress::*pClass;
+    const char* szEmptyArrowImage;
+    const char* szFilledArrowImage;
+    int ClassProgress::*pFilledArrows;
+    float (*arrowOffset)(int index);
+};
+
+inline constexpr ClassSide CLASS_SIDES[] = {
+    {CLASS_DOWN_IMAGE, CLASS_DOWN_SIDE_OFFSET, &ClassProgress::nLowerClass, CLASS_ARROW_LEFT_IMAGE,
+     CLASS_ARROW_LOSS_IMAGE, &ClassProgress::nLossArrows, &lossArrowOffset},
+    {CLASS_UP_IMAGE, CLASS_UP_SIDE_OFFSET, &ClassProgress::nUpperClass, CLASS_ARROW_RIGHT_IMAGE,
+     CLASS_ARROW_WIN_IMAGE, &ClassProgress::nWinArrows, &winArrowOffset},
+};
 // A filled arrow's blink, for ever: fade out over 0.5 s, fade in over 0.5 s.
 std::unique_ptr<engine::Action> makeArrowBlink();
 

@@ -84,24 +84,6 @@ ResultLook lookOf(int code)
     return {DRAW_BAR_IMAGE, DRAW_ANIMATION, DRAW_ANIMATION_DROP};
 }
 
-// One side of the class block: demotion on the left, promotion on the right.
-struct ClassSide {
-    const char* szBadgeImage;
-    float fOffsetX;
-    int ClassProgress::*pClass;
-    const char* szEmptyArrowImage;
-    const char* szFilledArrowImage;
-    int ClassProgress::*pFilledArrows;
-    float (*arrowOffset)(int index);
-};
-
-constexpr ClassSide CLASS_SIDES[] = {
-    {CLASS_DOWN_IMAGE, CLASS_DOWN_SIDE_OFFSET, &ClassProgress::nLowerClass, CLASS_ARROW_LEFT_IMAGE,
-     CLASS_ARROW_LOSS_IMAGE, &ClassProgress::nLossArrows, &lossArrowOffset},
-    {CLASS_UP_IMAGE, CLASS_UP_SIDE_OFFSET, &ClassProgress::nUpperClass, CLASS_ARROW_RIGHT_IMAGE,
-     CLASS_ARROW_WIN_IMAGE, &ClassProgress::nWinArrows, &winArrowOffset},
-};
-
 void addEmblem(engine::Node& panel, int classNumber, engine::Vec2 position, float nameY, float scale = 1)
 {
     addImage(panel, classEmblemImage(classNumber), position)->set_scale(scale);

@@ -27,25 +27,6 @@ constexpr float EMBLEM_Y = 184;
 constexpr float NAME_Y = 115;
 constexpr float SIDE_NAME_Y = 126;
 
-// Everything of one side of the ladder block: demotion on the left,
-// promotion on the right.
-struct ClassSide {
-    const char* szBadgeImage;
-    float fOffsetX;
-    int ClassProgress::*pClass;
-    const char* szEmptyArrowImage;
-    const char* szFilledArrowImage;
-    int ClassProgress::*pFilledArrows;
-    float (*arrowOffset)(int index);
-};
-
-constexpr ClassSide CLASS_SIDES[] = {
-    {CLASS_DOWN_IMAGE, CLASS_DOWN_SIDE_OFFSET, &ClassProgress::nLowerClass, CLASS_ARROW_LEFT_IMAGE,
-     CLASS_ARROW_LOSS_IMAGE, &ClassProgress::nLossArrows, &lossArrowOffset},
-    {CLASS_UP_IMAGE, CLASS_UP_SIDE_OFFSET, &ClassProgress::nUpperClass, CLASS_ARROW_RIGHT_IMAGE,
-     CLASS_ARROW_WIN_IMAGE, &ClassProgress::nWinArrows, &winArrowOffset},
-};
-
 // Where the panel's own content is placed: its middle and its height.
 struct PanelFrame {
     float fMiddleX;
