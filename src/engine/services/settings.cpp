@@ -30,8 +30,11 @@ Settings::Values values_from_json(const Json::Value& root)
 Json::Value json_from_values(const Settings::Values& values)
 {
     Json::Value root(Json::objectValue);
-    for (const auto& [key, value] : values)
-        std::visit([&root, &key](const auto& stored) { root[key] = stored; }, value);
+    for (const auto& entry : values) {
+        // Named, not bound: clang 14 cannot capture a structured binding.
+        const std::string& key = entry.first;
+        std::visit([&root, &key](const auto& stored) { root[key] = stored; }, entry.second);
+    }
     return root;
 }
 
