@@ -1,0 +1,159 @@
+#include "fuzz_support.h"
+
+#include <unistd.h>
+
+#include <fstream>
+
+#include "bridge/message_queue.h"
+#include "bridge/online_session.h"
+#include "engine/core/button.h"
+#include "engine/core/scene.h"
+#include "engine/host/host_bridge.h"
+#include "engine/host/recording_host_bridge.h"
+#include "engine/render/view.h"
+#include "engine/services/audio.h"
+#include "engine/services/files.h"
+#include "game/game_scene.h"
+#include "load_time_state.h"
+#include "state/save_files.h"
+#include "state/shared_state.h"
+#include "ui/base_popup.h"
+#include "ui/screen_flow.h"
+
+namespace fuzzing {
+namespace {
+
+constexpr engine::Size kDesignSize{720, 1280};
+constexpr float kHalfSquare = 45.0f;  // the board starts at the left edge
+constexpr float kBoardBottom = 325.0f;
+constexpr float kSquareSize = 90.0f;
+constexpr int kLastRow = 7;
+
+// The room service is not there: what the screen sends goes nowhere.
+class SilentSession : public OnlineSession {
+public:
+    void connect(const char*, const char*, int) override {}
+    void disconnect() override {}
+    void set_delay_end() override {}
+    void send_rematch() override {}
+    void send_move(std::int8_t, std::int8_t, std::int8_t, std::int8_t) override {}
+    void send_promotion(std::int8_t) override {}
+};
+
+bool remember_load_time_state()
+{
+    rememberLoadTimeState();
+    return true;
+}
+
+GameScene* g_pGame = nullptr;
+
+}  // namespace
+
+std::string_view as_text(const std::uint8_t* data, std::size_t size)
+{
+    return {reinterpret_cast<const char*>(data), size};
+}
+
+std::vector<std::string_view> lines_of(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        lines.push_back(text.substr(0, end));
+        if (end == std::string_view::npos)
+            break;
+        text.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+const std::filesystem::path& save_directory()
+{
+    static const std::filesystem::path directory =
+        std::filesystem::temp_directory_path() / ("tidemark-fuzz-" + std::to_string(::getpid()));
+    return directory;
+}
+
+void start_case()
+{
+    static const bool bRemembered = remember_load_time_state();
+    (void)bRemembered;
+    restoreLoadTimeState();
+    std::filesystem::remove_all(save_directory());
+    std::filesystem::create_directories(save_directory());
+    setSaveDirectory(save_directory().string());
+    engine::set_writable_directory(save_directory().string());
+}
+
+void write_save_file(const std::string& fileName, std::span<const std::uint8_t> bytes)
+{
+    std::ofstream file(save_directory() / fileName, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+engine::Director& offscreen_director()
+{
+    static engine::Director* pDirector = [] {
+        auto* director = new engine::Director(engine::View::create_offscreen());
+        engine::set_asset_search_path({TIDEMARK_SOURCE_ASSETS});
+        director->view()->set_design_resolution(kDesignSize, engine::ResolutionPolicy::Stretch);
+        engine::set_audio(std::make_unique<engine::RecordingAudio>());
+        auto host = std::make_unique<engine::RecordingHostBridge>();
+        host->provide_every_method();
+        engine::set_host_bridge(std::move(host));
+        registerScreen(ScreenId::Menu, [] { return engine::Scene::create("MenuStandIn"); });
+        static SilentSession session;
+        setOnlineSession(&session);
+        return director;
+    }();
+    return *pDirector;
+}
+
+void open_game_screen(std::int8_t playType, std::int8_t player1)
+{
+    engine::Director& director = offscreen_director();
+    BasePopup::clearPopupList();
+    clearCommonMsg();
+    GameScene::m_bReplaceGameScene = false;
+    ex_cPlayType = playType;
+    ex_cPlayer1 = player1;
+    ex_cPlayer2 = player1 == COLOR_WHITE ? COLOR_BLACK : COLOR_WHITE;
+    auto scene = GameScene::createScene();
+    g_pGame = static_cast<GameScene*>(scene->children().front().get());
+    director.run_with_scene(std::move(scene));
+    director.step_frame();
+}
+
+void tap_square(int row, int col)
+{
+    if (!g_pGame)
+        return;
+    const float bottom = g_pGame->m_fOriginY + kBoardBottom - g_pGame->m_nBoardOffset;
+    offscreen_director().tap(
+        {g_pGame->m_fOriginX + kHalfSquare + kSquareSize * col, bottom + kHalfSquare + kSquareSize * (kLastRow - row)});
+}
+
+void tap_button(int tag)
+{
+    engine::Node* pRoot = BasePopup::getTopPopup();
+    if (!pRoot && g_pGame)
+        pRoot = g_pGame->m_pMenu;
+    auto* pButton = pRoot ? dynamic_cast<engine::Button*>(pRoot->find_by_tag(tag)) : nullptr;
+    if (!pButton)
+        return;
+    const engine::Size size = pButton->content_size();
+    offscreen_director().tap(pButton->convert_to_world_space({size.width / 2, size.height / 2}));
+}
+
+void close_screen()
+{
+    engine::Director& director = offscreen_director();
+    director.run_with_scene(engine::Scene::create("Between"));
+    director.step_frame();
+    g_pGame = nullptr;
+    BasePopup::clearPopupList();
+    clearCommonMsg();
+}
+
+}  // namespace fuzzing

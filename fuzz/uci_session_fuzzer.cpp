@@ -1,0 +1,74 @@
+// The UCI session fed one line at a time, as a chess GUI would.
+#include <algorithm>
+#include <cctype>
+#include <sstream>
+
+#include "fuzz_support.h"
+#include "uci_session.h"
+
+namespace {
+
+// Deep searches and counts are correct but slow; the shallow ones run the
+// same code.
+constexpr int kSearchesPerCase = 2;
+constexpr std::string_view kShallowPerftDepths[] = {"1", "2", "3"};
+constexpr std::string_view kShallowLevels[] = {"1", "2"};
+
+std::vector<std::string_view> words_of(std::string_view line)
+{
+    std::vector<std::string_view> words;
+    std::size_t position = 0;
+    while (position < line.size()) {
+        const std::size_t start = line.find_first_not_of(" \t\r\v\f", position);
+        if (start == std::string_view::npos)
+            break;
+        const std::size_t end = std::min(line.find_first_of(" \t\r\v\f", start), line.size());
+        words.push_back(line.substr(start, end - start));
+        position = end;
+    }
+    return words;
+}
+
+bool contains_level(std::string_view line)
+{
+    std::string lower(line);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    return lower.find("level") != std::string::npos;
+}
+
+template <std::size_t N>
+bool is_one_of(std::string_view word, const std::string_view (&choices)[N])
+{
+    return std::find(std::begin(choices), std::end(choices), word) != std::end(choices);
+}
+
+// False for a line that would search deeper than a fuzz case can afford.
+bool is_affordable(std::string_view line, int& searches)
+{
+    const std::vector<std::string_view> words = words_of(line);
+    if (words.empty())
+        return true;
+    if (words[0] == "setoption" && contains_level(line))
+        return is_one_of(words.back(), kShallowLevels);
+    if (words[0] != "go")
+        return true;
+    if (words.size() >= 2 && words[1] == "perft")
+        return words.size() != 3 || is_one_of(words[2], kShallowPerftDepths);
+    return ++searches <= kSearchesPerCase;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    std::ostringstream out;
+    uci::UciSession session(out);
+    int searches = 0;
+    for (std::string_view line : fuzzing::lines_of(fuzzing::as_text(data, size))) {
+        if (!is_affordable(line, searches))
+            continue;
+        if (!session.handle_line(line))
+            break;
+    }
+    return 0;
+}
