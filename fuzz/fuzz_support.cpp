@@ -46,7 +46,15 @@ bool remember_load_time_state()
     return true;
 }
 
-GameScene* g_pGame = nullptr;
+// The game screen while it runs; null once it has been left (the back key
+// and the leave button go to the menu's stand-in).
+GameScene* running_game()
+{
+    engine::Scene* pScene = offscreen_director().running_scene();
+    if (!pScene || pScene->children().empty())
+        return nullptr;
+    return dynamic_cast<GameScene*>(pScene->children().front().get());
+}
 
 }  // namespace
 
@@ -119,26 +127,25 @@ void open_game_screen(std::int8_t playType, std::int8_t player1)
     ex_cPlayType = playType;
     ex_cPlayer1 = player1;
     ex_cPlayer2 = player1 == COLOR_WHITE ? COLOR_BLACK : COLOR_WHITE;
-    auto scene = GameScene::createScene();
-    g_pGame = static_cast<GameScene*>(scene->children().front().get());
-    director.run_with_scene(std::move(scene));
+    director.run_with_scene(GameScene::createScene());
     director.step_frame();
 }
 
 void tap_square(int row, int col)
 {
-    if (!g_pGame)
+    const GameScene* pGame = running_game();
+    if (!pGame)
         return;
-    const float bottom = g_pGame->m_fOriginY + kBoardBottom - g_pGame->m_nBoardOffset;
+    const float bottom = pGame->m_fOriginY + kBoardBottom - pGame->m_nBoardOffset;
     offscreen_director().tap(
-        {g_pGame->m_fOriginX + kHalfSquare + kSquareSize * col, bottom + kHalfSquare + kSquareSize * (kLastRow - row)});
+        {pGame->m_fOriginX + kHalfSquare + kSquareSize * col, bottom + kHalfSquare + kSquareSize * (kLastRow - row)});
 }
 
 void tap_button(int tag)
 {
     engine::Node* pRoot = BasePopup::getTopPopup();
-    if (!pRoot && g_pGame)
-        pRoot = g_pGame->m_pMenu;
+    if (GameScene* pGame = running_game(); !pRoot && pGame)
+        pRoot = pGame->m_pMenu;
     auto* pButton = pRoot ? dynamic_cast<engine::Button*>(pRoot->find_by_tag(tag)) : nullptr;
     if (!pButton)
         return;
@@ -151,7 +158,6 @@ void close_screen()
     engine::Director& director = offscreen_director();
     director.run_with_scene(engine::Scene::create("Between"));
     director.step_frame();
-    g_pGame = nullptr;
     BasePopup::clearPopupList();
     clearCommonMsg();
 }
