@@ -13,6 +13,7 @@
 #include "engine/render/view.h"
 #include "engine/services/audio.h"
 #include "engine/services/files.h"
+#include "engine/services/settings.h"
 #include "game/game_scene.h"
 #include "load_time_state.h"
 #include "state/save_files.h"
@@ -28,6 +29,7 @@ constexpr float kHalfSquare = 45.0f;  // the board starts at the left edge
 constexpr float kBoardBottom = 325.0f;
 constexpr float kSquareSize = 90.0f;
 constexpr int kLastRow = 7;
+constexpr long kHttpOk = 200;
 
 // The room service is not there: what the screen sends goes nowhere.
 class SilentSession : public OnlineSession {
@@ -92,12 +94,49 @@ void start_case()
     std::filesystem::create_directories(save_directory());
     setSaveDirectory(save_directory().string());
     engine::set_writable_directory(save_directory().string());
+    engine::set_settings(std::make_unique<engine::Settings>((save_directory() / "settings.json").string()));
 }
 
 void write_save_file(const std::string& fileName, std::span<const std::uint8_t> bytes)
 {
     std::ofstream file(save_directory() / fileName, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void ScriptedHttp::get(const std::string& url, engine::HttpCallback done)
+{
+    m_vWaiting.push_back({url, std::move(done)});
+}
+
+bool ScriptedHttp::answer_next(long status, std::string body)
+{
+    if (m_vWaiting.empty())
+        return false;
+    Request request = std::move(m_vWaiting.front());
+    m_vWaiting.erase(m_vWaiting.begin());
+    const bool bFetchable = engine::is_fetchable_url(request.url);
+    request.done({request.url, bFetchable && status == kHttpOk, bFetchable ? status : 0,
+                  bFetchable ? std::move(body) : std::string()});
+    return true;
+}
+
+std::string ScriptedHttp::next_url() const
+{
+    return m_vWaiting.empty() ? std::string() : m_vWaiting.front().url;
+}
+
+void ScriptedHttp::fail_all()
+{
+    while (answer_next(0, {})) {
+    }
+}
+
+ScriptedHttp& scripted_http()
+{
+    auto http = std::make_unique<ScriptedHttp>();
+    ScriptedHttp& installed = *http;
+    engine::set_http(std::move(http));
+    return installed;
 }
 
 engine::Director& offscreen_director()
