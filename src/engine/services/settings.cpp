@@ -48,8 +48,13 @@ Settings::Values load_values(const std::string& filePath)
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string errors;
-    if (!reader->parse(text->data(), text->data() + text->size(), &root, &errors) || !root.isObject())
+    try {
+        if (!reader->parse(text->data(), text->data() + text->size(), &root, &errors) || !root.isObject())
+            return {};
+    } catch (const Json::Exception&) {
+        // The reader throws instead of failing on nesting deeper than it goes.
         return {};
+    }
     return values_from_json(root);
 }
 
