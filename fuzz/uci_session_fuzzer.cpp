@@ -9,10 +9,10 @@
 namespace {
 
 // Deep searches and counts are correct but slow; the shallow ones run the
-// same code.
-constexpr int kSearchesPerCase = 2;
-constexpr std::string_view kShallowPerftDepths[] = {"1", "2", "3"};
-constexpr std::string_view kShallowLevels[] = {"1", "2"};
+// same code. One search a case keeps the parsing most of the work.
+constexpr int kSearchesPerCase = 1;
+constexpr std::string_view kShallowPerftDepths[] = {"1", "2"};
+constexpr std::string_view kShallowLevels[] = {"1"};
 
 std::vector<std::string_view> words_of(std::string_view line)
 {
