@@ -8,9 +8,9 @@
 
 namespace {
 
-// Deep searches and counts are correct but slow; the shallow ones run the
-// same code. One search a case keeps the parsing most of the work.
-constexpr int kSearchesPerCase = 1;
+// The searches themselves are the chess core's, tested on their own; here
+// they would take most of the time (a fuzzed position with few pieces
+// searches deeper). Shallow counts run the same command path.
 constexpr std::string_view kShallowPerftDepths[] = {"1", "2"};
 constexpr std::string_view kShallowLevels[] = {"1"};
 
@@ -42,8 +42,9 @@ bool is_one_of(std::string_view word, const std::string_view (&choices)[N])
     return std::find(std::begin(choices), std::end(choices), word) != std::end(choices);
 }
 
-// False for a line that would search deeper than a fuzz case can afford.
-bool is_affordable(std::string_view line, int& searches)
+// False for a line that would search or count deeper than a fuzz case can
+// afford.
+bool is_affordable(std::string_view line)
 {
     const std::vector<std::string_view> words = words_of(line);
     if (words.empty())
@@ -52,9 +53,7 @@ bool is_affordable(std::string_view line, int& searches)
         return is_one_of(words.back(), kShallowLevels);
     if (words[0] != "go")
         return true;
-    if (words.size() >= 2 && words[1] == "perft")
-        return words.size() != 3 || is_one_of(words[2], kShallowPerftDepths);
-    return ++searches <= kSearchesPerCase;
+    return words.size() >= 2 && words[1] == "perft" && (words.size() != 3 || is_one_of(words[2], kShallowPerftDepths));
 }
 
 }  // namespace
@@ -63,9 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     std::ostringstream out;
     uci::UciSession session(out);
-    int searches = 0;
     for (std::string_view line : fuzzing::lines_of(fuzzing::as_text(data, size))) {
-        if (!is_affordable(line, searches))
+        if (!is_affordable(line))
             continue;
         if (!session.handle_line(line))
             break;
