@@ -10,8 +10,9 @@ namespace {
 
 // The searches themselves are the chess core's, tested on their own; here
 // they would take most of the time (a fuzzed position with few pieces
-// searches deeper). Shallow counts run the same command path.
-constexpr std::string_view kShallowPerftDepths[] = {"1", "2"};
+// searches deeper, one with many queens counts millions of nodes at depth
+// 2). A count of one ply runs the same command path.
+constexpr std::string_view kShallowPerftDepths[] = {"1"};
 constexpr std::string_view kShallowLevels[] = {"1"};
 
 std::vector<std::string_view> words_of(std::string_view line)
