@@ -4,7 +4,7 @@
 // reads.
 #include "fuzz_support.h"
 #include "rooms/protocol.h"
-#include "rooms/service.h"
+#include "rooms/memory_service.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ void check_round_trip(std::span<const std::uint8_t> body, Decode decode)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     FuzzedDataProvider input(data, size);
-    rooms::Service service({}, kServiceSeed);
+    rooms::MemoryService service({}, kServiceSeed);
     CheckingOutlet outlets[kSessions];
     int sessions[kSessions];
     for (int i = 0; i < kSessions; ++i)
