@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace tidemark {
@@ -55,7 +56,9 @@ std::optional<double> parse_number(const std::string& word)
 {
     double value = 0.0;
     const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
-    if (error != std::errc() || end != word.data() + word.size() || !std::isfinite(value))
+    // The engine takes every number as a float: one past its range is no number.
+    const bool bFitsFloat = std::isfinite(value) && std::abs(value) <= std::numeric_limits<float>::max();
+    if (error != std::errc() || end != word.data() + word.size() || !bFitsFloat)
         return std::nullopt;
     return value;
 }

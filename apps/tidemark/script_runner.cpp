@@ -9,16 +9,32 @@
 #include "engine/services/background_work.h"
 #include "engine/services/http.h"
 #include "host_entry_points.h"
+#include "ui/base_popup.h"
 
 namespace tidemark {
 namespace {
 
-// Game time a wait-idle allows before it reports the game as stuck.
-constexpr float kIdleLimitSeconds = 120.0f;
+// A search runs on its own thread at its own pace, however fast offscreen
+// frames go: how long wait-idle waits for one is wall-clock time, and
+// unpaced frames leave the worker a core.
+constexpr auto kIdleFramePause = std::chrono::milliseconds(1);
+constexpr auto kDownloadFramePause = std::chrono::duration<float>(engine::Director::kFrameSeconds);
 
-bool is_idle()
+// A game in the background steps no frames, and one under a popup takes no
+// computer move; waiting on either would wait for ever, and nothing changes
+// until the script acts.
+bool is_paused(const engine::Director& director)
 {
-    return engine::http().pending_requests() == 0 && engine::background_work_in_progress() == 0;
+    return director.is_in_background() || BasePopup::getPopupCount() > 0;
+}
+
+bool is_idle(const engine::Director& director)
+{
+    if (director.is_in_background())
+        return true;
+    if (engine::http().pending_requests() != 0)
+        return false;
+    return engine::background_work_in_progress() == 0 || is_paused(director);
 }
 
 // Turns the director's live frames, at real-time pace when asked. Paced
@@ -75,25 +91,27 @@ private:
     Clock::time_point m_Deadline = Clock::now();
 };
 
-std::string wait_until_idle(FrameClock& clock)
-{
-    const auto frame = std::chrono::duration<float>(engine::Director::kFrameSeconds);
-    for (float waited = 0.0f; waited < kIdleLimitSeconds; waited += engine::Director::kFrameSeconds) {
-        if (is_idle() || !clock.next_frame())
-            return {};
-        // Downloads take real time: pace the frames to it meanwhile, or the
-        // limit would pass in game time long before any answer came.
-        if (engine::http().pending_requests() > 0)
-            std::this_thread::sleep_for(frame);
-    }
-    return is_idle() ? std::string() : "still busy after " + std::to_string(static_cast<int>(kIdleLimitSeconds)) + " s";
-}
-
 std::string seconds_text(double seconds)
 {
     char text[32];
     std::snprintf(text, sizeof text, "%g", seconds);
     return text;
+}
+
+std::string wait_until_idle(FrameClock& clock, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!is_idle(clock.director())) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return "still busy after " + seconds_text(std::chrono::duration<double>(limit).count()) + " s";
+        if (!clock.next_frame())
+            return {};
+        // Downloads take real time: frames keep to it meanwhile, as the
+        // transfers' own time-outs do.
+        const bool bDownloading = engine::http().pending_requests() > 0;
+        std::this_thread::sleep_for(bDownloading ? kDownloadFramePause : kIdleFramePause);
+    }
+    return {};
 }
 
 // Runs paced frames until `screen` is the running one, at most `seconds`
@@ -115,7 +133,8 @@ std::string wait_for_screen(FrameClock& clock, const std::string& screen, double
 }
 
 // Carries out one command; returns why it failed, or an empty text.
-std::string run_command(const ScriptCommand& command, engine::Director& director, FrameClock& clock)
+std::string run_command(const ScriptCommand& command, engine::Director& director, FrameClock& clock,
+                        const ScriptLimits& limits)
 {
     switch (command.action) {
     case ScriptAction::Tap:
@@ -128,7 +147,7 @@ std::string run_command(const ScriptCommand& command, engine::Director& director
         clock.run_seconds(command.seconds);
         return {};
     case ScriptAction::WaitIdle:
-        return wait_until_idle(clock);
+        return wait_until_idle(clock, limits.idleLimit);
     case ScriptAction::WaitScreen:
         return wait_for_screen(clock, command.name, command.seconds);
     case ScriptAction::Background:
@@ -150,14 +169,15 @@ std::string run_command(const ScriptCommand& command, engine::Director& director
 
 }  // namespace
 
-std::string run_script(const std::vector<ScriptCommand>& commands, engine::Director& director, ScriptPace pace)
+std::string run_script(const std::vector<ScriptCommand>& commands, engine::Director& director, ScriptPace pace,
+                       const ScriptLimits& limits)
 {
     FrameClock clock(director, pace);
     for (const ScriptCommand& command : commands) {
         director.poll_events();
         if (director.has_ended())
             return {};
-        const std::string error = run_command(command, director, clock);
+        const std::string error = run_command(command, director, clock, limits);
         if (!error.empty())
             return std::to_string(command.line) + ": " + error;
     }

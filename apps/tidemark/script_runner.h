@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,11 @@ struct ScriptPace {
     bool bRealtime = false;
 };
 
+struct ScriptLimits {
+    // Wall-clock time a wait-idle allows before it reports the game as stuck.
+    std::chrono::milliseconds idleLimit = std::chrono::seconds(120);
+};
+
 // Plays `commands` on `director`, stepping game time only where a command
 // says so; every frame also takes the output's events, so a quit asked by
 // the system (SIGINT, SIGTERM) ends the script as "quit" does. wait-screen
@@ -24,6 +30,6 @@ struct ScriptPace {
 // the first command that fails; returns "LINE: reason" for that one, else an
 // empty text.
 std::string run_script(const std::vector<ScriptCommand>& commands, engine::Director& director,
-                       ScriptPace pace = {});
+                       ScriptPace pace = {}, const ScriptLimits& limits = {});
 
 }  // namespace tidemark

@@ -12,8 +12,13 @@ std::optional<Json::Value> parseJsonObject(std::string_view text)
     builder["allowComments"] = true;
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
-    if (!reader->parse(text.data(), text.data() + text.size(), &root, nullptr) || !root.isObject())
+    try {
+        if (!reader->parse(text.data(), text.data() + text.size(), &root, nullptr) || !root.isObject())
+            return std::nullopt;
+    } catch (const Json::Exception&) {
+        // The reader throws instead of failing on nesting deeper than it goes.
         return std::nullopt;
+    }
     return root;
 }
 

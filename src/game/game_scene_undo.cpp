@@ -17,6 +17,18 @@ constexpr int UNDO_PLIES = 2;
 constexpr const char* TEXT_OVER_TIME = "text_overtime";
 constexpr int ACHIEVE_FIRST_GIBO_BYTE = 2;
 
+// The one rule every way through a record follows: a ply is played only when
+// it moves a piece of the side to move as the rules allow. The rules alone
+// would move either side's piece, and the screen has a sprite only for the
+// side to move.
+bool is_playable_ply(MChess& chess, int turn, const GiboMove& move)
+{
+    if (chess.get_color(move.fromRow, move.fromCol) != turn)
+        return false;
+    chess.find_all_move(nullptr, nullptr, move.fromRow, move.fromCol, nullptr, 0);
+    return chess.is_move(move.fromRow, move.fromCol, move.toRow, move.toCol);
+}
+
 }  // namespace
 
 void GameScene::view_undo_btn()
@@ -66,9 +78,8 @@ void GameScene::undo_proc(int n)
             continue;
         }
         const GiboMove move = decodeGiboMove(m_cGiboCol[k], m_cGiboRow[k]);
-        m_pChess->find_all_move(nullptr, nullptr, move.fromRow, move.fromCol, nullptr, 0);
-        // A move the rules refuse ends the rebuilt game there.
-        if (!m_pChess->is_move(move.fromRow, move.fromCol, move.toRow, move.toCol)) {
+        // A ply that cannot be played ends the rebuilt game there.
+        if (!is_playable_ply(*m_pChess, m_cTurn, move)) {
             n = k;
             break;
         }
@@ -139,8 +150,7 @@ void GameScene::gibo_play_proc(int i)
         return;
     }
     const GiboMove move = decodeGiboMove(m_cGiboCol[i], m_cGiboRow[i]);
-    m_pChess->find_all_move(nullptr, nullptr, move.fromRow, move.fromCol, nullptr, 0);
-    if (!m_pChess->is_move(move.fromRow, move.fromCol, move.toRow, move.toCol))
+    if (!is_playable_ply(*m_pChess, m_cTurn, move))
         return;
     set_menu_enabled(false);
     set_key_enabled(false);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/director.h"
@@ -11,6 +12,7 @@
 #include "engine/services/http.h"
 #include "script.h"
 #include "script_runner.h"
+#include "ui/base_popup.h"
 
 namespace {
 
@@ -27,11 +29,16 @@ protected:
         director.run_with_scene(std::move(scene));
     }
 
-    std::string run(const std::string& text, bool bRealtime = false)
+    std::string run(const std::string& text, bool bRealtime = false, const tidemark::ScriptLimits& limits = {})
     {
         const tidemark::ParsedScript script = tidemark::parse_script(text);
         EXPECT_EQ(script.error, "");
-        return tidemark::run_script(script.commands, director, {bRealtime});
+        return tidemark::run_script(script.commands, director, {bRealtime}, limits);
+    }
+
+    std::string run(const std::string& text, std::chrono::milliseconds idleLimit)
+    {
+        return run(text, false, {idleLimit});
     }
 
     // Seconds of wall-clock time `text` takes to run.
@@ -139,9 +146,63 @@ TEST_F(ScriptRunnerTest, WaitIdleWaitsForDownloadsToBeDelivered)
 TEST_F(ScriptRunnerTest, WaitIdleGivesUpOnWorkThatNeverEnds)
 {
     engine::begin_background_work();
-    EXPECT_EQ(run("wait 0\nwait-idle\n"), "2: still busy after 120 s");
+    EXPECT_EQ(run("wait 0\nwait-idle\n", std::chrono::milliseconds(200)), "2: still busy after 0.2 s");
     engine::end_background_work();
     EXPECT_EQ(run("wait-idle\n"), "");
+}
+
+// Offscreen frames run far faster than a search: a limit counted in frames
+// would give up on work that ends well inside it.
+TEST_F(ScriptRunnerTest, WaitIdleCountsWallClockTimeNotFrames)
+{
+    engine::begin_background_work();
+    std::thread worker([] {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        engine::end_background_work();
+    });
+    const auto started = std::chrono::steady_clock::now();
+    const std::string error = run("wait-idle\n", std::chrono::seconds(30));
+    const auto waited = std::chrono::steady_clock::now() - started;
+    worker.join();
+
+    EXPECT_EQ(error, "");
+    EXPECT_GE(waited, std::chrono::seconds(1));
+}
+
+// Neither a game in the background nor one under a popup takes the computer's
+// move, so its work stays counted until the script acts.
+TEST_F(ScriptRunnerTest, WaitIdleTakesAPausedOrBackgroundedGameAsIdle)
+{
+    engine::begin_background_work();
+    {
+        SCOPED_TRACE("under a popup");
+        BasePopup popup;
+        BasePopup::m_pPopupList.push_front(&popup);
+        EXPECT_EQ(run("wait-idle\n", std::chrono::seconds(30)), "");
+    }
+    {
+        SCOPED_TRACE("in the background");
+        EXPECT_EQ(run("background\nwait-idle\nforeground\n", std::chrono::seconds(30)), "");
+    }
+    EXPECT_EQ(run("wait-idle\n", std::chrono::milliseconds(100)), "1: still busy after 0.1 s");
+    engine::end_background_work();
+}
+
+TEST_F(ScriptRunnerTest, WaitIdleStillWaitsForDownloadsUnderAPopup)
+{
+    auto fake = std::make_unique<engine::FakeHttp>();
+    fake->serve("https://cdn.test/moregame/main.json", 200, "{}");
+    std::unique_ptr<engine::Http> previous = engine::set_http(std::move(fake));
+    bool delivered = false;
+    engine::http().get("https://cdn.test/moregame/main.json", [&delivered](const engine::HttpResponse& response) {
+        delivered = response.succeeded;
+    });
+    BasePopup popup;
+    BasePopup::m_pPopupList.push_front(&popup);
+
+    EXPECT_EQ(run("wait-idle\n"), "");
+    EXPECT_TRUE(delivered);
+    engine::set_http(std::move(previous));
 }
 
 }  // namespace

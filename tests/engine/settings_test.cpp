@@ -90,6 +90,9 @@ TEST_F(SettingsFile, ADamagedFileReadsAsEmptyAndCanBeRewritten)
         "[true, 1, \"KR\"]",
         "\"GDPR_AGREE\"",
         std::string("\x00\xff\xfe{", 4),
+        // Deeper than the JSON reader goes: it throws rather than fails.
+        std::string(5000, '[') + std::string(5000, ']'),
+        "{\"GDPR_AGREE\": " + std::string(5000, '[') + "true" + std::string(5000, ']') + "}",
         // Values of types the store never writes are dropped.
         "{\"GDPR_AGREE\": {\"nested\": true}, \"POLICY_VER\": 2.5, \"CDN_CHKDAY\": 99999999999}",
     };

@@ -330,6 +330,34 @@ TEST_F(ReplayTest, ADamagedPromotionPieceIsAQueenOnEveryReplayPath)
     }
 }
 
+// The rules would let black's pawn move first; the record is damaged there,
+// and no way through it plays that ply (a step used to look for a white
+// sprite on black's square and crash).
+TEST_F(ReplayTest, APlyOfTheSideNotToMoveIsNeverPlayed)
+{
+    enum class Path { ToEnd, OneStep, AutoPlay };
+    for (const Path path : {Path::ToEnd, Path::OneStep, Path::AutoPlay}) {
+        SCOPED_TRACE("path " + std::to_string(static_cast<int>(path)));
+        write_record({{{1, 4, 3, 4}, MOVE}, {{6, 4, 4, 4}, MOVE}});
+        GameScene& scene = start(PLAY_TYPE_REPLAY);
+        ASSERT_TRUE(tap_button(path == Path::ToEnd ? 8 : 3));
+        if (path == Path::OneStep) {
+            ASSERT_TRUE(tap_button(7));
+        }
+        if (path == Path::AutoPlay) {
+            ASSERT_TRUE(tap_button(5));
+        }
+        step_seconds(2.1f);
+        settle();
+
+        EXPECT_EQ(scene.m_cTurn, COLOR_WHITE);
+        EXPECT_EQ(scene.m_pChess->get_color(1, 4), COLOR_BLACK);
+        EXPECT_EQ(scene.m_pChess->get_color(6, 4), COLOR_WHITE);
+        EXPECT_NE(sprite_at(1, 4), nullptr);
+        EXPECT_EQ(visible_piece_count(), 32);
+    }
+}
+
 TEST_F(ReplayTest, DamagedRecordPlaysUpToItsFirstUnusablePly)
 {
     write_record({{{6, 4, 4, 4}, MOVE}, {{1, 4, 3, 4}, MOVE}});

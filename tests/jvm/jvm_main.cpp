@@ -4,8 +4,17 @@
 
 #include <mutex>
 
-// HotSpot uses SIGSEGV for its own checks and keeps memory until exit; let it.
+// gcc names AddressSanitizer builds by a macro, clang by a feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define TIDEMARK_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TIDEMARK_UNDER_ASAN 1
+#endif
+#endif
+
+// HotSpot uses SIGSEGV for its own checks and keeps memory until exit; let it.
+#if defined(TIDEMARK_UNDER_ASAN)
 extern "C" const char* __asan_default_options()
 {
     return "handle_segv=0:allow_user_segv_handler=1:detect_leaks=1";

@@ -304,7 +304,10 @@ TYPED_TEST(RoomBehaviour, ARoomTakesNoMorePlayersThanItsLimit)
 
 TYPED_TEST(RoomBehaviour, LeavingTellsTheOtherPlayerAndReopensTheSeat)
 {
-    auto [first, second] = this->pair_in_room();
+    // Named, not bound: clang 14 cannot capture a structured binding.
+    auto peers = this->pair_in_room();
+    auto& first = std::get<0>(peers);
+    auto& second = std::get<1>(peers);
     const std::string room = first->m_Client.getCurrentRoom().name;
     ASSERT_TRUE(second->m_Client.opLeaveRoom());
     EXPECT_TRUE(pump_until({first, second}, [&] {
@@ -356,7 +359,10 @@ TYPED_TEST(RoomBehaviour, TheMasterClientPassesToTheEarliestRemainingJoiner)
 TYPED_TEST(RoomBehaviour, EventsReachTheOtherPlayersInOrderAndNeverTheSender)
 {
     constexpr int kEvents = 300;
-    auto [first, second] = this->pair_in_room();
+    // Named, not bound: clang 14 cannot capture a structured binding.
+    auto peers = this->pair_in_room();
+    auto& first = std::get<0>(peers);
+    auto& second = std::get<1>(peers);
     for (int i = 0; i < kEvents; ++i) {
         const std::uint8_t content[] = {'m', static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8)};
         ASSERT_TRUE(first->m_Client.opRaiseEvent(content, 0));
@@ -382,7 +388,10 @@ TYPED_TEST(RoomBehaviour, EventsNeedARoom)
     const std::uint8_t content[] = {'m', 1, 2, 3, 4};
     EXPECT_FALSE(player.m_Client.opRaiseEvent(content, 0));
     const std::vector<std::uint8_t> tooLong(kMaxEventBytes + 1, 'x');
-    auto [first, second] = this->pair_in_room();
+    // Named, not bound: clang 14 cannot capture a structured binding.
+    auto peers = this->pair_in_room();
+    auto& first = std::get<0>(peers);
+    auto& second = std::get<1>(peers);
     EXPECT_FALSE(first->m_Client.opRaiseEvent(tooLong, 0));
     EXPECT_TRUE(second->m_Client.opRaiseEvent(content, 0));
 }
@@ -421,7 +430,10 @@ TYPED_TEST(RoomBehaviour, PlayersOfAnotherApplicationOrVersionNeverMeet)
 
 TYPED_TEST(RoomBehaviour, DisconnectingReportsOnceAndAllowsANewConnection)
 {
-    auto [first, second] = this->pair_in_room();
+    // Named, not bound: clang 14 cannot capture a structured binding.
+    auto peers = this->pair_in_room();
+    auto& first = std::get<0>(peers);
+    auto& second = std::get<1>(peers);
     const std::string left = "left " + std::to_string(first->number());
     first->m_Client.disconnect();
     first->m_Client.disconnect();
@@ -441,7 +453,10 @@ TYPED_TEST(RoomBehaviour, DisconnectingReportsOnceAndAllowsANewConnection)
 TYPED_TEST(RoomBehaviour, CallsFromTwoThreadsAtOnce)
 {
     constexpr int kEvents = 500;
-    auto [first, second] = this->pair_in_room();
+    // Named, not bound: clang 14 cannot capture a structured binding.
+    auto peers = this->pair_in_room();
+    auto& first = std::get<0>(peers);
+    auto& second = std::get<1>(peers);
     std::atomic<bool> stop = false;
     std::thread serviceThread([&, player = first] {
         while (!stop) {

@@ -102,8 +102,13 @@ TEST_F(RedisFrontEnds, RoomsOfPlayersOnOneFrontEndOutliveRedisAndJoinsAreRefused
 {
     RedisService& first = add_front_end();
     RedisService& second = add_front_end();
-    auto [localHost, localGuest] = pair_in_room(first, first, 1);
-    auto [crossHost, crossGuest] = pair_in_room(first, second, 2);
+    // Named, not bound: clang 14 cannot capture a structured binding.
+    auto localPair = pair_in_room(first, first, 1);
+    auto& localHost = std::get<0>(localPair);
+    auto& localGuest = std::get<1>(localPair);
+    auto crossPair = pair_in_room(first, second, 2);
+    auto& crossHost = std::get<0>(crossPair);
+    auto& crossGuest = std::get<1>(crossPair);
     TestPlayer& seeker = connected_player(first);
 
     shared_redis().stop();

@@ -7,12 +7,7 @@
 #include <string>
 #include <vector>
 
-// Remembers every shared variable as the library left it at load time; done
-// once before any test runs by a test environment of this fixture.
-void rememberLoadTimeState();
-// Puts every shared variable, path string and the save directory back to
-// their load-time values.
-void restoreLoadTimeState();
+#include "load_time_state.h"
 
 // Each test starts from load-time state with an empty save directory of its
 // own, which it removes afterwards.

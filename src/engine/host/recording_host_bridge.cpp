@@ -35,7 +35,7 @@ std::optional<HostValue> RecordingHostBridge::answer(std::string_view className,
     const std::optional<HostSignature> parsed = parse_host_signature(signature);
     if (!parsed || !arguments_fit(*parsed, args))
         return std::nullopt;
-    const auto declared = m_Answers.find(std::tuple(className, method, signature));
+    const auto declared = m_Answers.find(HostMethodKey(className, method, signature));
     if (declared != m_Answers.end())
         return declared->second;
     if (m_bEveryMethod)

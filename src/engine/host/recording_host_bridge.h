@@ -46,7 +46,7 @@ private:
     std::optional<HostValue> answer(std::string_view className, std::string_view method,
                                     std::string_view signature, std::span<const HostValue> args) const;
 
-    std::map<HostMethodKey, HostValue, std::less<>> m_Answers;
+    std::map<HostMethodKey, HostValue> m_Answers;
     std::vector<Call> m_vCalls;
     bool m_bEveryMethod = false;
 };

@@ -21,7 +21,7 @@ std::optional<HostValue> TableHostBridge::call_static(std::string_view className
                                                       std::string_view signature, std::span<const HostValue> args)
 {
     log_event("host " + describe_host_call(method, args));
-    const auto found = m_Methods.find(std::tuple(className, method, signature));
+    const auto found = m_Methods.find(HostMethodKey(className, method, signature));
     if (found == m_Methods.end())
         return std::nullopt;
     const Entry& entry = found->second;

@@ -38,7 +38,7 @@ private:
         Handler handler;
     };
 
-    std::map<HostMethodKey, Entry, std::less<>> m_Methods;
+    std::map<HostMethodKey, Entry> m_Methods;
 };
 
 }  // namespace engine

@@ -30,8 +30,11 @@ Settings::Values values_from_json(const Json::Value& root)
 Json::Value json_from_values(const Settings::Values& values)
 {
     Json::Value root(Json::objectValue);
-    for (const auto& [key, value] : values)
-        std::visit([&root, &key](const auto& stored) { root[key] = stored; }, value);
+    for (const auto& entry : values) {
+        // Named, not bound: clang 14 cannot capture a structured binding.
+        const std::string& key = entry.first;
+        std::visit([&root, &key](const auto& stored) { root[key] = stored; }, entry.second);
+    }
     return root;
 }
 
@@ -45,8 +48,13 @@ Settings::Values load_values(const std::string& filePath)
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string errors;
-    if (!reader->parse(text->data(), text->data() + text->size(), &root, &errors) || !root.isObject())
+    try {
+        if (!reader->parse(text->data(), text->data() + text->size(), &root, &errors) || !root.isObject())
+            return {};
+    } catch (const Json::Exception&) {
+        // The reader throws instead of failing on nesting deeper than it goes.
         return {};
+    }
     return values_from_json(root);
 }
 
