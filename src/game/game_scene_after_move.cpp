@@ -12,11 +12,10 @@
 #include "state/shared_state.h"
 #include "state/tables.h"
 #include "ui/base_popup.h"
+#include "ui/layout.h"
 
 namespace {
 
-constexpr const char* ANIMATION_JSON = "ani/chess.json";
-constexpr const char* ANIMATION_ATLAS = "ani/chess.atlas";
 constexpr const char* CAPTURE_ANIMATION = "ingame_die";
 constexpr float CAPTURE_OFFSET_X = -28.0f;
 constexpr float CAPTURE_OFFSET_Y = 9.0f;

@@ -26,8 +26,6 @@ constexpr ImageSetChoice REMATCH_IMAGE{"popup/result/kr/result_bt_rematch.webp",
                                        "popup/result/jp/result_bt_rematch.webp",
                                        "popup/result/en/result_bt_rematch.webp"};
 
-constexpr const char* ANIMATION_JSON = "ani/chess.json";
-constexpr const char* ANIMATION_ATLAS = "ani/chess.atlas";
 constexpr const char* WIN_ANIMATION = "result_win";
 constexpr const char* LOSE_ANIMATION = "result_lose";
 constexpr const char* DRAW_ANIMATION = "result_draw";

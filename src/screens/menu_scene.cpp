@@ -31,8 +31,6 @@ constexpr const char* BACKGROUND_IMAGE = "common/main_bg.webp";
 constexpr const char* BOTTOM_BAR_IMAGE = "common/main_top.webp";
 constexpr const char* CLASS_PANEL_IMAGE = "main/main_myclass.webp";
 constexpr const char* CLASS_INFO_IMAGE = "main/main_bt_info.webp";
-constexpr const char* SKELETON_JSON = "ani/chess.json";
-constexpr const char* SKELETON_ATLAS = "ani/chess.atlas";
 constexpr ImageSetChoice TITLE_ANIMATION{"title_ko", "title_ja", "title_en"};
 constexpr const char* OWN_STORE_PACKAGE = "com.quenlab.tidemark";
 
@@ -164,7 +162,7 @@ void MenuScene::build_layout()
     addImage(*this, BOTTOM_BAR_IMAGE, visible.at(BOTTOM_BAR_POINT), DECOR_Z_ORDER, ANCHOR_BOTTOM_CENTRE);
     m_pMyClassBack = addImage(*this, CLASS_PANEL_IMAGE, visible.at(CLASS_PANEL_POINT), DECOR_Z_ORDER);
 
-    auto title = engine::SkeletonAnimation::create(SKELETON_JSON, SKELETON_ATLAS);
+    auto title = engine::SkeletonAnimation::create(ANIMATION_JSON, ANIMATION_ATLAS);
     title->set_position(visible.at(TITLE_POINT));
     title->set_animation(0, forCurrentImageSet(TITLE_ANIMATION), true);
     add_child(std::move(title), DECOR_Z_ORDER);

@@ -15,8 +15,6 @@ constexpr const char* TOP_BAR_IMAGE = "common/main_top.webp";
 constexpr const char* BANNER_IMAGE = "select/set_banner.webp";
 constexpr const char* COLOUR_TITLE_IMAGE = "select/set_title_piece.webp";
 constexpr const char* LEVEL_TITLE_IMAGE = "select/set_title_ai.webp";
-constexpr const char* SKELETON_JSON = "ani/chess.json";
-constexpr const char* SKELETON_ATLAS = "ani/chess.atlas";
 constexpr const char* COLOUR_CURSOR_ANIMATION = "set_cursor_large";
 constexpr const char* LEVEL_CURSOR_ANIMATION = "set_cursor_small";
 constexpr ImageSetChoice START_IMAGE{"select/kr/set_bt_start.webp", "select/jp/set_bt_start.webp",
@@ -129,7 +127,7 @@ void SelectScene::build_buttons()
 
 engine::SkeletonAnimation* SelectScene::add_cursor(const char* szAnimation, engine::Vec2 position)
 {
-    auto cursor = engine::SkeletonAnimation::create(SKELETON_JSON, SKELETON_ATLAS);
+    auto cursor = engine::SkeletonAnimation::create(ANIMATION_JSON, ANIMATION_ATLAS);
     cursor->set_position(position);
     cursor->set_animation(0, szAnimation, true);
     return add_child(std::move(cursor), CURSOR_Z_ORDER);

@@ -42,6 +42,11 @@ engine::Sprite* addImage(engine::Node& parent, std::string_view imagePath, engin
 std::unique_ptr<engine::Button> makeButton(int tag, std::string_view imagePath, engine::Vec2 position,
                                            engine::Vec2 anchor, engine::Button::ClickHandler onClick);
 
+// The game's one skeletal animation file: titles, cursors, announcements and
+// result pictures are its named animations.
+constexpr const char* ANIMATION_JSON = "ani/chess.json";
+constexpr const char* ANIMATION_ATLAS = "ani/chess.atlas";
+
 // One text or asset path per image set: Korean, Japanese and English (the
 // last for every language but Korean and Japanese).
 struct ImageSetChoice {

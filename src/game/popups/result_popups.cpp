@@ -4,6 +4,7 @@
 #include "engine/render/skeleton.h"
 #include "game/popups/game_popup_tags.h"
 #include "state/tables.h"
+#include "ui/layout.h"
 
 namespace {
 
@@ -20,8 +21,6 @@ constexpr const char* KOREAN_REMATCH_IMAGE = "popup/result/kr/result_bt_rematch.
 constexpr const char* JAPANESE_REMATCH_IMAGE = "popup/result/jp/result_bt_rematch.webp";
 constexpr const char* ENGLISH_REMATCH_IMAGE = "popup/result/en/result_bt_rematch.webp";
 
-constexpr const char* ANIMATION_JSON = "ani/chess.json";
-constexpr const char* ANIMATION_ATLAS = "ani/chess.atlas";
 constexpr const char* WIN_ANIMATION = "result_win";
 // Says who won without saying "you": either player may be reading it.
 constexpr const char* WINNER_ANIMATION = "result_winner";
