@@ -225,6 +225,48 @@ TEST(SpriteImages, GreyRenderingShowsAGreyscaleCopy)
     EXPECT_EQ(greyOf(*sprite), greyOf(*sprite));
 }
 
+// Drawing one image over another: only the overlap changes, whatever the
+// offset, and a partly clear pixel over a partly clear one blends.
+TEST(ImageBlending, BlendingClipsToTheTargetAndMixesPartialAlpha)
+{
+    constexpr Color4 kClear{0, 0, 0, 0};
+    constexpr Color4 kBlue{0, 0, 255, 255};
+    constexpr Color4 kHalfRed{255, 0, 0, 128};
+    struct Case {
+        int x, y;
+    };
+    for (const Case offset : {Case{0, 0}, Case{-2, -1}, Case{3, 2}, Case{-9, 0}, Case{4, 5}, Case{-3, 4}}) {
+        SCOPED_TRACE(::testing::Message() << offset.x << "," << offset.y);
+        Image target(4, 5, kBlue);
+        target.fill_rect(0, 0, 2, 5, kClear);  // left half clear, right half blue
+        Image source(3, 2, kHalfRed);
+        target.blend_from(source, offset.x, offset.y);
+        for (int y = 0; y < target.height(); ++y) {
+            for (int x = 0; x < target.width(); ++x) {
+                const bool bCovered = x >= offset.x && x < offset.x + 3 && y >= offset.y && y < offset.y + 2;
+                const Color4 under = x < 2 ? kClear : kBlue;
+                // Half red over blue: alpha 128 + 255 * 127 / 255 = 255, red
+                // 255 * 128 / 255 = 128, blue 255 * 127 / 255 = 127.
+                const Color4 expected = !bCovered ? under : x < 2 ? kHalfRed : Color4{128, 0, 127, 255};
+                EXPECT_EQ(target.pixel(x, y), expected) << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST(ImageBlending, FillingClipsToTheImage)
+{
+    Image image(3, 3);
+    image.fill_rect(-5, 1, 7, 9, Color4{1, 2, 3, 4});
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(image.pixel(x, y), (y >= 1 && x < 2 ? Color4{1, 2, 3, 4} : Color4{0, 0, 0, 0})) << x << "," << y;
+    }
+    image.fill_rect(5, 5, 2, 2, Color4{});
+    image.fill_rect(0, 0, -1, 3, Color4{});
+    EXPECT_EQ(image.pixel(2, 2), (Color4{0, 0, 0, 0}));
+}
+
 // The scroll view's offset: 0 shows the top of the inner area.
 TEST(ScrollOffsets, OffsetIsClampedAndMovesTheInnerArea)
 {

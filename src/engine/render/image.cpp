@@ -42,7 +42,9 @@ Image::Image(int width, int height, Color4 fill)
     : m_nWidth(std::max(width, 0)), m_nHeight(std::max(height, 0)),
       m_vBytes(static_cast<std::size_t>(m_nWidth) * m_nHeight * 4)
 {
-    fill_rect(0, 0, m_nWidth, m_nHeight, fill);
+    // The bytes start as transparent black: only another fill needs a pass.
+    if (fill != Color4{0, 0, 0, 0})
+        fill_rect(0, 0, m_nWidth, m_nHeight, fill);
 }
 
 std::optional<Image> Image::load(const std::string& fullPath)
@@ -95,12 +97,19 @@ void Image::set_pixel(int x, int y, Color4 color)
 
 void Image::fill_rect(int x, int y, int width, int height, Color4 color)
 {
+    const int left = std::max(x, 0);
+    const int top = std::max(y, 0);
     const int right = std::min(x + width, m_nWidth);
     const int bottom = std::min(y + height, m_nHeight);
-    for (int row = std::max(y, 0); row < bottom; ++row) {
-        for (int column = std::max(x, 0); column < right; ++column)
-            set_pixel(column, row, color);
-    }
+    if (left >= right || top >= bottom)
+        return;
+    const std::uint8_t pattern[4] = {color.r, color.g, color.b, color.a};
+    std::uint8_t* pFirstRow = m_vBytes.data() + offset(left, top);
+    const std::size_t rowBytes = static_cast<std::size_t>(right - left) * 4;
+    for (std::size_t i = 0; i < rowBytes; i += 4)
+        std::memcpy(pFirstRow + i, pattern, 4);
+    for (int row = top + 1; row < bottom; ++row)
+        std::memcpy(m_vBytes.data() + offset(left, row), pFirstRow, rowBytes);
 }
 
 bool Image::is_opaque() const
@@ -125,12 +134,28 @@ Image Image::greyscale() const
 
 void Image::blend_from(const Image& source, int x, int y)
 {
-    for (int row = 0; row < source.m_nHeight; ++row) {
-        for (int column = 0; column < source.m_nWidth; ++column) {
-            const Color4 over = source.pixel(column, row);
-            if (over.a == 0 || !contains(x + column, y + row))
+    // Only the overlap is visited; text and icons are mostly fully clear or
+    // fully covering, which need no arithmetic.
+    const int firstColumn = std::max(0, -x);
+    const int firstRow = std::max(0, -y);
+    const int endColumn = std::min(source.m_nWidth, m_nWidth - x);
+    const int endRow = std::min(source.m_nHeight, m_nHeight - y);
+    for (int row = firstRow; row < endRow; ++row) {
+        const std::uint8_t* pOver = source.m_vBytes.data() + source.offset(firstColumn, row);
+        std::uint8_t* pUnder = m_vBytes.data() + offset(x + firstColumn, y + row);
+        for (int column = firstColumn; column < endColumn; ++column, pOver += 4, pUnder += 4) {
+            if (pOver[3] == 0)
                 continue;
-            set_pixel(x + column, y + row, blend_over(over, pixel(x + column, y + row)));
+            if (pOver[3] == 255 || pUnder[3] == 0) {
+                std::memcpy(pUnder, pOver, 4);
+                continue;
+            }
+            const Color4 blended = blend_over({pOver[0], pOver[1], pOver[2], pOver[3]},
+                                              {pUnder[0], pUnder[1], pUnder[2], pUnder[3]});
+            pUnder[0] = blended.r;
+            pUnder[1] = blended.g;
+            pUnder[2] = blended.b;
+            pUnder[3] = blended.a;
         }
     }
 }
