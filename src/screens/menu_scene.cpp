@@ -572,10 +572,13 @@ void MenuScene::replay_selected_record()
 
 void MenuScene::delete_selected_record()
 {
+    // The name goes first: cut off between the two, a record file nobody
+    // lists is left for the next save of that slot, never a listed record
+    // without its file.
     const int slot = selected_record_slot();
-    if (!isGiboSlot(slot) || !giboDelete(slot))
+    if (!isGiboSlot(slot) || !giboNameDelete(slot))
         return;
-    giboNameDelete(slot);
+    giboDelete(slot);
     if (BasePopup* pTop = BasePopup::getTopPopup())
         giboSlotDeleted(*pTop, slot);
 }
