@@ -1,7 +1,5 @@
 #include "fuzz_support.h"
 
-#include <unistd.h>
-
 #include <fstream>
 
 #include "bridge/message_queue.h"
@@ -16,6 +14,7 @@
 #include "engine/services/settings.h"
 #include "game/game_scene.h"
 #include "load_time_state.h"
+#include "scratch_directory.h"
 #include "state/save_files.h"
 #include "state/shared_state.h"
 #include "ui/base_popup.h"
@@ -78,10 +77,11 @@ std::vector<std::string_view> lines_of(std::string_view text)
     return lines;
 }
 
+// Removed, with what the last case left in it, when the process ends.
 const std::filesystem::path& save_directory()
 {
-    static const std::filesystem::path directory =
-        std::filesystem::temp_directory_path() / ("tidemark-fuzz-" + std::to_string(::getpid()));
+    static const test_support::ScratchDirectory scratch;
+    static const std::filesystem::path directory = scratch.path();
     return directory;
 }
 

@@ -1,7 +1,5 @@
 #include "game_fixture.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -12,6 +10,7 @@
 #include "engine/host/host_bridge.h"
 #include "engine/render/view.h"
 #include "engine/services/files.h"
+#include "scratch_directory.h"
 #include "state/save_files.h"
 #include "state/shared_state.h"
 #include "ui/base_popup.h"
@@ -24,12 +23,12 @@ constexpr int FRAMES_PER_SECOND = 60;
 constexpr int SETTLE_FRAME_LIMIT = 10 * FRAMES_PER_SECOND;
 constexpr auto WORKER_LIMIT = std::chrono::seconds(20);
 
-// One directory for the whole run: the save paths are filled once per process.
+// One directory for the whole run, removed at its end: the save paths are
+// filled once per process.
 std::filesystem::path save_directory()
 {
-    static const std::filesystem::path directory =
-        std::filesystem::temp_directory_path() / ("tidemark_game_tests_" + std::to_string(getpid()));
-    return directory;
+    static const test_support::ScratchDirectory directory;
+    return directory.path();
 }
 
 void reset_shared_state()
