@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -235,7 +236,9 @@ TEST(ImageBlending, BlendingClipsToTheTargetAndMixesPartialAlpha)
     struct Case {
         int x, y;
     };
-    for (const Case offset : {Case{0, 0}, Case{-2, -1}, Case{3, 2}, Case{-9, 0}, Case{4, 5}, Case{-3, 4}}) {
+    constexpr int kFar = std::numeric_limits<int>::max();
+    const Case offsets[] = {{0, 0}, {-2, -1}, {3, 2}, {-9, 0}, {4, 5}, {-3, 4}, {-kFar - 1, 0}, {kFar, kFar}, {1, -kFar - 1}};
+    for (const Case offset : offsets) {
         SCOPED_TRACE(::testing::Message() << offset.x << "," << offset.y);
         Image target(4, 5, kBlue);
         target.fill_rect(0, 0, 2, 5, kClear);  // left half clear, right half blue
@@ -243,7 +246,7 @@ TEST(ImageBlending, BlendingClipsToTheTargetAndMixesPartialAlpha)
         target.blend_from(source, offset.x, offset.y);
         for (int y = 0; y < target.height(); ++y) {
             for (int x = 0; x < target.width(); ++x) {
-                const bool bCovered = x >= offset.x && x < offset.x + 3 && y >= offset.y && y < offset.y + 2;
+                const bool bCovered = x >= offset.x && x - 3LL < offset.x && y >= offset.y && y - 2LL < offset.y;
                 const Color4 under = x < 2 ? kClear : kBlue;
                 // Half red over blue: alpha 128 + 255 * 127 / 255 = 255, red
                 // 255 * 128 / 255 = 128, blue 255 * 127 / 255 = 127.
@@ -264,6 +267,7 @@ TEST(ImageBlending, FillingClipsToTheImage)
     }
     image.fill_rect(5, 5, 2, 2, Color4{});
     image.fill_rect(0, 0, -1, 3, Color4{});
+    image.fill_rect(std::numeric_limits<int>::max(), 0, std::numeric_limits<int>::max(), 3, Color4{});
     EXPECT_EQ(image.pixel(2, 2), (Color4{0, 0, 0, 0}));
 }
 

@@ -24,6 +24,20 @@ void init_image_formats()
     (void)bInitialised;
 }
 
+// The cells [first, end) of the `length` from `start` that lie in
+// [0, limit); wide enough that no offset overflows.
+struct Span {
+    int first;
+    int end;
+    bool empty() const { return first >= end; }
+};
+Span clip(long long start, long long length, int limit)
+{
+    const long long first = std::clamp(start, 0LL, static_cast<long long>(limit));
+    const long long end = std::clamp(start + length, first, static_cast<long long>(limit));
+    return {static_cast<int>(first), static_cast<int>(end)};
+}
+
 // Straight-alpha "over": `over` drawn on top of `under`.
 Color4 blend_over(Color4 over, Color4 under)
 {
@@ -97,19 +111,17 @@ void Image::set_pixel(int x, int y, Color4 color)
 
 void Image::fill_rect(int x, int y, int width, int height, Color4 color)
 {
-    const int left = std::max(x, 0);
-    const int top = std::max(y, 0);
-    const int right = std::min(x + width, m_nWidth);
-    const int bottom = std::min(y + height, m_nHeight);
-    if (left >= right || top >= bottom)
+    const Span columns = clip(x, width, m_nWidth);
+    const Span rows = clip(y, height, m_nHeight);
+    if (columns.empty() || rows.empty())
         return;
     const std::uint8_t pattern[4] = {color.r, color.g, color.b, color.a};
-    std::uint8_t* pFirstRow = m_vBytes.data() + offset(left, top);
-    const std::size_t rowBytes = static_cast<std::size_t>(right - left) * 4;
+    std::uint8_t* pFirstRow = m_vBytes.data() + offset(columns.first, rows.first);
+    const std::size_t rowBytes = static_cast<std::size_t>(columns.end - columns.first) * 4;
     for (std::size_t i = 0; i < rowBytes; i += 4)
         std::memcpy(pFirstRow + i, pattern, 4);
-    for (int row = top + 1; row < bottom; ++row)
-        std::memcpy(m_vBytes.data() + offset(left, row), pFirstRow, rowBytes);
+    for (int row = rows.first + 1; row < rows.end; ++row)
+        std::memcpy(m_vBytes.data() + offset(columns.first, row), pFirstRow, rowBytes);
 }
 
 bool Image::is_opaque() const
@@ -136,14 +148,14 @@ void Image::blend_from(const Image& source, int x, int y)
 {
     // Only the overlap is visited; text and icons are mostly fully clear or
     // fully covering, which need no arithmetic.
-    const int firstColumn = std::max(0, -x);
-    const int firstRow = std::max(0, -y);
-    const int endColumn = std::min(source.m_nWidth, m_nWidth - x);
-    const int endRow = std::min(source.m_nHeight, m_nHeight - y);
-    for (int row = firstRow; row < endRow; ++row) {
-        const std::uint8_t* pOver = source.m_vBytes.data() + source.offset(firstColumn, row);
-        std::uint8_t* pUnder = m_vBytes.data() + offset(x + firstColumn, y + row);
-        for (int column = firstColumn; column < endColumn; ++column, pOver += 4, pUnder += 4) {
+    const Span columns = clip(x, source.m_nWidth, m_nWidth);
+    const Span rows = clip(y, source.m_nHeight, m_nHeight);
+    if (columns.empty() || rows.empty())
+        return;
+    for (int row = rows.first; row < rows.end; ++row) {
+        const std::uint8_t* pOver = source.m_vBytes.data() + source.offset(columns.first - x, row - y);
+        std::uint8_t* pUnder = m_vBytes.data() + offset(columns.first, row);
+        for (int column = columns.first; column < columns.end; ++column, pOver += 4, pUnder += 4) {
             if (pOver[3] == 0)
                 continue;
             if (pOver[3] == 255 || pUnder[3] == 0) {
