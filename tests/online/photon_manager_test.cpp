@@ -114,6 +114,24 @@ protected:
         return peer;
     }
 
+    // The manager, searching any class, opens a room of its own and a new
+    // peer joins it; null, with a failure, when either does not happen.
+    std::unique_ptr<TestPlayer> peer_in_managers_room()
+    {
+        m_pManager->connectPhotonSvr(onlineAppId(), ONLINE_APP_VERSION, MATCH_ANY_CLASS);
+        if (!wait_for(MSG_MATCHED)) {
+            ADD_FAILURE() << "the manager opened no room";
+            return nullptr;
+        }
+        auto peer = make_peer();
+        // The manager's room is in the default lobby: any random join finds it.
+        if (!pump_until(*peer, [&] { return m_Service.room_count() == 1; }) || !peer->m_Client.opJoinRandomRoom({})) {
+            ADD_FAILURE() << "the peer did not join the manager's room";
+            return nullptr;
+        }
+        return peer;
+    }
+
     // Moves every queued message into m_vMessages.
     void drain()
     {
@@ -209,14 +227,8 @@ TEST_F(PhotonManagerTest, AClassFiveSearcherFindsAWaitingClassNineRoomAndGetsBla
 
 TEST_F(PhotonManagerTest, TheCreatorOfTheRoomPlaysWhiteOnEqualDraws)
 {
-    m_pManager->connectPhotonSvr(onlineAppId(), ONLINE_APP_VERSION, MATCH_ANY_CLASS);
-    ASSERT_TRUE(wait_for(MSG_MATCHED));
-    auto peer = make_peer();
-    // The manager's room is in the default lobby: any random join finds it.
-    ASSERT_TRUE(pump_until(*peer, [&] {
-        return m_Service.room_count() == 1;
-    }));
-    ASSERT_TRUE(peer->m_Client.opJoinRandomRoom({}));
+    auto peer = peer_in_managers_room();
+    ASSERT_TRUE(peer);
     answer_info_with_equal_draws(*peer);
     const auto colour = wait_for(MSG_COLOR, peer.get());
     ASSERT_TRUE(colour);
@@ -225,11 +237,8 @@ TEST_F(PhotonManagerTest, TheCreatorOfTheRoomPlaysWhiteOnEqualDraws)
 
 TEST_F(PhotonManagerTest, AnOpponentsClassOffTheLadderAndAnOddCountryCodeNeverReachTheSharedState)
 {
-    m_pManager->connectPhotonSvr(onlineAppId(), ONLINE_APP_VERSION, MATCH_ANY_CLASS);
-    ASSERT_TRUE(wait_for(MSG_MATCHED));
-    auto peer = make_peer();
-    ASSERT_TRUE(pump_until(*peer, [&] { return m_Service.room_count() == 1; }));
-    ASSERT_TRUE(peer->m_Client.opJoinRandomRoom({}));
+    auto peer = peer_in_managers_room();
+    ASSERT_TRUE(peer);
     answer_info_with_equal_draws(*peer, 200, {'.', '/'});
     ASSERT_TRUE(wait_for(MSG_COLOR, peer.get()));
     EXPECT_EQ(ex_cPlayer2Class, CLASS_BOTTOM);
@@ -238,11 +247,8 @@ TEST_F(PhotonManagerTest, AnOpponentsClassOffTheLadderAndAnOddCountryCodeNeverRe
 
 TEST_F(PhotonManagerTest, MovesPromotionsAndARematchTravelBothWays)
 {
-    m_pManager->connectPhotonSvr(onlineAppId(), ONLINE_APP_VERSION, MATCH_ANY_CLASS);
-    ASSERT_TRUE(wait_for(MSG_MATCHED));
-    auto peer = make_peer();
-    ASSERT_TRUE(pump_until(*peer, [&] { return m_Service.room_count() == 1; }));
-    ASSERT_TRUE(peer->m_Client.opJoinRandomRoom({}));
+    auto peer = peer_in_managers_room();
+    ASSERT_TRUE(peer);
     answer_info_with_equal_draws(*peer);
     ASSERT_TRUE(wait_for(MSG_COLOR, peer.get()));
 
@@ -281,11 +287,8 @@ TEST_F(PhotonManagerTest, MovesPromotionsAndARematchTravelBothWays)
 
 TEST_F(PhotonManagerTest, AnOpponentLeavingDuringTheInfoExchangeLeavesTheRoomOpenForTheNext)
 {
-    m_pManager->connectPhotonSvr(onlineAppId(), ONLINE_APP_VERSION, MATCH_ANY_CLASS);
-    ASSERT_TRUE(wait_for(MSG_MATCHED));
-    auto first = make_peer();
-    ASSERT_TRUE(pump_until(*first, [&] { return m_Service.room_count() == 1; }));
-    ASSERT_TRUE(first->m_Client.opJoinRandomRoom({}));
+    auto first = peer_in_managers_room();
+    ASSERT_TRUE(first);
     ASSERT_TRUE(pump_until(*first, [&] { return !first->events().empty(); }));
     ASSERT_TRUE(first->m_Client.opLeaveRoom());
     ASSERT_TRUE(wait_for(MSG_OPPONENT_LEFT, first.get()));
@@ -301,11 +304,8 @@ TEST_F(PhotonManagerTest, AnOpponentLeavingDuringTheInfoExchangeLeavesTheRoomOpe
 
 TEST_F(PhotonManagerTest, AnOpponentLeavingAGameEndsTheConnection)
 {
-    m_pManager->connectPhotonSvr(onlineAppId(), ONLINE_APP_VERSION, MATCH_ANY_CLASS);
-    ASSERT_TRUE(wait_for(MSG_MATCHED));
-    auto peer = make_peer();
-    ASSERT_TRUE(pump_until(*peer, [&] { return m_Service.room_count() == 1; }));
-    ASSERT_TRUE(peer->m_Client.opJoinRandomRoom({}));
+    auto peer = peer_in_managers_room();
+    ASSERT_TRUE(peer);
     answer_info_with_equal_draws(*peer);
     ASSERT_TRUE(wait_for(MSG_COLOR, peer.get()));
     ASSERT_TRUE(peer->m_Client.opLeaveRoom());
