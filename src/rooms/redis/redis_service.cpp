@@ -34,7 +34,6 @@ using Clock = std::chrono::steady_clock;
 constexpr long long kPlayerBlock = 65'536;
 constexpr long long kPlayerBlockLow = kPlayerBlock / 8;
 constexpr std::size_t kFrontEndIdBytes = 8;
-constexpr const char* kStorageDown = "room storage unavailable";
 // Parcels kept for a player whose join is under way.
 constexpr std::size_t kMaxEarlyParcels = 64;
 // Commands sent before their replies are read.
