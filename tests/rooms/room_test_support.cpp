@@ -197,7 +197,13 @@ JoinRandomRequest class_search(const std::string& filter)
     return request;
 }
 
-RunningServer::RunningServer(std::uint16_t port, Heartbeat heartbeat)
+RandomSource counting_draws()
+{
+    return [next = std::uint32_t{0}]() mutable { return next++; };
+}
+
+RunningServer::RunningServer(std::uint16_t port, Heartbeat heartbeat, RandomSource random)
+    : m_Service({}, std::move(random))
 {
     m_Server.emplace(m_Io, m_Service, "127.0.0.1", port, heartbeat);
     m_nPort = m_Server->port();
@@ -291,9 +297,9 @@ RedisServer& shared_redis()
     return server;
 }
 
-std::unique_ptr<RedisService> redis_front_end(const Endpoint& redis, Service::LogLine log)
+std::unique_ptr<RedisService> redis_front_end(const Endpoint& redis, Service::LogLine log, RandomSource random)
 {
-    auto service = std::make_unique<RedisService>(redis, std::move(log), kTestRedisTiming);
+    auto service = std::make_unique<RedisService>(redis, std::move(log), kTestRedisTiming, std::move(random));
     wait_available(*service);
     return service;
 }

@@ -86,11 +86,16 @@ bool connect(TestPlayer& player, const std::string& userName = "player");
 RoomOptions class_room(int playerClass);
 JoinRandomRequest class_search(const std::string& filter);
 
+// Draws 0, 1, 2, ... for a service's random choices: n joins in a row
+// among the same n matching rooms take each of them once.
+RandomSource counting_draws();
+
 // A tidemark-rooms in this process: a service behind a TCP server on a
 // free port of 127.0.0.1, run by a thread of its own.
 class RunningServer {
 public:
-    explicit RunningServer(std::uint16_t port = 0, Heartbeat heartbeat = kTestHeartbeat);
+    explicit RunningServer(std::uint16_t port = 0, Heartbeat heartbeat = kTestHeartbeat,
+                           RandomSource random = counting_draws());
     ~RunningServer();
 
     std::uint16_t port() const { return m_nPort; }
@@ -110,7 +115,7 @@ public:
     std::shared_ptr<Connector> connector() { return make_in_process_connector(m_Service); }
 
 private:
-    MemoryService m_Service;
+    MemoryService m_Service{{}, counting_draws()};
 };
 
 class TcpTransport {
@@ -155,7 +160,8 @@ inline constexpr RedisTiming kTestRedisTiming{std::chrono::milliseconds(300), st
                                               std::chrono::milliseconds(100), std::chrono::milliseconds(20)};
 
 // A front end on `redis`, once it has registered.
-std::unique_ptr<RedisService> redis_front_end(const Endpoint& redis, Service::LogLine log = {});
+std::unique_ptr<RedisService> redis_front_end(const Endpoint& redis, Service::LogLine log = {},
+                                             RandomSource random = counting_draws());
 // True when `service` takes joins before `patience` runs out.
 bool wait_available(const RedisService& service, std::chrono::milliseconds patience = kPatience);
 

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <random>
 #include <span>
 #include <condition_variable>
 #include <deque>
@@ -123,12 +124,15 @@ std::optional<Json::Value> parse_json(const redisReply* reply)
     return value;
 }
 
-std::string random_front_end_id(std::mt19937& random)
+// An identity, not a game choice: never from the injected source, which
+// may repeat itself across front ends.
+std::string random_front_end_id()
 {
     static constexpr char kHex[] = "0123456789abcdef";
+    std::random_device entropy;
     std::string id;
     for (std::size_t i = 0; i < kFrontEndIdBytes * 2; ++i)
-        id += kHex[random() % 16];
+        id += kHex[entropy() % 16];
     return id;
 }
 
@@ -205,9 +209,9 @@ std::optional<Parcel> decode_parcel(std::string_view in)
 
 class RedisService::Impl {
 public:
-    Impl(Endpoint redis, LogLine log, RedisTiming timing, std::uint32_t seed)
-        : m_Redis(std::move(redis)), m_Log(std::move(log)), m_Timing(timing), m_Random(seed),
-          m_sFrontEnd(random_front_end_id(m_Random))
+    Impl(Endpoint redis, LogLine log, RedisTiming timing, RandomSource random)
+        : m_Redis(std::move(redis)), m_Log(std::move(log)), m_Timing(timing), m_Random(std::move(random)),
+          m_sFrontEnd(random_front_end_id())
     {
         m_Worker = std::thread([this] { work(); });
         m_Subscriber = std::thread([this] { listen(); });
@@ -422,7 +426,7 @@ private:
         request["maxPlayers"] = search.maxPlayers;
         request["filter"] = filter_json(parse_filter(search.sqlFilter).filter);
         request["expected"] = properties_json(search.expectedProperties);
-        request["random"] = Json::UInt(m_Random() >> 1);
+        request["random"] = Json::UInt(m_Random());
         request["roomName"] = join.roomName;
         request["createValid"] = is_valid_create(join);
         Json::Value room(Json::objectValue);
@@ -899,7 +903,7 @@ private:
     const RedisTiming m_Timing;
 
     mutable std::mutex m_Mutex;  // sessions, player numbers and the random source
-    std::mt19937 m_Random;
+    RandomSource m_Random;
     const std::string m_sFrontEnd;
     int m_nNextSession = 1;
     long long m_nNextPlayer = 0;
@@ -923,8 +927,8 @@ private:
     std::thread m_Subscriber;
 };
 
-RedisService::RedisService(Endpoint redis, LogLine log, RedisTiming timing, std::uint32_t seed)
-    : m_pImpl(std::make_shared<Impl>(std::move(redis), std::move(log), timing, seed))
+RedisService::RedisService(Endpoint redis, LogLine log, RedisTiming timing, RandomSource random)
+    : m_pImpl(std::make_shared<Impl>(std::move(redis), std::move(log), timing, std::move(random)))
 {
 }
 

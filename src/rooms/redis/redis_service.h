@@ -2,11 +2,11 @@
 
 #include "rooms/connector.h"
 #include "rooms/service.h"
+#include "rooms/session_service.h"
 
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <random>
 #include <string>
 
 // The room service of one front end among several sharing one Redis:
@@ -31,7 +31,7 @@ struct RedisTiming {
 class RedisService final : public Service {
 public:
     RedisService(Endpoint redis, LogLine log = {}, RedisTiming timing = {},
-                 std::uint32_t seed = std::random_device{}());
+                 RandomSource random = fresh_random());
     // Ends its work with Redis after what is queued has gone out.
     ~RedisService() override;
     RedisService(const RedisService&) = delete;
