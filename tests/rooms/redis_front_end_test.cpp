@@ -1,15 +1,20 @@
 // Several front ends over one Redis: matchmaking races between them, a
 // front end that dies, and Redis going away and coming back.
 #include "room_test_support.h"
+#include "rooms/redis/parcel.h"
+#include "rooms/room_rules.h"
 
 #include <gtest/gtest.h>
+#include <hiredis/hiredis.h>
 
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
+#include <mutex>
 
 namespace rooms::testing {
 namespace {
@@ -133,6 +138,92 @@ TEST_F(RedisFrontEnds, RoomsOfPlayersOnOneFrontEndOutliveRedisAndJoinsAreRefused
     EXPECT_TRUE(pump_until({localHost, localGuest}, [&] {
         return localGuest->saw("left " + std::to_string(localHost->number()));
     }));
+}
+
+// The lines a front end logs, from whichever of its threads, for as long
+// as the front end lives.
+class LogLines {
+public:
+    Service::LogLine sink()
+    {
+        return [lines = m_pLines](const std::string& line) {
+            const std::lock_guard lock(lines->mutex);
+            lines->all.push_back(line);
+        };
+    }
+    int count(const std::string& line) const
+    {
+        const std::lock_guard lock(m_pLines->mutex);
+        return static_cast<int>(std::count(m_pLines->all.begin(), m_pLines->all.end(), line));
+    }
+
+private:
+    struct Lines {
+        std::mutex mutex;
+        std::vector<std::string> all;
+    };
+    std::shared_ptr<Lines> m_pLines = std::make_shared<Lines>();
+};
+
+// Parcels are bytes another process put into Redis: one that does not
+// decode, or that is not room traffic for the room it names, is dropped
+// (with a log line when it is damaged) and the players never see it.
+TEST_F(RedisFrontEnds, DamagedOrStrayParcelsAreDroppedAndNeverReachAPlayer)
+{
+    LogLines log;
+    RedisService& frontEnd = *m_vFrontEnds.emplace_back(redis_front_end(shared_redis().endpoint(), log.sink()));
+    auto pair = pair_in_room(frontEnd, frontEnd, 6);
+    TestPlayer& host = *std::get<0>(pair);
+    TestPlayer& guest = *std::get<1>(pair);
+    const auto redis = RedisConnection::open(shared_redis().endpoint(), 1s, 1s);
+    ASSERT_TRUE(redis);
+    const RedisReply channels = redis->command({"PUBSUB", "CHANNELS", "tm:fe:*:inbox"});
+    ASSERT_TRUE(channels && channels->elements == 1) << "the one front end listens";
+    const std::string inbox = reply_text(*channels->element[0]);
+
+    const std::string roomKey =
+        room_key(world_of(Hello{kAppId, kAppVersion, {}, {}}), guest.m_Client.getCurrentRoom().name);
+    constexpr int kStranger = 999'999;
+    const std::string event = encode_parcel(Parcel{guest.number(), roomKey, {}, Event{host.number(), 0, {'m', 7}}});
+    struct Case {
+        const char* name;
+        std::string payload;
+        const char* logged;  // null: dropped without a word
+    };
+    const Case cases[] = {
+        {"empty", "", "error parcel dropped: damaged"},
+        {"too short for its header", std::string("\0\0\0", 3), "error parcel dropped: damaged"},
+        {"cut short", event.substr(0, event.size() - 1), "error parcel dropped: damaged"},
+        {"a byte too many", event + '\0', "error parcel dropped: damaged"},
+        {"not room traffic", encode_parcel(Parcel{guest.number(), roomKey, {}, Welcome{0, kStranger, {}}}),
+         "error parcel dropped: not room traffic"},
+        {"a sender not in the room", encode_parcel(Parcel{guest.number(), roomKey, {}, Event{kStranger, 0, {'x'}}}),
+         nullptr},
+        {"a leaver not in the room", encode_parcel(Parcel{guest.number(), roomKey, {}, PlayerLeft{kStranger, kStranger}}),
+         nullptr},
+        {"a joiner with no front end", encode_parcel(Parcel{guest.number(), roomKey, {}, PlayerJoined{{kStranger, "x", false}}}),
+         nullptr},
+        {"another room", encode_parcel(Parcel{guest.number(), roomKey + "x", {}, Event{host.number(), 0, {'x'}}}),
+         nullptr},
+    };
+    std::map<std::string, int> expected;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(redis->command({"PUBLISH", inbox, c.payload}));
+        if (c.logged)
+            ++expected[c.logged];
+    }
+    // The front end reads its channel in order: once the last logged line
+    // is there, every parcel before it has been handled.
+    ASSERT_TRUE(pump_until({&host, &guest}, [&] {
+        return std::all_of(expected.begin(), expected.end(), [&](const auto& entry) { return log.count(entry.first) == entry.second; });
+    }));
+    ASSERT_TRUE(redis->command({"PUBLISH", inbox, ""}));
+    ASSERT_TRUE(pump_until({&host, &guest}, [&] { return log.count("error parcel dropped: damaged") == expected["error parcel dropped: damaged"] + 1; }));
+    EXPECT_TRUE(guest.lines_starting("event").empty());
+    EXPECT_TRUE(guest.lines_starting("left").empty());
+    EXPECT_EQ(guest.m_Client.getCurrentRoom().players.size(), 2u);
+    EXPECT_TRUE(event_arrives(host, guest, 1)) << "the room plays on";
 }
 
 // tidemark-rooms --redis as a child process, killed without warning.

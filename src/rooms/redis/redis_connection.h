@@ -17,6 +17,13 @@ struct redisReply;
 // then broken for good (open a new one).
 namespace rooms {
 
+struct RedisTiming {
+    std::chrono::milliseconds commandTimeout{500};  // the longest any Redis call may take
+    std::chrono::milliseconds liveness{3'000};      // a front end not heard of this long is dead
+    std::chrono::milliseconds refresh{1'000};       // how often liveness is renewed and the dead looked for
+    std::chrono::milliseconds retry{250};           // between attempts to reach Redis again
+};
+
 struct ReplyDeleter {
     void operator()(redisReply* reply) const;
 };
