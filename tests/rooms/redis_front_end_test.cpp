@@ -7,10 +7,6 @@
 #include <gtest/gtest.h>
 #include <hiredis/hiredis.h>
 
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -19,18 +15,14 @@
 namespace rooms::testing {
 namespace {
 
-std::uint16_t unused_port()
-{
-    asio::io_context io;
-    asio::ip::tcp::acceptor acceptor(io, asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
-    return acceptor.local_endpoint().port();
-}
+using test_support::ChildProcess;
+using test_support::free_port;
 
 class RedisFrontEnds : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!RedisServer::installed())
+        if (!test_support::ScratchRedis::installed())
             GTEST_SKIP() << "redis-server is not installed (scripts/install-deps installs it)";
         shared_redis().flush();
     }
@@ -227,43 +219,18 @@ TEST_F(RedisFrontEnds, DamagedOrStrayParcelsAreDroppedAndNeverReachAPlayer)
 }
 
 // tidemark-rooms --redis as a child process, killed without warning.
-class FrontEndProgram {
-public:
-    explicit FrontEndProgram(const Endpoint& redis) : m_nPort(unused_port())
-    {
-        m_nPid = fork();
-        if (m_nPid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            const std::string port = std::to_string(m_nPort);
-            const std::string address = redis.host + ":" + std::to_string(redis.port);
-            freopen("/dev/null", "w", stdout);
-            execl(TIDEMARK_ROOMS_PROGRAM, TIDEMARK_ROOMS_PROGRAM, "--port", port.c_str(), "--redis", address.c_str(),
-                  nullptr);
-            _exit(127);
-        }
-    }
-    ~FrontEndProgram() { kill_now(); }
-
-    void kill_now()
-    {
-        if (m_nPid <= 0)
-            return;
-        kill(m_nPid, SIGKILL);
-        waitpid(m_nPid, nullptr, 0);
-        m_nPid = 0;
-    }
-    std::uint16_t port() const { return m_nPort; }
-
-private:
-    std::uint16_t m_nPort;
-    int m_nPid = 0;
-};
+ChildProcess front_end_program(const Endpoint& redis, std::uint16_t port)
+{
+    return ChildProcess(TIDEMARK_ROOMS_PROGRAM,
+                        {"--port", std::to_string(port), "--redis", redis.host + ":" + std::to_string(redis.port)});
+}
 
 TEST_F(RedisFrontEnds, AFrontEndKilledMidGameIsNoticedAndItsPlayersLeaveTheirRooms)
 {
     RedisService& survivor = add_front_end();
-    FrontEndProgram doomed(shared_redis().endpoint());
-    auto connector = make_tcp_connector({Endpoint{"127.0.0.1", doomed.port()}}, kTestHeartbeat);
+    const std::uint16_t port = free_port();
+    ChildProcess doomed = front_end_program(shared_redis().endpoint(), port);
+    auto connector = make_tcp_connector({Endpoint{"127.0.0.1", port}}, kTestHeartbeat);
     TestPlayer& host = *m_vPlayers.emplace_back(std::make_unique<TestPlayer>(connector));
     // The program needs a moment to listen and to register with Redis.
     ASSERT_TRUE(pump_until({&host}, [&] {
@@ -291,7 +258,7 @@ TEST(FrontEndList, TheClientTriesTheNextFrontEndWhenOneDoesNotAnswer)
 {
     RunningServer listening;
     auto connector =
-        make_tcp_connector({Endpoint{"127.0.0.1", unused_port()}, Endpoint{"127.0.0.1", listening.port()}}, kTestHeartbeat);
+        make_tcp_connector({Endpoint{"127.0.0.1", free_port()}, Endpoint{"127.0.0.1", listening.port()}}, kTestHeartbeat);
     TestPlayer player(connector);
     EXPECT_TRUE(connect(player));
     EXPECT_EQ(listening.service().session_count(), 1u);

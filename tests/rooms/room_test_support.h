@@ -4,6 +4,7 @@
 #include "rooms/memory_service.h"
 #include "rooms/redis/redis_service.h"
 #include "rooms/tcp_server.h"
+#include "scratch_redis.h"
 
 #include <asio.hpp>
 
@@ -128,32 +129,8 @@ private:
         make_tcp_connector({Endpoint{"127.0.0.1", m_Server.port()}}, kTestHeartbeat);
 };
 
-// A redis-server of the test's own on a free port of 127.0.0.1, with a
-// temporary directory of its own; stopped and removed by the destructor.
-class RedisServer {
-public:
-    static bool installed();
-    RedisServer();
-    ~RedisServer();
-    RedisServer(const RedisServer&) = delete;
-    RedisServer& operator=(const RedisServer&) = delete;
-
-    // Starts it again on the same port, empty.
-    void start();
-    // Kills it at once, as a crash would.
-    void stop();
-    Endpoint endpoint() const { return {"127.0.0.1", m_nPort}; }
-    // Empties it for the next test.
-    void flush();
-
-private:
-    std::string m_sDirectory;
-    std::uint16_t m_nPort = 0;
-    int m_nPid = 0;
-};
-
 // One redis-server for every test of this program, started on first use.
-RedisServer& shared_redis();
+test_support::ScratchRedis& shared_redis();
 
 // Quick enough for outage and liveness tests.
 inline constexpr RedisTiming kTestRedisTiming{std::chrono::milliseconds(300), std::chrono::milliseconds(600),
