@@ -143,47 +143,49 @@ private:
 
     void read_header()
     {
-        asio::async_read(m_Stream, asio::buffer(m_Header),
-                         [self = this->shared_from_this()](std::error_code failure, std::size_t) {
-                             if (!self->reading())
-                                 return;
-                             if (failure) {
-                                 self->end(ChannelEnd::PeerGone);
-                                 return;
-                             }
-                             const std::optional<std::size_t> length = read_frame_length(self->m_Header);
-                             if (!length) {
-                                 self->end(ChannelEnd::BadLength);
-                                 return;
-                             }
-                             self->m_vBody.resize(*length);
-                             self->read_body();
-                         });
+        read_exactly(asio::buffer(m_ucHeader), [](FramedChannel& self) {
+            const std::optional<std::size_t> length = read_frame_length(self.m_ucHeader);
+            if (!length) {
+                self.end(ChannelEnd::BadLength);
+                return;
+            }
+            self.m_vBody.resize(*length);
+            self.read_body();
+        });
     }
 
     void read_body()
     {
-        asio::async_read(m_Stream, asio::buffer(m_vBody),
-                         [self = this->shared_from_this()](std::error_code failure, std::size_t) {
-                             if (!self->reading())
-                                 return;
-                             if (failure) {
-                                 self->end(ChannelEnd::PeerGone);
-                                 return;
-                             }
-                             self->m_LastHeard = Clock::now();
-                             switch (static_cast<Owner&>(*self).take_frame(self->m_vBody)) {
-                             case ChannelReading::More:
-                                 if (self->reading())
-                                     self->read_header();
-                                 return;
-                             case ChannelReading::Stop:
-                                 return;
-                             case ChannelReading::Refused:
-                                 self->end(ChannelEnd::Malformed);
-                                 return;
-                             }
-                         });
+        read_exactly(asio::buffer(m_vBody), [](FramedChannel& self) {
+            self.m_LastHeard = Clock::now();
+            switch (static_cast<Owner&>(self).take_frame(self.m_vBody)) {
+            case ChannelReading::More:
+                if (self.reading())
+                    self.read_header();
+                return;
+            case ChannelReading::Stop:
+                return;
+            case ChannelReading::Refused:
+                self.end(ChannelEnd::Malformed);
+                return;
+            }
+        });
+    }
+
+    // Fills `buffer`, then goes on with `next` unless the link has ended or
+    // stopped reading meanwhile.
+    template <typename Next>
+    void read_exactly(asio::mutable_buffer buffer, Next next)
+    {
+        asio::async_read(m_Stream, buffer, [self = this->shared_from_this(), next](std::error_code failure, std::size_t) {
+            if (!self->reading())
+                return;
+            if (failure) {
+                self->end(ChannelEnd::PeerGone);
+                return;
+            }
+            next(*self);
+        });
     }
 
     void write_next()
@@ -231,7 +233,7 @@ private:
     ChannelRules m_Rules;
     asio::steady_timer m_Timer;
     ChannelState m_eState = ChannelState::Opening;
-    std::array<std::uint8_t, kFrameHeaderBytes> m_Header{};
+    std::array<std::uint8_t, kFrameHeaderBytes> m_ucHeader{};
     std::vector<std::uint8_t> m_vBody;
     FrameQueue m_Writes;
     Clock::time_point m_LastHeard;
