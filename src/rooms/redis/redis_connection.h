@@ -14,7 +14,8 @@ struct redisReply;
 
 // One blocking connection to Redis whose every wait is bounded: connecting,
 // sending and reading give up after the time-out, and the connection is
-// then broken for good (open a new one).
+// then broken for good (open a new one). Used by one thread at a time, but
+// for interrupt(), which any thread may call.
 namespace rooms {
 
 struct RedisTiming {
