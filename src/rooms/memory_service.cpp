@@ -147,7 +147,7 @@ private:
 }  // namespace
 
 MemoryService::MemoryService(LogLine log, RandomSource random)
-    : SessionService([](rooms::StoreHost& host) { return std::make_unique<MemoryStore>(host); }, std::move(log),
+    : SessionService([](StoreHost& host) { return std::make_unique<MemoryStore>(host); }, std::move(log),
                      std::move(random))
 {
 }

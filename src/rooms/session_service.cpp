@@ -21,7 +21,7 @@ RandomSource fresh_random()
 }
 
 SessionService::SessionService(const MakeStore& makeStore, LogLine log, RandomSource random)
-    : m_Log(std::move(log)), m_Random(std::move(random)), m_pStore(makeStore(*this))
+    : m_Log(std::move(log)), m_Random(std::move(random)), m_pStore(makeStore(m_Host))
 {
 }
 
@@ -112,7 +112,7 @@ bool SessionService::join_finished(const JoinOutcome& outcome)
     return true;
 }
 
-void SessionService::log(const std::string& line)
+void SessionService::log(const std::string& line) const
 {
     if (m_Log)
         m_Log(line);

@@ -23,7 +23,7 @@ RandomSource fresh_random();
 // The room service's rules, whatever the store: sessions, hello and
 // identity, join checks and filter parsing, refusals, log lines and
 // delivery to the outlets of this process. Safe to call from any thread.
-class SessionService : public Service, private StoreHost {
+class SessionService : public Service {
 public:
     using MakeStore = std::function<std::unique_ptr<RoomStore>(StoreHost& host)>;
 
@@ -54,10 +54,24 @@ private:
         std::string roomKey;    // empty outside a room
     };
 
-    std::mutex& service_mutex() override { return m_Mutex; }
-    void deliver(int player, const ServerMessage& message) override;
-    bool join_finished(const JoinOutcome& outcome) override;
-    void log(const std::string& line) override;
+    // What the store sees of this service. A member of its own, not a base:
+    // a store's threads may call it while a derived service is still being
+    // constructed.
+    class Host final : public StoreHost {
+    public:
+        explicit Host(SessionService& service) : m_Service(service) {}
+        std::mutex& service_mutex() override { return m_Service.m_Mutex; }
+        void deliver(int player, const ServerMessage& message) override { m_Service.deliver(player, message); }
+        bool join_finished(const JoinOutcome& outcome) override { return m_Service.join_finished(outcome); }
+        void log(const std::string& line) override { m_Service.log(line); }
+
+    private:
+        SessionService& m_Service;
+    };
+
+    void deliver(int player, const ServerMessage& message);
+    bool join_finished(const JoinOutcome& outcome);
+    void log(const std::string& line) const;
 
     bool on_hello(int number, Session& session, const Hello& hello);
     void on_request(Session& session, const Join& join);
@@ -76,6 +90,7 @@ private:
     int m_nNextSession = 1;
     std::unordered_map<int, Session> m_Sessions;
     std::unordered_map<int, int> m_PlayerSessions;  // session numbers by player number
+    Host m_Host{*this};
     // Last: a store's threads end before the sessions they deliver to.
     std::unique_ptr<RoomStore> m_pStore;
 };

@@ -317,7 +317,7 @@ private:
 }  // namespace
 
 RedisService::RedisService(Endpoint redis, LogLine log, RedisTiming timing, RandomSource random)
-    : SessionService([&](rooms::StoreHost& host) { return std::make_unique<RedisStore>(host, redis, timing); },
+    : SessionService([&](StoreHost& host) { return std::make_unique<RedisStore>(host, redis, timing); },
                      std::move(log), std::move(random))
 {
 }
