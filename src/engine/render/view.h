@@ -24,6 +24,16 @@ enum class ResolutionPolicy {
 // (relative to the shape) leads, the other follows.
 Size shaped_window_size(Size before, Size resized, Size shape);
 
+// `size` (in the proportions of `shape`) made to fit inside `area`, the
+// room a window has on its display: unchanged when it fits, else the side
+// that would overflow takes the area's length and the other follows.
+Size window_size_within(Size size, Size shape, Size area);
+
+// The size a window of `wanted` should take once dragged from `before` to
+// `resized`, or opened (before = resized = wanted): the design shape, inside
+// `area`.
+Size fitted_window_size(Size before, Size resized, Size shape, Size area);
+
 // The rendering view: an output (window or offscreen surface), its frame size
 // in pixels, and the design area mapped onto it.
 class View {
