@@ -211,6 +211,9 @@ TEST_F(ProgramRun, HelpVersionAndBadFlags)
     const Outcome help = run("--help");
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("--script FILE"), std::string::npos);
+    const Outcome shortHelp = run("-h");
+    EXPECT_EQ(shortHelp.exitCode, 0);
+    EXPECT_EQ(shortHelp.out, help.out);
 
     const Outcome version = run("--version");
     EXPECT_EQ(version.exitCode, 0);
