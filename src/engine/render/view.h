@@ -29,9 +29,8 @@ Size shaped_window_size(Size before, Size resized, Size shape);
 // that would overflow takes the area's length and the other follows.
 Size window_size_within(Size size, Size shape, Size area);
 
-// The size a window of `wanted` should take once dragged from `before` to
-// `resized`, or opened (before = resized = wanted): the design shape, inside
-// `area`.
+// The size a window dragged by hand from `before` to `resized` takes: the
+// shape of `shape` (shaped_window_size), inside `area` (window_size_within).
 Size fitted_window_size(Size before, Size resized, Size shape, Size area);
 
 // The rendering view: an output (window or offscreen surface), its frame size
