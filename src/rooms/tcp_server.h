@@ -11,19 +11,18 @@
 
 namespace rooms {
 
+class ConnectionGate;
 class Service;
-
-// A client may fall this far behind in reading before it is dropped.
-inline constexpr std::size_t kMaxQueuedBytesPerClient = 1024 * 1024;
 
 // Hosts a Service over TCP: one session per connection. Runs on `io`,
 // which the owner runs on one thread.
 class TcpServer {
 public:
-    // Listens on `bindAddress`:`port` (0 picks a free port). Throws
-    // std::system_error when the address cannot be used.
+    // Listens on `bindAddress`:`port` (0 picks a free port), admitting
+    // connections through `gate` (null: one of its own with the default
+    // limits). Throws std::system_error when the address cannot be used.
     TcpServer(asio::io_context& io, Service& service, const std::string& bindAddress, std::uint16_t port,
-              Heartbeat heartbeat = {});
+              Heartbeat heartbeat = {}, std::shared_ptr<ConnectionGate> gate = nullptr);
     ~TcpServer();
     TcpServer(const TcpServer&) = delete;
     TcpServer& operator=(const TcpServer&) = delete;
