@@ -90,17 +90,6 @@ double cpu_seconds(pid_t pid)
     return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// Resident memory of process `pid` in kibibytes.
-long resident_kib(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.starts_with("VmRSS:"))
-            return std::stol(line.substr(6));
-    return 0;
-}
-
 // A tidemark-rooms as a child process, which goes with this program however
 // it ends.
 class ServerProcess {
@@ -118,7 +107,7 @@ public:
 
     std::uint16_t port() const { return m_nPort; }
     double cpu_seconds() const { return ::cpu_seconds(m_Process.pid()); }
-    long resident_kib() const { return ::resident_kib(m_Process.pid()); }
+    long resident_kib() const { return test_support::resident_kib(m_Process.pid()); }
 
 private:
     test_support::ChildProcess m_Process;
@@ -544,7 +533,7 @@ int main(int argc, char** argv)
     const Figures figures = run_load(options, servers);
     print_figures(std::to_string(options.frontEnds) + " front ends over one Redis", options, figures, servers);
     std::printf("redis CPU                    %.2f s for the run\n", cpu_seconds(redisPid) - redisCpuBefore);
-    std::printf("redis memory                 %ld KiB resident, %ld KiB peak of data\n", resident_kib(redisPid),
+    std::printf("redis memory                 %ld KiB resident, %ld KiB peak of data\n", test_support::resident_kib(redisPid),
                 peak_kib(redis.endpoint()));
     return clean && figures.clean() ? 0 : 1;
 }

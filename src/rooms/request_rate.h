@@ -14,8 +14,8 @@ struct RequestRate {
 };
 
 // One session's bucket. A request that finds it empty is refused and still
-// counts, so a client that goes on regardless runs up a debt; at `burst`
-// refusals' worth of debt it is ended. A pause pays the debt off.
+// counts, so a client that goes on regardless runs up a debt: the `burst`th
+// refusal in a row ends it instead. A pause pays the debt off.
 class RequestBucket {
 public:
     using Clock = std::chrono::steady_clock;
@@ -34,7 +34,9 @@ public:
         m_dTokens -= 1;
         if (m_dTokens >= 0)
             return Verdict::Allowed;
-        return m_dTokens <= -rate.burst ? Verdict::Ended : Verdict::Refused;
+        // Half a request's leeway: what trickles in between two requests of
+        // a flood does not put off its end.
+        return m_dTokens <= 0.5 - rate.burst ? Verdict::Ended : Verdict::Refused;
     }
 
 private:

@@ -1,0 +1,222 @@
+// What hostile clients can hold of a server: connections from one address
+// and in all, bytes queued for clients that never read, requests at any
+// rate, and connections that never say hello.
+#include "child_process.h"
+#include "raw_client.h"
+#include "room_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+namespace rooms::testing {
+namespace {
+
+using test_support::RawClient;
+
+constexpr const char* kFull = "the server is full";
+
+// tidemark-rooms in a shell that first lowers the open-file limit to
+// `descriptors`; its output and errors read through one pipe.
+class LimitedServer : public test_support::ChildProcess {
+public:
+    LimitedServer(int descriptors, std::vector<std::string> flags)
+        : ChildProcess("/bin/sh", shell_arguments(descriptors, std::move(flags)),
+                       {Output::ReadWithErrors, SIGKILL, SIGKILL})
+    {
+        while (std::optional<std::string> next = line(kPatience)) {
+            if (next->starts_with("listening on ")) {
+                m_nPort = static_cast<std::uint16_t>(std::stoi(next->substr(next->rfind(':') + 1)));
+                return;
+            }
+        }
+    }
+
+    std::uint16_t port() const { return m_nPort; }
+
+    // Log lines until `count` of them contain `text`; true when they came.
+    bool wait_for_lines(const std::string& text, int count)
+    {
+        for (int seen = 0; seen < count;) {
+            const std::optional<std::string> next = line(kPatience);
+            if (!next)
+                return false;
+            seen += next->find(text) != std::string::npos ? 1 : 0;
+        }
+        return true;
+    }
+
+private:
+    static std::vector<std::string> shell_arguments(int descriptors, std::vector<std::string> flags)
+    {
+        std::vector<std::string> arguments{"-c", "ulimit -n " + std::to_string(descriptors) + " && exec \"$0\" \"$@\"",
+                                           TIDEMARK_ROOMS_PROGRAM, "--port", "0"};
+        arguments.insert(arguments.end(), flags.begin(), flags.end());
+        return arguments;
+    }
+
+    std::uint16_t m_nPort = 0;
+};
+
+// What a client that has said hello, or tried to, was told.
+enum class Greeting : std::uint8_t { Welcomed, TurnedAway, Nothing };
+
+Greeting greet(RawClient& raw)
+{
+    raw.send(Hello{kAppId, kAppVersion, "1", "raw"});
+    const std::optional<ServerMessage> reply = raw.receive();
+    const Welcome* welcome = reply ? std::get_if<Welcome>(&*reply) : nullptr;
+    if (!welcome)
+        return Greeting::Nothing;
+    if (welcome->errorCode == error::kOk)
+        return Greeting::Welcomed;
+    return welcome->errorCode == error::kConnectFailed && welcome->message == kFull ? Greeting::TurnedAway
+                                                                                    : Greeting::Nothing;
+}
+
+RawClient::Options from(const std::string& address, std::chrono::milliseconds patience = kPatience)
+{
+    RawClient::Options options;
+    options.sourceAddress = address;
+    options.patience = patience;
+    return options;
+}
+
+TEST(ConnectionLimits, OneAddressGetsItsShareAndOthersStillGetIn)
+{
+    ConnectionLimits limits;
+    limits.maxPerAddress = 3;
+    const auto gate = ConnectionGate::make(limits);
+    RunningServer server(0, kTestHeartbeat, counting_draws(), gate);
+    std::vector<std::unique_ptr<RawClient>> first;
+    for (int i = 0; i < 3; ++i) {
+        first.push_back(std::make_unique<RawClient>(server.port(), from("127.0.0.1")));
+        ASSERT_EQ(greet(*first.back()), Greeting::Welcomed);
+    }
+    RawClient extra(server.port(), from("127.0.0.1"));
+    EXPECT_EQ(greet(extra), Greeting::TurnedAway);
+    EXPECT_TRUE(extra.closed_by_service());
+    RawClient neighbour(server.port(), from("127.0.0.2"));
+    EXPECT_EQ(greet(neighbour), Greeting::Welcomed);
+
+    // A place given up is a place for the next one from that address.
+    first.pop_back();
+    ASSERT_TRUE(pump_until({}, [&] { return gate->connection_count() == 3; }));
+    RawClient later(server.port(), from("127.0.0.1"));
+    EXPECT_EQ(greet(later), Greeting::Welcomed);
+}
+
+// More connections than the server has descriptors for: every one of them
+// is answered, those past the cap with a refusal, and once some go, new
+// players get in.
+TEST(ConnectionLimits, TheCapStaysBelowTheDescriptorLimit)
+{
+    constexpr int kDescriptors = 128;
+    constexpr int kAttempts = kDescriptors + 8;
+    const int ceiling = kDescriptors - static_cast<int>(kReservedDescriptors);
+    struct Case {
+        const char* name;
+        std::vector<std::string> flags;
+        int admitted;
+    };
+    const Case cases[] = {
+        {"the default", {}, ceiling},
+        {"a lower cap", {"--max-connections", "10"}, 10},
+        {"a cap above what the descriptors allow", {"--max-connections", "100000"}, ceiling},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LimitedServer server(kDescriptors, c.flags);
+        ASSERT_NE(server.port(), 0);
+        std::vector<std::unique_ptr<RawClient>> clients;
+        int welcomed = 0;
+        int turnedAway = 0;
+        for (int i = 0; i < kAttempts; ++i) {
+            // Each from an address of its own: only the cap in all applies.
+            const std::string address = "127.0." + std::to_string(1 + i / 200) + "." + std::to_string(1 + i % 200);
+            auto& raw = clients.emplace_back(std::make_unique<RawClient>(server.port(), from(address, 1s)));
+            const Greeting greeting = greet(*raw);
+            welcomed += greeting == Greeting::Welcomed ? 1 : 0;
+            turnedAway += greeting == Greeting::TurnedAway ? 1 : 0;
+        }
+        EXPECT_EQ(welcomed, c.admitted);
+        EXPECT_EQ(turnedAway, kAttempts - c.admitted);
+
+        clients.clear();
+        RawClient player(server.port());
+        EXPECT_EQ(greet(player), Greeting::Welcomed);
+    }
+}
+
+TEST(ConnectionLimits, AConnectionThatNeverSaysHelloIsClosed)
+{
+    ConnectionLimits limits;
+    limits.helloTimeout = 200ms;
+    // A heartbeat far longer than the test's patience: only the hello
+    // deadline can close these.
+    const Heartbeat slow{2s, 30s};
+    RunningServer server(0, slow, counting_draws(), ConnectionGate::make(limits));
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    };
+    const std::vector<std::uint8_t> hello = encode_frame(ClientMessage(Hello{kAppId, kAppVersion, "1", "slow"}));
+    const Case cases[] = {
+        {"silent", {}},
+        {"half a hello", std::vector<std::uint8_t>(hello.begin(), hello.begin() + 6)},
+        {"a header only", std::vector<std::uint8_t>(hello.begin(), hello.begin() + kFrameHeaderBytes)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawClient raw(server.port());
+        if (!c.bytes.empty())
+            raw.send_bytes(c.bytes);
+        EXPECT_TRUE(raw.closed_by_service());
+    }
+
+    // One that has said hello may be quiet for longer.
+    RawClient greeted(server.port());
+    ASSERT_GT(greeted.identify(), 0);
+    pump_for({}, limits.helloTimeout * 3);
+    greeted.send(Ping{});
+    const std::optional<ServerMessage> pong = greeted.receive();
+    EXPECT_TRUE(pong && std::holds_alternative<Pong>(*pong));
+}
+
+// One client asking as fast as it can: answered with refusals once past
+// its burst, then dropped; the answers it was owed come first.
+TEST(RequestRate, AFloodIsRefusedThenClosed)
+{
+    constexpr int kBurst = 10;
+    // Next to nothing trickles back in during the test.
+    LimitedServer server(1024, {"--request-rate", "0.001", "--request-burst", std::to_string(kBurst)});
+    ASSERT_NE(server.port(), 0);
+    Join search;
+    search.request = class_search("C0 = 1");
+    const ClientMessage requests[] = {search, RaiseEvent{1, {'m', 1, 1, 1, 1}}};
+    for (const ClientMessage& request : requests) {
+        SCOPED_TRACE(request.index());
+        RawClient raw(server.port());
+        ASSERT_GT(raw.identify(), 0);
+        // The last of these ends the connection, so none is left unread.
+        for (int i = 0; i < 2 * kBurst; ++i)
+            raw.send(request);
+        int refusedForRate = 0;
+        int answered = 0;
+        while (const std::optional<ServerMessage> reply = raw.receive()) {
+            ++answered;
+            std::visit(
+                [&](const auto& message) {
+                    if constexpr (requires { message.message; })
+                        refusedForRate += message.message == "too many requests" ? 1 : 0;
+                },
+                *reply);
+        }
+        EXPECT_EQ(answered, 2 * kBurst - 1);
+        EXPECT_EQ(refusedForRate, kBurst - 1);
+        EXPECT_TRUE(raw.closed_by_service());
+    }
+}
+
+}  // namespace
+}  // namespace rooms::testing
