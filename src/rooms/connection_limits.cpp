@@ -16,7 +16,7 @@ constexpr std::size_t kFrameAllowance = 20 * 1024;
 // Freed queues add up to this before the heap is asked to give memory back:
 // often enough that a wave of dropped clients leaves nothing behind, rarely
 // enough that the walk over the heap costs nothing that matters.
-constexpr std::size_t kTrimAfterBytes = 16u << 20;
+constexpr std::size_t kTrimAfterBytes = 8u << 20;
 
 ConnectionLimits resolved(ConnectionLimits limits)
 {

@@ -82,7 +82,13 @@ protected:
           m_Timer(m_Stream.get_executor())
     {
     }
-    ~FramedChannel() { settle_budget(m_nBudgeted); }
+    // What was queued is given back once it is freed, not while a write
+    // may still hold it.
+    ~FramedChannel()
+    {
+        m_Writes = {};
+        settle_budget(m_nBudgeted);
+    }
 
     Stream& stream() { return m_Stream; }
     ChannelState state() const { return m_eState; }
@@ -138,7 +144,6 @@ protected:
         if (was == ChannelState::Closed)
             return;
         m_eState = ChannelState::Closed;
-        settle_budget(m_nBudgeted);
         std::error_code ignored;
         m_Timer.cancel();
         m_Stream.close(ignored);
@@ -158,7 +163,6 @@ private:
         return m_Rules.maxQueuedBytes == 0 || m_Writes.queued_bytes() <= m_Rules.maxQueuedBytes;
     }
 
-    // What went out, or everything once the link has ended.
     void settle_budget(std::size_t bytes)
     {
         bytes = std::min(bytes, m_nBudgeted);

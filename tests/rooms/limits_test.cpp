@@ -183,6 +183,80 @@ TEST(ConnectionLimits, AConnectionThatNeverSaysHelloIsClosed)
     EXPECT_TRUE(pong && std::holds_alternative<Pong>(*pong));
 }
 
+// A room of the largest size: one player sends the largest events while
+// all the others never read. Returns the server's memory in KiB before and
+// at its peak, once every one that never reads has been dropped (0s when
+// they were not all dropped).
+struct FloodMemory {
+    long before = 0;
+    long peak = 0;
+};
+
+FloodMemory flood_never_readers(LimitedServer& server)
+{
+    constexpr int kSilent = kMaxRoomPlayers - 1;
+    // Far more than a silent player may be behind by, kernel buffers included.
+    constexpr int kEvents = 1'000;
+    RawClient sender(server.port());
+    EXPECT_GT(sender.identify("sender"), 0);
+    Join create;
+    create.kind = JoinKind::Create;
+    create.roomName = "flood";
+    create.options.maxPlayers = kMaxRoomPlayers;
+    sender.send(create);
+    std::vector<std::unique_ptr<RawClient>> silent;
+    RawClient::Options small;
+    small.receiveBufferBytes = 4096;
+    for (int i = 0; i < kSilent; ++i) {
+        auto& raw = silent.emplace_back(std::make_unique<RawClient>(server.port(), small));
+        EXPECT_GT(raw->identify(), 0);
+        raw->send(Join{});
+        const std::optional<ServerMessage> joined = raw->receive();
+        EXPECT_TRUE(joined && std::holds_alternative<JoinResult>(*joined) &&
+                    std::get<JoinResult>(*joined).errorCode == error::kOk);
+    }
+    FloodMemory memory;
+    memory.before = test_support::resident_kib(server.pid());
+    const RaiseEvent event{1, std::vector<std::uint8_t>(kMaxEventBytes, 'x')};
+    for (int i = 0; i < kEvents; ++i)
+        sender.send(event);
+    if (!server.wait_for_lines("not reading", kSilent))
+        return {};
+    memory.peak = test_support::peak_resident_kib(server.pid());
+    return memory;
+}
+
+TEST(QueuedBytes, PlayersThatNeverReadHoldLittleAndGiveItBack)
+{
+    constexpr long kMiB = 1024;
+    struct Case {
+        const char* name;
+        std::vector<std::string> flags;
+        long peakGrowthBelow;  // KiB
+    };
+    const Case cases[] = {
+        // Every silent player may hold its own share: the sum is 63 MiB.
+        {"the default caps", {}, 96 * kMiB},
+        {"a cap for all below one share each", {"--max-queued-bytes", std::to_string(8 << 20)}, 24 * kMiB},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> flags{"--log", "--request-rate", "1000000", "--request-burst", "1000000"};
+        flags.insert(flags.end(), c.flags.begin(), c.flags.end());
+        LimitedServer server(1024, flags);
+        ASSERT_NE(server.port(), 0);
+        const FloodMemory memory = flood_never_readers(server);
+        ASSERT_GT(memory.peak, 0) << "the silent players were not all dropped";
+        EXPECT_LT(memory.peak - memory.before, c.peakGrowthBelow);
+        // What they held is handed back once they are gone.
+        long after = 0;
+        EXPECT_TRUE(pump_until({}, [&] {
+            after = test_support::resident_kib(server.pid());
+            return after - memory.before < 16 * kMiB;
+        })) << after - memory.before << " KiB kept of a peak of " << memory.peak - memory.before;
+    }
+}
+
 // One client asking as fast as it can: answered with refusals once past
 // its burst, then dropped; the answers it was owed come first.
 TEST(RequestRate, AFloodIsRefusedThenClosed)
