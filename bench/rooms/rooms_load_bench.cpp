@@ -8,7 +8,9 @@
 #include "rooms/client.h"
 #include "rooms/connector.h"
 #include "rooms/redis/redis_connection.h"
+#include "attacks.h"
 #include "scratch_redis.h"
+#include "server_process.h"
 
 #include <CLI/CLI.hpp>
 #include <asio.hpp>
@@ -42,7 +44,6 @@ constexpr std::uint8_t kMoveKind = 'm';
 constexpr rlim_t kFileLimit = 65536;
 constexpr std::size_t kConnectorCount = 4;
 constexpr std::size_t kConnectBatch = 1000;
-constexpr std::chrono::seconds kStartPatience{5};
 // A creator nobody found leaves and searches again after a patience drawn
 // from this range; drawn, so that two lonely creators do not keep missing
 // each other in step.
@@ -74,45 +75,6 @@ double percentile(std::vector<double> samples, double fraction)
     const auto index = static_cast<std::size_t>(fraction * static_cast<double>(samples.size() - 1) + 0.5);
     return samples[index];
 }
-
-// User plus system CPU seconds of process `pid` so far.
-double cpu_seconds(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string content((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    std::istringstream fields(content.substr(content.rfind(')') + 2));
-    std::string field;
-    double ticks = 0;
-    // After the name: state is field 3; utime and stime are fields 14 and 15.
-    for (int index = 3; index <= 15 && fields >> field; ++index)
-        if (index >= 14)
-            ticks += std::stod(field);
-    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-// A tidemark-rooms as a child process, which goes with this program however
-// it ends.
-class ServerProcess {
-public:
-    ServerProcess(const std::string& path, std::vector<std::string> arguments)
-        : m_Process(path, std::move(arguments),
-                    {test_support::ChildProcess::Output::Read, SIGTERM, SIGTERM})
-    {
-        // It announces its port on its first line.
-        const std::optional<std::string> line = m_Process.line(kStartPatience);
-        if (!line || line->rfind(':') == std::string::npos)
-            throw std::runtime_error("the server said nothing");
-        m_nPort = static_cast<std::uint16_t>(std::stoi(line->substr(line->rfind(':') + 1)));
-    }
-
-    std::uint16_t port() const { return m_nPort; }
-    double cpu_seconds() const { return ::cpu_seconds(m_Process.pid()); }
-    long resident_kib() const { return test_support::resident_kib(m_Process.pid()); }
-
-private:
-    test_support::ChildProcess m_Process;
-    std::uint16_t m_nPort = 0;
-};
 
 struct Totals {
     int connected = 0;
@@ -500,7 +462,22 @@ int main(int argc, char** argv)
     app.add_option("--front-ends", options.frontEnds, "front ends over one Redis in the second run (0: no second run)")
         ->capture_default_str();
     app.add_option("--redis-server", options.redisServer, "the redis-server program")->capture_default_str();
+    AttackOptions attack;
+    app.add_option("--attack", attack.kind,
+                   "instead of the load, one attack: never-reading, connections or flood (see attacks.h)");
+    app.add_option("--server-arg", attack.serverArguments, "a flag for the attacked server (repeatable)");
+    app.add_option("--attack-rooms", attack.rooms, "never-reading: rooms")->capture_default_str();
+    app.add_option("--attack-seconds", attack.seconds, "never-reading and flood: seconds")->capture_default_str();
+    app.add_option("--attack-descriptors", attack.descriptors, "connections: the server's open-file limit")
+        ->capture_default_str();
+    app.add_option("--attack-connections", attack.connections, "connections: how many")->capture_default_str();
+    app.add_option("--attack-flooders", attack.flooders, "flood: clients")->capture_default_str();
     CLI11_PARSE(app, argc, argv);
+    if (!attack.kind.empty()) {
+        raise_file_limit();
+        attack.server = options.server;
+        return run_attack(attack);
+    }
     options.players = std::min(options.players, options.clients) / 2 * 2;
     options.waves = std::max(1, options.waves);
 
