@@ -44,6 +44,8 @@ constexpr std::uint8_t kMoveKind = 'm';
 constexpr rlim_t kFileLimit = 65536;
 constexpr std::size_t kConnectorCount = 4;
 constexpr std::size_t kConnectBatch = 1000;
+// Every client of the load comes from 127.0.0.1.
+constexpr const char* kEveryAddress = "--max-connections-per-address=0";
 // A creator nobody found leaves and searches again after a patience drawn
 // from this range; drawn, so that two lonely creators do not keep missing
 // each other in step.
@@ -484,7 +486,7 @@ int main(int argc, char** argv)
     raise_file_limit();
     bool clean = true;
     {
-        ServerProcess server(options.server, {"--port=0"});
+        ServerProcess server(options.server, {"--port=0", kEveryAddress});
         const Figures figures = run_load(options, {&server});
         print_figures("one tidemark-rooms", options, figures, {&server});
         clean = figures.clean();
@@ -502,7 +504,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < options.frontEnds; ++i)
         servers.push_back(
             frontEnds.emplace_back(std::make_unique<ServerProcess>(options.server, std::vector<std::string>{
-                                                                                       "--port=0", "--redis", address}))
+                                                                                       "--port=0", kEveryAddress, "--redis", address}))
                 .get());
     // Front ends turn players away until they have registered with Redis.
     std::this_thread::sleep_for(1s);
