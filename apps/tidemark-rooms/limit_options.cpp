@@ -8,10 +8,12 @@ void add_limit_options(CLI::App& app, LimitOptions& options)
     app.add_option("--max-connections", connections.maxConnections,
                    "connections in all (0: the open-file limit less " +
                        std::to_string(rooms::kReservedDescriptors) + "; never more than that)")
-        ->capture_default_str();
+        ->capture_default_str()
+        ->check(CLI::NonNegativeNumber);
     app.add_option("--max-connections-per-address", connections.maxPerAddress,
                    "connections from one address (0: no limit; behind a proxy, the proxy's address counts)")
-        ->capture_default_str();
+        ->capture_default_str()
+        ->check(CLI::NonNegativeNumber);
     app.add_option("--max-queued-bytes", connections.maxQueuedBytes,
                    "bytes waiting to go out to all clients together before those furthest behind are dropped")
         ->capture_default_str()
