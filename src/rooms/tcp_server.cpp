@@ -35,17 +35,11 @@ const char* end_reason(ChannelEnd end)
     return "closed";
 }
 
-// The address connections are counted by: an IPv4 client reached through an
-// IPv6 socket counts as itself.
 std::string source_address(const asio::ip::tcp::socket& socket)
 {
     std::error_code failure;
     const asio::ip::address address = socket.remote_endpoint(failure).address();
-    if (failure)
-        return {};
-    if (address.is_v6() && address.to_v6().is_v4_mapped())
-        return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6()).to_string();
-    return address.to_string();
+    return failure ? std::string() : address_key(address);
 }
 
 // A connection the gate turned away hears why, if its socket takes the
@@ -61,6 +55,19 @@ void turn_away(asio::ip::tcp::socket& socket)
 }
 
 }  // namespace
+
+std::string address_key(const asio::ip::address& address)
+{
+    constexpr std::size_t kHostBytes = 8;
+    if (address.is_v4())
+        return address.to_string();
+    const asio::ip::address_v6 v6 = address.to_v6();
+    if (v6.is_v4_mapped())
+        return asio::ip::make_address_v4(asio::ip::v4_mapped, v6).to_string();
+    asio::ip::address_v6::bytes_type bytes = v6.to_bytes();
+    std::fill(bytes.end() - kHostBytes, bytes.end(), 0);
+    return asio::ip::make_address_v6(bytes).to_string() + "/64";
+}
 
 class ServerSession;
 

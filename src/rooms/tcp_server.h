@@ -3,6 +3,7 @@
 #include "rooms/types.h"
 
 #include <asio/io_context.hpp>
+#include <asio/ip/address.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,11 @@ namespace rooms {
 
 class ConnectionGate;
 class Service;
+
+// What connections are counted by per address: an IPv4 client reached
+// through an IPv6 socket counts as itself, an IPv6 client by its /64 (the
+// least a site is given), so that one host cannot pose as many.
+std::string address_key(const asio::ip::address& address);
 
 // Hosts a Service over TCP: one session per connection. Runs on `io`,
 // which the owner runs on one thread.

@@ -16,6 +16,12 @@ using test_support::RawClient;
 
 constexpr const char* kFull = "the server is full";
 
+#if defined(TIDEMARK_SANITIZED)
+constexpr bool kMemoryMeasured = false;
+#else
+constexpr bool kMemoryMeasured = true;
+#endif
+
 // tidemark-rooms in a shell that first lowers the open-file limit to
 // `descriptors`; its output and errors read through one pipe.
 class LimitedServer : public test_support::ChildProcess {
@@ -106,6 +112,26 @@ TEST(ConnectionLimits, OneAddressGetsItsShareAndOthersStillGetIn)
     EXPECT_EQ(greet(later), Greeting::Welcomed);
 }
 
+TEST(ConnectionLimits, AddressesAreCountedByHostOrSite)
+{
+    struct Case {
+        const char* address;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"10.1.2.3", "10.1.2.3"},
+        {"::ffff:10.1.2.3", "10.1.2.3"},
+        {"2001:db8:1:2:aaaa::1", "2001:db8:1:2::/64"},
+        {"2001:db8:1:2:bbbb:cccc:dddd:9", "2001:db8:1:2::/64"},
+        {"2001:db8:1:3::1", "2001:db8:1:3::/64"},
+        {"::1", "::/64"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        EXPECT_EQ(address_key(asio::ip::make_address(c.address)), c.key);
+    }
+}
+
 // More connections than the server has descriptors for: every one of them
 // is answered, those past the cap with a refusal, and once some go, new
 // players get in.
@@ -142,9 +168,12 @@ TEST(ConnectionLimits, TheCapStaysBelowTheDescriptorLimit)
         EXPECT_EQ(welcomed, c.admitted);
         EXPECT_EQ(turnedAway, kAttempts - c.admitted);
 
+        // Once the server has seen them go, a new player gets in.
         clients.clear();
-        RawClient player(server.port());
-        EXPECT_EQ(greet(player), Greeting::Welcomed);
+        EXPECT_TRUE(pump_until({}, [&] {
+            RawClient player(server.port());
+            return greet(player) == Greeting::Welcomed;
+        }));
     }
 }
 
@@ -247,6 +276,8 @@ TEST(QueuedBytes, PlayersThatNeverReadHoldLittleAndGiveItBack)
         ASSERT_NE(server.port(), 0);
         const FloodMemory memory = flood_never_readers(server);
         ASSERT_GT(memory.peak, 0) << "the silent players were not all dropped";
+        if (!kMemoryMeasured)
+            continue;
         EXPECT_LT(memory.peak - memory.before, c.peakGrowthBelow);
         // What they held is handed back once they are gone.
         long after = 0;
