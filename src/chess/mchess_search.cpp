@@ -33,6 +33,8 @@ constexpr int kDeepEndgameTakes = 12;
 constexpr int kDeeperTakes = 8;
 constexpr int kDeepestLevel = 4;
 constexpr int kDeepEndgameHorizon = 1;
+// Shallower searches take less time than waking the other threads.
+constexpr int kLeastPliesToShare = 4;
 
 // Evaluation terms.
 constexpr int kQuietPenalty = 15;
@@ -254,27 +256,23 @@ int MChess::search_ply(int ply, int alpha, int beta, int score)
         return score;
     // The list stays in generation order and is walked through an index in
     // take-code order: the order of the sorted list without moving the moves.
-    MMove* moves = m_plyMove[ply];
-    TakeOrder takeOrder;
-    KillerFinder killers(m_nKiller[ply]);
-    const int count = m_nPlyCount[ply] = append_moves(moves, 0, kMover, [&](int index, int take, int from, int to) {
-        killers.add(takeOrder, index, take, killer_code(from, to));
-    });
-    s_passrcast(ply);
+    const MMove* moves = m_plyMove[ply];
+    std::uint8_t order[kMaxListMoves];
+    const int count = list_moves(ply, kMover, m_nKiller[ply], order);
     if (count == 0)
         return score;
-    std::uint8_t order[kMaxListMoves];
-    const int captures = takeOrder.write(order);
     const int sentinel = kSign * (kSentinelBase + ply);
     if (moves[order[0]].m_nTake == kEnemyKing)
         return sentinel;
-    killers.bring_forward(order + captures);
     for (int i = 0; i < count; ++i) {
         const MMove& move = moves[order[i]];
         make_move(m_pBoard, move, true);
         const int child = score + kSign * kPieceValue[move.m_nTake] + made_move_score(move);
         const int value = search_ply<!kBlackToMove>(ply - 1, alpha, beta, child);
         take_back(m_pBoard, move, ply);
+        // A stopped search's values are thrown away: it only unwinds.
+        if (search_stopped())
+            return score;
         const bool cut = kBlackToMove ? value >= beta : value <= alpha;
         if (cut) {
             if (move.m_nTake == kTakeNone)
@@ -287,6 +285,19 @@ int MChess::search_ply(int ply, int alpha, int beta, int score)
             beta = std::min(beta, value);
     }
     return kBlackToMove ? alpha : beta;
+}
+
+int MChess::list_moves(int ply, int mover, const std::int32_t (&killers)[2], std::uint8_t* order)
+{
+    TakeOrder takeOrder;
+    KillerFinder finder(killers);
+    const int count = m_nPlyCount[ply] = append_moves(m_plyMove[ply], 0, mover, [&](int index, int take, int from, int to) {
+        finder.add(takeOrder, index, take, killer_code(from, to));
+    });
+    s_passrcast(ply);
+    if (count > 0)
+        finder.bring_forward(order + takeOrder.write(order));
+    return count;
 }
 
 // A level's value does not depend on the order of its moves (a cut-off
@@ -445,6 +456,7 @@ void MChess::copy_position(const MChess& owner)
     m_nLeafPly = owner.m_nLeafPly;
     m_nKingSquare[0] = m_nKingSquare[1] = -1;
     m_nNodes = 0;
+    clear_stop();
     std::fill(&m_nKiller[0][0], &m_nKiller[0][0] + kSaveSlotCount * kKillerCount, -1);
     sync_side_squares();
     s_passrcast(kRootSlot);
@@ -480,18 +492,10 @@ MChess::RootEntry MChess::enter_root_move(const MMove& move, int level, const st
     // The first level's list, as search_ply makes it, but every engine takes
     // the opener's order.
     const int enemy = other_color(top);
-    MMove* replies = m_plyMove[kFirstSearchPly];
-    TakeOrder takeOrder;
-    KillerFinder finder(killers);
-    const int count = m_nPlyCount[kFirstSearchPly] = append_moves(replies, 0, enemy, [&](int index, int take, int from, int to) {
-        finder.add(takeOrder, index, take, killer_code(from, to));
-    });
-    s_passrcast(kFirstSearchPly);
-    if (order != nullptr) {
+    const MMove* replies = m_plyMove[kFirstSearchPly];
+    const int count = list_moves(kFirstSearchPly, enemy, killers, m_cReplyOrder);
+    if (order != nullptr)
         std::copy(order, order + count, m_cReplyOrder);
-    } else {
-        finder.bring_forward(m_cReplyOrder + takeOrder.write(m_cReplyOrder));
-    }
     if (count == 0) {
         entry.m_eKind = RootKind::kFinal;
         entry.m_nValue = m_nRootStart;
@@ -533,6 +537,54 @@ int MChess::search_reply(int index, int rootBound, int replyBound)
     return value;
 }
 
+bool MChess::replies_split() const { return m_nLeafPly < kFirstSearchPly - 2; }
+
+MChess::RootEntry MChess::enter_reply(int index, const std::uint8_t* order)
+{
+    const int top = m_nTopColor;
+    const int sign = top == kBlack ? 1 : -1;
+    const MMove& reply = m_plyMove[kFirstSearchPly][m_cReplyOrder[index]];
+    ++m_nNodes;
+    make_move(m_pBoard, reply, true);
+    m_nReplyIndex = index;
+    m_nReplyScore = m_nRootStart - sign * kPieceValue[reply.m_nTake] + made_move_score(reply);
+    constexpr int kAnswerPly = kFirstSearchPly - 1;
+    const MMove* answers = m_plyMove[kAnswerPly];
+    const int count = list_moves(kAnswerPly, top, m_nKiller[kAnswerPly], m_cAnswerOrder);
+    if (order != nullptr)
+        std::copy(order, order + count, m_cAnswerOrder);
+    RootEntry entry;
+    entry.m_eKind = RootKind::kFinal;
+    if (count == 0) {
+        entry.m_nValue = m_nReplyScore;
+    } else if (answers[m_cAnswerOrder[0]].m_nTake == other_color(top) + kKing) {
+        entry.m_nValue = sign * (kSentinelBase + kAnswerPly);
+    } else {
+        entry.m_eKind = RootKind::kReplies;
+        entry.m_nReplyCount = count;
+    }
+    return entry;
+}
+
+void MChess::leave_reply()
+{
+    take_back(m_pBoard, m_plyMove[kFirstSearchPly][m_cReplyOrder[m_nReplyIndex]], kFirstSearchPly);
+    m_nReplyIndex = -1;
+}
+
+int MChess::search_answer(int index, int alpha, int beta)
+{
+    constexpr int kAnswerPly = kFirstSearchPly - 1;
+    const bool black = m_nTopColor == kBlack;
+    const MMove& answer = m_plyMove[kAnswerPly][m_cAnswerOrder[index]];
+    make_move(m_pBoard, answer, true);
+    const int child = m_nReplyScore + (black ? 1 : -1) * kPieceValue[answer.m_nTake] + made_move_score(answer);
+    const int value = black ? search_ply<false>(kAnswerPly - 1, alpha, beta, child)
+                            : search_ply<true>(kAnswerPly - 1, alpha, beta, child);
+    take_back(m_pBoard, answer, kAnswerPly);
+    return value;
+}
+
 int MChess::root_bound(const RootWork* roots, int index) const
 {
     const bool black = m_nTopColor == kBlack;
@@ -557,6 +609,16 @@ int MChess::quiet_reply_code(int index) const
 
 int MChess::reply_bound(const RootWork& root) const { return m_bUnboundedSearch ? root.m_entry.m_nValue : root.m_nValue; }
 
+bool MChess::cut_by(const RootWork& root, int rootBound) const
+{
+    if (root.m_entry.m_eKind != RootKind::kReplies || root.m_nRepliesDone == 0)
+        return false;
+    return m_nTopColor == kBlack ? root.m_nValue <= rootBound : root.m_nValue >= rootBound;
+}
+
+// Each reply's value is exact or, where the reply fell to the root bound it
+// was searched under, that bound itself; either way a best so far at or
+// below a bound of the earlier root moves shows the move does not beat them.
 bool MChess::note_reply(RootWork& root, int value, int rootBound) const
 {
     if (root.m_bFinished)
@@ -564,8 +626,9 @@ bool MChess::note_reply(RootWork& root, int value, int rootBound) const
     const bool black = m_nTopColor == kBlack;
     // The first level is the human's: it keeps the value worst for the computer.
     root.m_nValue = black ? std::min(root.m_nValue, value) : std::max(root.m_nValue, value);
-    root.m_bCut = black ? value <= rootBound : value >= rootBound;
-    if (root.m_bCut || ++root.m_nRepliesDone == root.m_entry.m_nReplyCount)
+    ++root.m_nRepliesDone;
+    root.m_bCut = cut_by(root, rootBound);
+    if (root.m_bCut || root.m_nRepliesDone == root.m_entry.m_nReplyCount)
         root.m_bFinished = true;
     return root.m_bCut;
 }
@@ -602,12 +665,14 @@ int MChess::plain_root_value(const RootWork& root, int best) const
 // here in list order, draws included.
 int MChess::score_root_moves(int level, MMove& chosen)
 {
+    if (!m_pSearchPool)
+        m_pSearchPool = std::make_unique<SearchPool>(*this, m_nSearchThreads);
     SearchPool& pool = *m_pSearchPool;
     MChess& first = pool.first_engine();
     first.copy_position(*this);
     const MMove* moves = first.m_plyMove[kRootSlot];
     const int count = first.find_allmove(first.m_plyMove[kRootSlot], 0, m_nTopColor);
-    pool.search(*this, moves, count, level);
+    pool.search(*this, moves, count, level, kPlyCount - m_nLeafPly >= kLeastPliesToShare);
     if (search_stopped())
         return -1;
     for (MScore& scored : m_scored)

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -558,6 +559,9 @@ TEST_F(SearchTest, AllocatesNothingWhileItSearches)
 {
     for (const int threads : {1, kMaxSearchThreads}) {
         m_chess.set_search_threads(threads);
+        // The first search that needs them starts the threads.
+        set_computer_to_move(kSearchPositions[1]);
+        m_chess.play_ai(4);
         for (const std::string_view fen : {kSearchPositions[1], kSearchPositions[2], kSearchPositions[5]}) {
             SCOPED_TRACE(testing::Message() << fen << " on " << threads << " threads");
             set_computer_to_move(fen);
@@ -566,6 +570,28 @@ TEST_F(SearchTest, AllocatesNothingWhileItSearches)
             EXPECT_EQ(g_nAllocationCount.load(), before);
         }
     }
+}
+
+int running_threads()
+{
+    const std::filesystem::directory_iterator tasks("/proc/self/task");
+    return static_cast<int>(std::distance(std::filesystem::begin(tasks), std::filesystem::end(tasks)));
+}
+
+// An engine that never searches deep enough to share (two players, a
+// replay, the records tool) never starts a thread.
+TEST_F(SearchTest, StartsItsThreadsWithTheFirstSearchThatSharesThem)
+{
+    const int before = running_threads();
+    m_chess.set_search_threads(kMaxSearchThreads);
+    m_chess.init_ready(kWhite, kBlack);
+    ASSERT_TRUE(play(m_chess, "e2e4"));
+    EXPECT_EQ(running_threads(), before);
+    m_chess.play_ai(0);
+    EXPECT_EQ(running_threads(), before) << "two plies are searched on the calling thread";
+    set_computer_to_move(kSearchPositions[1]);
+    m_chess.play_ai(4);
+    EXPECT_EQ(running_threads(), before + kMaxSearchThreads - 1);
 }
 
 // Everything a search may write, for checking that a stopped one wrote nothing.
