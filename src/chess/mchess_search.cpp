@@ -457,7 +457,6 @@ void MChess::copy_position(const MChess& owner)
     m_nKingSquare[0] = m_nKingSquare[1] = -1;
     m_nNodes = 0;
     clear_stop();
-    std::fill(&m_nKiller[0][0], &m_nKiller[0][0] + kSaveSlotCount * kKillerCount, -1);
     sync_side_squares();
     s_passrcast(kRootSlot);
 }

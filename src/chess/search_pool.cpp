@@ -11,6 +11,14 @@ namespace {
 // The level of the answers to a reply, the computer's, and its sentinel.
 constexpr int kAnswerSentinel = 99992 + 5;
 
+bool same_moves(const MMove* a, int countA, const MMove* b, int countB)
+{
+    return countA == countB && std::equal(a, a + countA, b, [](const MMove& x, const MMove& y) {
+               return x.m_nFromRow == y.m_nFromRow && x.m_nFromCol == y.m_nFromCol && x.m_nToRow == y.m_nToRow
+                   && x.m_nToCol == y.m_nToCol && x.m_nTake == y.m_nTake;
+           });
+}
+
 int default_thread_count()
 {
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
@@ -75,6 +83,11 @@ void MChess::SearchPool::search(const MChess& owner, const MMove* moves, int cou
         m_split.m_bActive = false;
         m_nReplyKiller[0] = m_nReplyKiller[1] = -1;
         std::fill(m_roots, m_roots + m_nCount, RootWork{});
+        if (!same_moves(moves, m_nCount, m_lastMoves, m_nLastCount)) {
+            std::copy(moves, moves + m_nCount, m_lastMoves);
+            m_nLastCount = m_nCount;
+            std::fill(m_nRefutation, m_nRefutation + m_nCount, -1);
+        }
         m_nThreadsBusy = bShare ? static_cast<int>(m_threads.size()) : 0;
         if (bShare)
             ++m_nSearchNumber;
@@ -92,8 +105,10 @@ void MChess::SearchPool::enter(Helper& helper, int index, const std::uint8_t* or
 {
     leave(helper);
     static constexpr std::int32_t kNoKillers[2] = {-1, -1};
-    const RootEntry entry =
-        helper.m_engine.enter_root_move(m_pMoves[index], m_nLevel, order == nullptr ? m_nReplyKiller : kNoKillers, order);
+    const std::int32_t refutation = m_nRefutation[index];
+    const std::int32_t killers[2] = {refutation >= 0 ? refutation : m_nReplyKiller[0],
+                                     refutation >= 0 && refutation != m_nReplyKiller[0] ? m_nReplyKiller[0] : m_nReplyKiller[1]};
+    const RootEntry entry = helper.m_engine.enter_root_move(m_pMoves[index], m_nLevel, order == nullptr ? killers : kNoKillers, order);
     // A skipped move has been taken back already.
     helper.m_nEntered = entry.m_eKind == RootKind::kSkipped ? -1 : index;
     if (order == nullptr) {
@@ -259,8 +274,10 @@ void MChess::SearchPool::record(const Task& task, const Result& result)
         break;
     case TaskKind::kReply:
         if (m_pOwner->note_reply(root, result.m_nValue, m_pOwner->root_bound(m_roots, task.m_nRoot))) {
-            if (result.m_nKillerCode >= 0)
+            if (result.m_nKillerCode >= 0) {
                 push_killer(m_nReplyKiller, result.m_nKillerCode);
+                m_nRefutation[task.m_nRoot] = result.m_nKillerCode;
+            }
             cut_off(task.m_nRoot);
         } else if (root.m_bFinished) {
             finished(task.m_nRoot);

@@ -147,6 +147,12 @@ private:
     int m_nLead = -1;
     // The two quiet replies that last cut a root move off (MChess::killer_code), or -1.
     std::int32_t m_nReplyKiller[2] = {-1, -1};
+    // The root moves of the last search, and for each the quiet reply that
+    // cut it off, or -1: a search of the same moves again (one ply deeper,
+    // say) tries that reply first.
+    MMove m_lastMoves[chess::kMaxListMoves];
+    int m_nLastCount = 0;
+    std::int32_t m_nRefutation[chess::kMaxListMoves] = {};
     Split m_split;
     RootWork m_roots[chess::kMaxListMoves];
 };
