@@ -76,12 +76,12 @@ constexpr bool on_board(int row, int col)
 
 }  // namespace chess
 
-// The content of one square.
+// The content of one square. Plain data: no virtual destructor, since
+// nothing derives from it and boards are arrays copied square by square.
 class MStone {
 public:
     MStone() = default;
     MStone(int type, int color) : m_nType(type), m_nColor(color) {}
-    virtual ~MStone() = default;
 
     void set(int type, int color)
     {
@@ -97,6 +97,7 @@ public:
 extern MStone g_pan[chess::kBoardSize][chess::kBoardSize];
 
 // One move. Stored column before row, but always passed as (row, column).
+// Plain data, like MStone: move lists are written at every level of the search.
 class MMove {
 public:
     MMove() = default;
@@ -106,7 +107,6 @@ public:
         : m_nFromCol(fromCol), m_nFromRow(fromRow), m_nToCol(toCol), m_nToRow(toRow), m_nTake(take)
     {
     }
-    virtual ~MMove() = default;
 
     void set(int fromRow, int fromCol, int toRow, int toCol);
     void set(int fromRow, int fromCol, int toRow, int toCol, int take)
@@ -139,7 +139,7 @@ class MChess {
 public:
     // Starts no thread: the search threads (see set_search_threads) start with the first play_ai that needs them.
     MChess();
-    virtual ~MChess();
+    ~MChess();
     MChess(const MChess&) = delete;
     MChess& operator=(const MChess&) = delete;
 

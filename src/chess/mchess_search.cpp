@@ -33,8 +33,9 @@ constexpr int kDeepEndgameTakes = 12;
 constexpr int kDeeperTakes = 8;
 constexpr int kDeepestLevel = 4;
 constexpr int kDeepEndgameHorizon = 1;
-// Shallower searches take less time than waking the other threads.
-constexpr int kLeastPliesToShare = 4;
+// Shallower searches take about as long as the threads need to share one.
+constexpr int kLeastPliesToShare = 6;
+constexpr int kLeastPliesToSearchShallowerFirst = 5;
 
 // Evaluation terms.
 constexpr int kQuietPenalty = 15;
@@ -671,7 +672,20 @@ int MChess::score_root_moves(int level, MMove& chosen)
     first.copy_position(*this);
     const MMove* moves = first.m_plyMove[kRootSlot];
     const int count = first.find_allmove(first.m_plyMove[kRootSlot], 0, m_nTopColor);
-    pool.search(*this, moves, count, level, kPlyCount - m_nLeafPly >= kLeastPliesToShare);
+    const int plies = kPlyCount - m_nLeafPly;
+    const bool bShare = plies >= kLeastPliesToShare;
+    std::int64_t nodes = 0;
+    if (plies >= kLeastPliesToSearchShallowerFirst && !pool.follows_last(moves, count, m_nLeafPly)) {
+        // One ply shallower first: the replies that refute most root moves
+        // there refute them here too, and the deeper search tries them first.
+        first.m_nLeafPly = ++m_nLeafPly;
+        pool.search(*this, moves, count, level, bShare);
+        first.m_nLeafPly = --m_nLeafPly;
+        nodes = pool.node_count();
+        if (search_stopped())
+            return -1;
+    }
+    pool.search(*this, moves, count, level, bShare);
     if (search_stopped())
         return -1;
     for (MScore& scored : m_scored)
@@ -681,7 +695,7 @@ int MChess::score_root_moves(int level, MMove& chosen)
     m_nScoredCount = 0;
     std::copy(moves, moves + count, m_plyMove[kRootSlot]);
     m_nPlyCount[kRootSlot] = count;
-    m_nSearchNodes = pool.node_count();
+    m_nSearchNodes = nodes + pool.node_count();
     if (count == 0)
         return 0;
     s_passrcast(kRootSlot);

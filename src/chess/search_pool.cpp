@@ -83,11 +83,12 @@ void MChess::SearchPool::search(const MChess& owner, const MMove* moves, int cou
         m_split.m_bActive = false;
         m_nReplyKiller[0] = m_nReplyKiller[1] = -1;
         std::fill(m_roots, m_roots + m_nCount, RootWork{});
-        if (!same_moves(moves, m_nCount, m_lastMoves, m_nLastCount)) {
+        if (!follows_last(moves, m_nCount, owner.m_nLeafPly)) {
             std::copy(moves, moves + m_nCount, m_lastMoves);
             m_nLastCount = m_nCount;
             std::fill(m_nRefutation, m_nRefutation + m_nCount, -1);
         }
+        m_nLastLeafPly = owner.m_nLeafPly;
         m_nThreadsBusy = bShare ? static_cast<int>(m_threads.size()) : 0;
         if (bShare)
             ++m_nSearchNumber;
@@ -99,6 +100,11 @@ void MChess::SearchPool::search(const MChess& owner, const MMove* moves, int cou
     std::unique_lock lock(m_mutex);
     take_work(first, lock);
     m_finished.wait(lock, [this] { return m_nThreadsBusy == 0; });
+}
+
+bool MChess::SearchPool::follows_last(const MMove* moves, int count, int leafPly) const
+{
+    return leafPly + 1 == m_nLastLeafPly && same_moves(moves, count, m_lastMoves, m_nLastCount);
 }
 
 void MChess::SearchPool::enter(Helper& helper, int index, const std::uint8_t* order)

@@ -41,6 +41,9 @@ struct MChess::SearchPool {
     // done or the search is stopped.
     void search(const MChess& owner, const MMove* moves, int count, int level, bool bShare);
     const RootWork& root(int index) const { return m_roots[index]; }
+    // Whether the last search was of the same root moves one ply shallower
+    // than leafPly: its refutations are tried first.
+    bool follows_last(const MMove* moves, int count, int leafPly) const;
     // The levels every thread visited in the last search.
     std::int64_t node_count() const
     {
@@ -147,11 +150,12 @@ private:
     int m_nLead = -1;
     // The two quiet replies that last cut a root move off (MChess::killer_code), or -1.
     std::int32_t m_nReplyKiller[2] = {-1, -1};
-    // The root moves of the last search, and for each the quiet reply that
-    // cut it off, or -1: a search of the same moves again (one ply deeper,
-    // say) tries that reply first.
+    // The root moves of the last search and its horizon, and for each root
+    // move the quiet reply that cut it off, or -1: a search of the same
+    // moves one ply deeper tries that reply first.
     MMove m_lastMoves[chess::kMaxListMoves];
     int m_nLastCount = 0;
+    int m_nLastLeafPly = -1;
     std::int32_t m_nRefutation[chess::kMaxListMoves] = {};
     Split m_split;
     RootWork m_roots[chess::kMaxListMoves];
