@@ -81,6 +81,8 @@ void MChess::SearchPool::search(const MChess& owner, const MMove* moves, int cou
         m_nNextOpen = m_nFirstOpen = 0;
         m_nLead = -1;
         m_split.m_bActive = false;
+        m_split.m_nRunning = 0;
+        m_bLeadSplit = false;
         m_nReplyKiller[0] = m_nReplyKiller[1] = -1;
         std::fill(m_roots, m_roots + m_nCount, RootWork{});
         if (!follows_last(moves, m_nCount, owner.m_nLeafPly)) {
@@ -110,11 +112,15 @@ bool MChess::SearchPool::follows_last(const MMove* moves, int count, int leafPly
 void MChess::SearchPool::enter(Helper& helper, int index, const std::uint8_t* order)
 {
     leave(helper);
-    static constexpr std::int32_t kNoKillers[2] = {-1, -1};
-    const std::int32_t refutation = m_nRefutation[index];
-    const std::int32_t killers[2] = {refutation >= 0 ? refutation : m_nReplyKiller[0],
-                                     refutation >= 0 && refutation != m_nReplyKiller[0] ? m_nReplyKiller[0] : m_nReplyKiller[1]};
-    const RootEntry entry = helper.m_engine.enter_root_move(m_pMoves[index], m_nLevel, order == nullptr ? killers : kNoKillers, order);
+    // Killers order the opener's replies only; the others take its order, without the lock.
+    std::int32_t killers[2] = {-1, -1};
+    if (order == nullptr) {
+        const std::int32_t refutation = m_nRefutation[index];
+        const bool bRefuted = refutation >= 0 && refutation != m_nReplyKiller[0];
+        killers[0] = bRefuted ? refutation : m_nReplyKiller[0];
+        killers[1] = bRefuted ? m_nReplyKiller[0] : m_nReplyKiller[1];
+    }
+    const RootEntry entry = helper.m_engine.enter_root_move(m_pMoves[index], m_nLevel, killers, order);
     // A skipped move has been taken back already.
     helper.m_nEntered = entry.m_eKind == RootKind::kSkipped ? -1 : index;
     if (order == nullptr) {
@@ -141,7 +147,7 @@ bool MChess::SearchPool::has_reply(int index) const
     const RootWork& root = m_roots[index];
     if (!root.m_bOpened || root.m_bFinished || root.m_entry.m_eKind != RootKind::kReplies)
         return false;
-    if (root.m_nNextReply >= root.m_entry.m_nReplyCount)
+    if (root.m_nNextReply >= root.m_entry.m_nReplyCount || (index == m_nLead && m_bLeadSplit))
         return false;
     // The first scored move has no bound from the others: its first reply
     // gives the rest theirs.
@@ -156,7 +162,8 @@ MChess::SearchPool::Task MChess::SearchPool::reply_task(int index)
 
 MChess::SearchPool::Task MChess::SearchPool::answer_task()
 {
-    const Split& split = m_split;
+    Split& split = m_split;
+    ++split.m_nRunning;
     const int best = m_pOwner->m_bUnboundedSearch ? split.m_nRootBound : split.m_nBest;
     const bool black = m_pOwner->m_nTopColor == kBlack;
     return {TaskKind::kAnswer, split.m_nRoot, m_split.m_nNext++, black ? best : split.m_nReplyBound,
@@ -182,27 +189,47 @@ MChess::SearchPool::Task MChess::SearchPool::open(Helper& helper, int index)
     case RootKind::kReplies:
         break;
     }
-    if (lead && helper.m_engine.replies_split())
-        return split(helper, index);
+    if (lead && helper.m_engine.replies_split()) {
+        m_bLeadSplit = true;
+        return next_split(helper);
+    }
     return reply_task(index);
 }
 
-MChess::SearchPool::Task MChess::SearchPool::split(Helper& helper, int index)
+MChess::SearchPool::Task MChess::SearchPool::next_split(Helper& helper)
+{
+    if (!m_bLeadSplit || m_split.m_bActive || m_split.m_nRunning > 0)
+        return {TaskKind::kWait};
+    const RootWork& lead = m_roots[m_nLead];
+    while (!lead.m_bFinished && lead.m_nNextReply < lead.m_entry.m_nReplyCount) {
+        if (helper.m_nEntered != m_nLead)
+            enter(helper, m_nLead, lead.m_cReplyOrder);
+        const Task task = split(helper, m_nLead, lead.m_nNextReply);
+        if (task.m_eKind != TaskKind::kWait)
+            return task;
+    }
+    return {TaskKind::kWait};
+}
+
+MChess::SearchPool::Task MChess::SearchPool::split(Helper& helper, int index, int replyIndex)
 {
     RootWork& root = m_roots[index];
     MChess& engine = helper.m_engine;
     const int rootBound = m_pOwner->root_bound(m_roots, index);
     const int replyBound = m_pOwner->reply_bound(root);
-    const int killerCode = engine.quiet_reply_code(0);
-    root.m_nNextReply = 1;
-    const RootEntry reply = engine.enter_reply(0, nullptr);
-    helper.m_nEnteredReply = 0;
+    const int killerCode = engine.quiet_reply_code(replyIndex);
+    root.m_nNextReply = replyIndex + 1;
+    if (helper.m_nEnteredReply >= 0)
+        engine.leave_reply();
+    const RootEntry reply = engine.enter_reply(replyIndex, nullptr);
+    helper.m_nEnteredReply = replyIndex;
     if (reply.m_eKind == RootKind::kFinal) {
-        record({TaskKind::kReply, index, 0, rootBound, replyBound}, {reply.m_nValue, false, killerCode});
-        return has_reply(index) ? reply_task(index) : Task{TaskKind::kWait};
+        record({TaskKind::kReply, index, replyIndex, rootBound, replyBound}, {reply.m_nValue, false, killerCode});
+        return {TaskKind::kWait};
     }
     m_split.m_bActive = true;
     m_split.m_nRoot = index;
+    m_split.m_nReply = replyIndex;
     m_split.m_nCount = reply.m_nReplyCount;
     m_split.m_nNext = m_split.m_nDone = 0;
     m_split.m_nRootBound = m_split.m_nBest = rootBound;
@@ -217,6 +244,8 @@ MChess::SearchPool::Task MChess::SearchPool::next_task(Helper& helper)
 {
     if (m_split.m_bActive && m_split.m_nNext < m_split.m_nCount)
         return answer_task();
+    if (const Task task = next_split(helper); task.m_eKind != TaskKind::kWait)
+        return task;
     // The root move on the helper's board first: its replies follow in order.
     if (helper.m_nEntered >= 0 && has_reply(helper.m_nEntered))
         return reply_task(helper.m_nEntered);
@@ -253,11 +282,12 @@ MChess::SearchPool::Result MChess::SearchPool::run(Helper& helper, const Task& t
         result.m_nKillerCode = engine.quiet_reply_code(task.m_nIndex);
         break;
     case TaskKind::kAnswer:
-        if (helper.m_nEnteredReply != 0) {
+        // The split stays while this answer is out (m_nRunning).
+        if (helper.m_nEnteredReply != m_split.m_nReply) {
             if (helper.m_nEnteredReply >= 0)
                 engine.leave_reply();
-            engine.enter_reply(0, m_split.m_cOrder);
-            helper.m_nEnteredReply = 0;
+            engine.enter_reply(m_split.m_nReply, m_split.m_cOrder);
+            helper.m_nEnteredReply = m_split.m_nReply;
         }
         result.m_nValue = engine.search_answer(task.m_nIndex, task.m_nAlpha, task.m_nBeta);
         break;
@@ -352,6 +382,8 @@ void MChess::SearchPool::take_work(Helper& helper, std::unique_lock<std::mutex>&
         const Result result = run(helper, task);
         lock.lock();
         helper.m_nWorkRoot = -1;
+        if (task.m_eKind == TaskKind::kAnswer)
+            --m_split.m_nRunning;
         if (owner_stopped())
             break;
         // Given up: its root move was cut off meanwhile and needs it no more.

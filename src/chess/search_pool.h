@@ -13,9 +13,10 @@
 // has an engine of its own on a board of its own.
 //
 // The first scored root move sets the bound every later one is searched
-// under, so all threads work on it first: the computer's answers to its
-// first reply are shared out one by one (that reply alone is most of the
-// work), then its other replies. After it, each thread takes a whole root
+// under, so all threads work on it first: the computer's answers to each of
+// its replies are shared out one by one, a reply at a time (its first reply
+// alone is most of the work), or where the answers are leaf levels its
+// replies themselves after the first. After it, each thread takes a whole root
 // move and searches its replies in order, each under the best bound known
 // when it starts; a root move whose replies so far show it cannot beat an
 // earlier one is cut off, and the threads still searching its replies give
@@ -85,12 +86,15 @@ private:
         int m_nKillerCode = -1;     // kReply: MChess::quiet_reply_code of the reply
     };
 
-    // The first reply of the first scored root move, shared answer by answer.
+    // One reply of the first scored root move, shared answer by answer.
     // Its level is the computer's: it keeps the best answer, and a reply
     // whose answer reaches the reply bound is cut off with the sentinel.
     struct Split {
         bool m_bActive = false;
         int m_nRoot = -1;
+        int m_nReply = -1;
+        // Answers handed out and not yet back: the next split waits for them.
+        int m_nRunning = 0;
         int m_nCount = 0;
         int m_nNext = 0;
         int m_nDone = 0;
@@ -111,8 +115,11 @@ private:
     bool may_open() const;
     // Opens root move index on the helper's board and returns its first task, or kWait when it needs none.
     Task open(Helper& helper, int index);
-    // Shares out the answers to the first reply of root move index, entered on the helper's board.
-    Task split(Helper& helper, int index);
+    // Shares out the answers to reply number reply of root move index,
+    // entered on the helper's board; kWait when the reply's value is known at once.
+    Task split(Helper& helper, int index, int reply);
+    // The next reply of the first scored root move to share out, if it is its turn.
+    Task next_split(Helper& helper);
     Task reply_task(int index);
     Task answer_task();
     bool has_reply(int index) const;
@@ -157,6 +164,8 @@ private:
     int m_nLastCount = 0;
     int m_nLastLeafPly = -1;
     std::int32_t m_nRefutation[chess::kMaxListMoves] = {};
+    // The first scored root move's replies are shared answer by answer, one reply after another.
+    bool m_bLeadSplit = false;
     Split m_split;
     RootWork m_roots[chess::kMaxListMoves];
 };
