@@ -292,6 +292,9 @@ private:
     void take_back(MStone pan[chess::kBoardSize][chess::kBoardSize], const MMove& move, int slot);
     void follow_passrcast(MStone pan[chess::kBoardSize][chess::kBoardSize], const MMove& move);
     int made_move_score(const MMove& move) const;
+    // s_passrcast and o_passrcast for a slot known to be 0-7.
+    void save_passrcast(int slot);
+    void restore_passrcast(int slot);
     // is_check within a search, where the side squares are known.
     bool king_in_reach(int color);
     // find_allmove without the sort: the candidates in generation order, each

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "chess/board_moves.h"
 #include "chess/move_lists.h"
 #include "chess/movegen.h"
 #include "chess/search_pool.h"
@@ -295,7 +296,7 @@ int MChess::list_moves(int ply, int mover, const std::int32_t (&killers)[2], std
     const int count = m_nPlyCount[ply] = append_moves(m_plyMove[ply], 0, mover, [&](int index, int take, int from, int to) {
         finder.add(takeOrder, index, take, killer_code(from, to));
     });
-    s_passrcast(ply);
+    save_passrcast(ply);
     if (count > 0)
         finder.bring_forward(order + takeOrder.write(order));
     return count;
