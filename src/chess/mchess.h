@@ -320,6 +320,12 @@ private:
     // with the killers first among the quiet moves; writes that order and
     // returns the count.
     int list_moves(int ply, int mover, const std::int32_t (&killers)[2], std::uint8_t* order);
+    // The same in two stages, for a level that may be cut off by a capture
+    // before its other moves are needed: first only the captures, from
+    // index 0 of the list and the order; then the other moves after them.
+    // Each returns the list's count so far.
+    int list_captures(int ply, int mover, std::uint8_t* order);
+    int list_other_moves(int ply, int mover, int start, const std::int32_t (&killers)[2], std::uint8_t* order);
     // Makes code (see killer_code) the first of killers, the old first the second.
     static void push_killer(std::int32_t (&killers)[2], int code);
     static constexpr int killer_code(int fromSquare, int toSquare) { return fromSquare << 6 | toSquare; }

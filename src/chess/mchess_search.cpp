@@ -258,15 +258,28 @@ int MChess::search_ply(int ply, int alpha, int beta, int score)
         return score;
     // The list stays in generation order and is walked through an index in
     // take-code order: the order of the sorted list without moving the moves.
+    // Captures come first, and most levels are cut off before the other
+    // moves would be reached: those are listed only when they are.
     const MMove* moves = m_plyMove[ply];
     std::uint8_t order[kMaxListMoves];
-    const int count = list_moves(ply, kMover, m_nKiller[ply], order);
-    if (count == 0)
-        return score;
+    const int captures = list_captures(ply, kMover, order);
+    save_passrcast(ply);
     const int sentinel = kSign * (kSentinelBase + ply);
-    if (moves[order[0]].m_nTake == kEnemyKing)
+    if (captures > 0 && moves[order[0]].m_nTake == kEnemyKing)
         return sentinel;
-    for (int i = 0; i < count; ++i) {
+    int count = captures;
+    bool bOthersListed = false;
+    for (int i = 0;; ++i) {
+        if (i == count) {
+            if (bOthersListed)
+                break;
+            bOthersListed = true;
+            count = list_other_moves(ply, kMover, captures, m_nKiller[ply], order + captures);
+            if (count == 0)
+                return score;
+            if (i == count)
+                break;
+        }
         const MMove& move = moves[order[i]];
         make_move(m_pBoard, move, true);
         const int child = score + kSign * kPieceValue[move.m_nTake] + made_move_score(move);
@@ -300,6 +313,55 @@ int MChess::list_moves(int ply, int mover, const std::int32_t (&killers)[2], std
     if (count > 0)
         finder.bring_forward(order + takeOrder.write(order));
     return count;
+}
+
+int MChess::list_captures(int ply, int mover, std::uint8_t* order)
+{
+    const MStone* board = squares_of(m_pBoard);
+    const std::uint64_t occupied = m_nSideSquares[0] | m_nSideSquares[1];
+    MMove* list = m_plyMove[ply];
+    TakeOrder takeOrder;
+    int count = 0;
+    for_each_piece(mover, [&](int square) {
+        const int row = row_of(square);
+        const int col = col_of(square);
+        auto add = [&](int to, int take) {
+            takeOrder.add(count, take);
+            list[count++].set(row, col, row_of(to), col_of(to), take);
+            return false;
+        };
+        visit_captures(*this, board, occupied, square, add);
+        return false;
+    });
+    takeOrder.write(order);
+    return m_nPlyCount[ply] = count;
+}
+
+int MChess::list_other_moves(int ply, int mover, int start, const std::int32_t (&killers)[2], std::uint8_t* order)
+{
+    const MStone* board = squares_of(m_pBoard);
+    MMove* list = m_plyMove[ply];
+    TakeOrder takeOrder;
+    KillerFinder finder(killers);
+    int count = start;
+    for_each_piece(mover, [&](int square) {
+        // Never reached by the material of a real game; keeps the list in bounds.
+        if (count > kMaxListMoves - kMaxPieceMoves)
+            return true;
+        const int row = row_of(square);
+        const int col = col_of(square);
+        auto add = [&](int to, int take) {
+            if (take < kTakeNone)
+                return false;
+            finder.add(takeOrder, count, take, killer_code(square, to));
+            list[count++].set(row, col, row_of(to), col_of(to), take);
+            return false;
+        };
+        visit_candidates(*this, board, square, add);
+        return false;
+    });
+    finder.bring_forward(order + takeOrder.write(order));
+    return m_nPlyCount[ply] = count;
 }
 
 // A level's value does not depend on the order of its moves (a cut-off
