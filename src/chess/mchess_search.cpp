@@ -735,20 +735,23 @@ int MChess::score_root_moves(int level, MMove& chosen)
     first.copy_position(*this);
     const MMove* moves = first.m_plyMove[kRootSlot];
     const int count = first.find_allmove(first.m_plyMove[kRootSlot], 0, m_nTopColor);
-    const int plies = kPlyCount - m_nLeafPly;
-    const bool bShare = plies >= kLeastPliesToShare;
+    const int leafPly = m_nLeafPly;
+    const int plies = kPlyCount - leafPly;
+    // One ply shallower first: the replies that refute most root moves
+    // there refute them here too, and the deeper search tries them first.
+    // (Starting shallower still saves nothing more on one thread and costs
+    // more than it saves on several.)
+    const bool bDeepen = plies >= kLeastPliesToSearchShallowerFirst && !pool.follows_last(moves, count, leafPly);
     std::int64_t nodes = 0;
-    if (plies >= kLeastPliesToSearchShallowerFirst && !pool.follows_last(moves, count, m_nLeafPly)) {
-        // One ply shallower first: the replies that refute most root moves
-        // there refute them here too, and the deeper search tries them first.
-        first.m_nLeafPly = ++m_nLeafPly;
-        pool.search(*this, moves, count, level, bShare);
-        first.m_nLeafPly = --m_nLeafPly;
-        nodes = pool.node_count();
-        if (search_stopped())
+    for (int depth = bDeepen ? plies - 1 : plies; depth <= plies; ++depth) {
+        first.m_nLeafPly = m_nLeafPly = kPlyCount - depth;
+        pool.search(*this, moves, count, level, depth >= kLeastPliesToShare);
+        nodes += pool.node_count();
+        if (search_stopped()) {
+            m_nLeafPly = leafPly;
             return -1;
+        }
     }
-    pool.search(*this, moves, count, level, bShare);
     if (search_stopped())
         return -1;
     for (MScore& scored : m_scored)
@@ -758,7 +761,7 @@ int MChess::score_root_moves(int level, MMove& chosen)
     m_nScoredCount = 0;
     std::copy(moves, moves + count, m_plyMove[kRootSlot]);
     m_nPlyCount[kRootSlot] = count;
-    m_nSearchNodes = nodes + pool.node_count();
+    m_nSearchNodes = nodes;
     if (count == 0)
         return 0;
     s_passrcast(kRootSlot);
