@@ -380,6 +380,15 @@ void MChess::push_killer(std::int32_t (&killers)[2], int code)
 bool MChess::has_candidate(int color)
 {
     const MStone* board = squares_of(m_pBoard);
+    // A king step to any square without a piece of its own is a candidate,
+    // and most kings have one: looked at first, it settles most calls.
+    const int king = find_king(color);
+    if (king >= 0) {
+        const SquareList& steps = kKingTargets[king];
+        for (int i = 0; i < steps.m_nCount; ++i)
+            if (board[steps.m_nSquare[i]].m_nColor != color)
+                return true;
+    }
     auto found = [](int, int) { return true; };
     return for_each_piece(color, [&](int square) { return visit_candidates(*this, board, square, found); });
 }
