@@ -23,7 +23,6 @@ constexpr int kMinGoDepth = 1;
 constexpr int kMaxGoDepth = 8;
 // A day, in milliseconds: longer than any search.
 constexpr int kMaxMoveTime = 24 * 60 * 60 * 1000;
-constexpr int kLeastPlies = 2;
 // Our pawn is worth 200, a centipawn of UCI 2 of ours.
 constexpr int kValuePerCentipawn = 2;
 // The king-capture sentinels: 99992 plus the ply number (0-6) of the level
