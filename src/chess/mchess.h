@@ -292,6 +292,8 @@ private:
     void take_back(MStone pan[chess::kBoardSize][chess::kBoardSize], const MMove& move, int slot);
     void follow_passrcast(MStone pan[chess::kBoardSize][chess::kBoardSize], const MMove& move);
     int made_move_score(const MMove& move) const;
+    // The same for a move not made yet.
+    int unmade_move_score(const MMove& move) const;
     // s_passrcast and o_passrcast for a slot known to be 0-7.
     void save_passrcast(int slot);
     void restore_passrcast(int slot);
@@ -341,6 +343,8 @@ private:
     int scored_leaf_ply(int ply, int alpha, int beta, int score);
     // Whether color has any candidate move on g_pan.
     bool has_candidate(int color);
+    // Whether color's king has a step to a square without a piece of its own.
+    bool king_can_step(int color);
     // Whether no move of color adds more than gain at a leaf level.
     bool gains_at_most(int color, int gain) const;
     // Whether a piece of color attacks a queen, rook, bishop or knight dearer than itself.

@@ -224,6 +224,12 @@ int MChess::evaluate(const MMove& move)
     return made_move_score(move);
 }
 
+int MChess::unmade_move_score(const MMove& move) const
+{
+    const int type = m_pBoard[move.m_nFromRow][move.m_nFromCol].m_nType;
+    return move_score(*this, type, move.m_nFromRow, move.m_nFromCol, move.m_nToRow, move.m_nToCol, move.m_nTake);
+}
+
 int MChess::made_move_score(const MMove& move) const
 {
     const int type = m_pBoard[move.m_nToRow][move.m_nToCol].m_nType;
@@ -267,6 +273,13 @@ int MChess::search_ply(int ply, int alpha, int beta, int score)
     const int sentinel = kSign * (kSentinelBase + ply);
     if (captures > 0 && moves[order[0]].m_nTake == kEnemyKing)
         return sentinel;
+    // Above a leaf level, a move after which the other side cuts off
+    // whatever it plays, and has a move, gets that level's sentinel without
+    // being made: the other side's king keeps a step whatever this side
+    // plays, when it has one now (a move here can only empty its squares).
+    const bool bLeafBelow = ply - 1 <= m_nLeafPly || ply == 1;
+    const bool bReplyCutsAnyway = bLeafBelow && king_can_step(other_color(kMover));
+    const int replySentinel = -kSign * (kSentinelBase + ply - 1);
     int count = captures;
     bool bOthersListed = false;
     for (int i = 0;; ++i) {
@@ -281,13 +294,20 @@ int MChess::search_ply(int ply, int alpha, int beta, int score)
                 break;
         }
         const MMove& move = moves[order[i]];
-        make_move(m_pBoard, move, true);
-        const int child = score + kSign * kPieceValue[move.m_nTake] + made_move_score(move);
-        const int value = search_ply<!kBlackToMove>(ply - 1, alpha, beta, child);
-        take_back(m_pBoard, move, ply);
-        // A stopped search's values are thrown away: it only unwinds.
-        if (search_stopped())
-            return score;
+        const int gain = kSign * kPieceValue[move.m_nTake] + unmade_move_score(move);
+        int value = replySentinel;
+        // The leaf level's first test (leaf_ply), seen from here.
+        const int worst = score + gain - kSign * kLeafLeastGain;
+        if (!bReplyCutsAnyway || (kBlackToMove ? worst > alpha : worst < beta)) {
+            make_move(m_pBoard, move, true);
+            value = search_ply<!kBlackToMove>(ply - 1, alpha, beta, score + gain);
+            take_back(m_pBoard, move, ply);
+            // A stopped search's values are thrown away: it only unwinds.
+            if (search_stopped())
+                return score;
+        } else {
+            ++m_nNodes;
+        }
         const bool cut = kBlackToMove ? value >= beta : value <= alpha;
         if (cut) {
             if (move.m_nTake == kTakeNone)
@@ -377,18 +397,25 @@ void MChess::push_killer(std::int32_t (&killers)[2], int code)
     killers[0] = code;
 }
 
-bool MChess::has_candidate(int color)
+bool MChess::king_can_step(int color)
 {
     const MStone* board = squares_of(m_pBoard);
-    // A king step to any square without a piece of its own is a candidate,
-    // and most kings have one: looked at first, it settles most calls.
     const int king = find_king(color);
-    if (king >= 0) {
-        const SquareList& steps = kKingTargets[king];
-        for (int i = 0; i < steps.m_nCount; ++i)
-            if (board[steps.m_nSquare[i]].m_nColor != color)
-                return true;
-    }
+    if (king < 0)
+        return false;
+    const SquareList& steps = kKingTargets[king];
+    for (int i = 0; i < steps.m_nCount; ++i)
+        if (board[steps.m_nSquare[i]].m_nColor != color)
+            return true;
+    return false;
+}
+
+bool MChess::has_candidate(int color)
+{
+    // Most kings have a step: looked at first, it settles most calls.
+    if (king_can_step(color))
+        return true;
+    const MStone* board = squares_of(m_pBoard);
     auto found = [](int, int) { return true; };
     return for_each_piece(color, [&](int square) { return visit_candidates(*this, board, square, found); });
 }
