@@ -327,7 +327,9 @@ private:
     // index 0 of the list and the order; then the other moves after them.
     // Each returns the list's count so far.
     int list_captures(int ply, int mover, std::uint8_t* order);
-    int list_other_moves(int ply, int mover, int start, const std::int32_t (&killers)[2], std::uint8_t* order);
+    // With bPawnsAndKing, only the moves of mover's pawns and king.
+    int list_other_moves(int ply, int mover, int start, const std::int32_t (&killers)[2], std::uint8_t* order,
+                         bool bPawnsAndKing = false);
     // Makes code (see killer_code) the first of killers, the old first the second.
     static void push_killer(std::int32_t (&killers)[2], int code);
     static constexpr int killer_code(int fromSquare, int toSquare) { return fromSquare << 6 | toSquare; }

@@ -156,6 +156,10 @@ constexpr int kLeafMostGainPromoting = 825;
 // Without a capture of a queen, rook, bishop or knight by a cheaper piece, the
 // most is a knight taking a knight forward into the centre (10 + 5 + 5).
 constexpr int kLeafMostGainWithoutBonus = 20;
+// The most a quiet move of a queen, rook, bishop or knight, or a king's step,
+// adds above a leaf level: 15 against every one of them, then at most a
+// knight's 5 + 5, or late in the game a king's 10 + 10 toward the centre.
+constexpr int kMostQuietPieceGain = 5;
 
 // Notes where the killers of a level fall among its quiet moves as the
 // moves are generated, and brings them to the front of the quiet moves.
@@ -287,9 +291,16 @@ int MChess::search_ply(int ply, int alpha, int beta, int score)
             if (bOthersListed)
                 break;
             bOthersListed = true;
-            count = list_other_moves(ply, kMover, captures, m_nKiller[ply], order + captures);
+            // Where every quiet move of a queen, rook, bishop or knight and
+            // every king's step would get the other side's sentinel, and
+            // that changes nothing here, only pawns and the king are listed.
+            const int roomForQuiet = kBlackToMove ? alpha - score + kLeafLeastGain : score - beta + kLeafLeastGain;
+            const bool bSentinelMatters =
+                kBlackToMove ? alpha < replySentinel || replySentinel >= beta : beta > replySentinel || replySentinel <= alpha;
+            const bool bPawnsAndKing = bReplyCutsAnyway && kMostQuietPieceGain <= roomForQuiet && !bSentinelMatters;
+            count = list_other_moves(ply, kMover, captures, m_nKiller[ply], order + captures, bPawnsAndKing);
             if (count == 0)
-                return score;
+                return bPawnsAndKing && has_candidate(kMover) ? (kBlackToMove ? alpha : beta) : score;
             if (i == count)
                 break;
         }
@@ -357,7 +368,8 @@ int MChess::list_captures(int ply, int mover, std::uint8_t* order)
     return m_nPlyCount[ply] = count;
 }
 
-int MChess::list_other_moves(int ply, int mover, int start, const std::int32_t (&killers)[2], std::uint8_t* order)
+int MChess::list_other_moves(int ply, int mover, int start, const std::int32_t (&killers)[2], std::uint8_t* order,
+                             bool bPawnsAndKing)
 {
     const MStone* board = squares_of(m_pBoard);
     MMove* list = m_plyMove[ply];
@@ -368,6 +380,9 @@ int MChess::list_other_moves(int ply, int mover, int start, const std::int32_t (
         // Never reached by the material of a real game; keeps the list in bounds.
         if (count > kMaxListMoves - kMaxPieceMoves)
             return true;
+        const int kind = kind_of(board[square].m_nType);
+        if (bPawnsAndKing && kind != kPawn && kind != kKing)
+            return false;
         const int row = row_of(square);
         const int col = col_of(square);
         auto add = [&](int to, int take) {
