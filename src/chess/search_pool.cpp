@@ -147,8 +147,13 @@ bool MChess::SearchPool::has_reply(int index) const
     const RootWork& root = m_roots[index];
     if (!root.m_bOpened || root.m_bFinished || root.m_entry.m_eKind != RootKind::kReplies)
         return false;
-    if (root.m_nNextReply >= root.m_entry.m_nReplyCount || (index == m_nLead && m_bLeadSplit))
+    if (root.m_nNextReply >= root.m_entry.m_nReplyCount)
         return false;
+    // The first scored move's replies go answer by answer; a thread with
+    // nothing else to do while the last answers to one reply are searched
+    // takes a later reply whole.
+    if (index == m_nLead && m_bLeadSplit)
+        return m_split.m_bActive && m_split.m_nNext >= m_split.m_nCount;
     // The first scored move has no bound from the others: its first reply
     // gives the rest theirs.
     return index != m_nLead || root.m_nRepliesDone > 0;
@@ -339,8 +344,9 @@ void MChess::SearchPool::record_answer(int value)
         split.m_bCut = true;
     else
         split.m_nBest = black ? std::max(split.m_nBest, value) : std::min(split.m_nBest, value);
+    // Whole replies of the same root move searched meanwhile still count.
     if (split.m_bCut)
-        cut_off(split.m_nRoot);
+        cut_off(split.m_nRoot, true);
     if (!split.m_bCut && split.m_nDone < split.m_nCount)
         return;
     split.m_bActive = false;
@@ -359,10 +365,10 @@ void MChess::SearchPool::finished(int index)
     }
 }
 
-void MChess::SearchPool::cut_off(int index)
+void MChess::SearchPool::cut_off(int index, bool bOnlyAnswers)
 {
     for (const auto& helper : m_helpers)
-        if (helper->m_nWorkRoot == index)
+        if (helper->m_nWorkRoot == index && (helper->m_bWorkAnswer || !bOnlyAnswers))
             helper->m_engine.stop_search();
 }
 
@@ -378,6 +384,7 @@ void MChess::SearchPool::take_work(Helper& helper, std::unique_lock<std::mutex>&
             continue;
         }
         helper.m_nWorkRoot = task.m_nRoot;
+        helper.m_bWorkAnswer = task.m_eKind == TaskKind::kAnswer;
         lock.unlock();
         const Result result = run(helper, task);
         lock.lock();

@@ -62,8 +62,9 @@ private:
         // The root move made on m_board, or -1; and the reply made on top of it, or -1.
         int m_nEntered = -1;
         int m_nEnteredReply = -1;
-        // The root move the helper's current task belongs to, or -1.
+        // The root move the helper's current task belongs to, or -1, and whether it is an answer.
         int m_nWorkRoot = -1;
+        bool m_bWorkAnswer = false;
     };
 
     enum class TaskKind : std::uint8_t {
@@ -129,7 +130,8 @@ private:
     void record_answer(int value);
     // A root move has finished: later ones its bound now cuts off are finished too.
     void finished(int index);
-    void cut_off(int index);
+    // Gives up the tasks of root move index still being searched, or only its answers.
+    void cut_off(int index, bool bOnlyAnswers = false);
     void enter(Helper& helper, int index, const std::uint8_t* order);
     void leave(Helper& helper);
     void run_thread(Helper& helper);
