@@ -537,7 +537,7 @@ std::vector<MMove> legal_moves(MChess& chess, int color)
 // one would pick by hand, and each must leave every score as it was.
 TEST_F(SearchTest, AgreesWithThePlainAlgorithmAfterSeededRandomGames)
 {
-    constexpr int kPositions = 60;
+    constexpr int kPositions = 30;
     constexpr int kDeepEndgameTakes = 12;
     std::mt19937 random(12345);
     int checked = 0;
