@@ -513,6 +513,8 @@ protected:
             records::run_records_program(static_cast<int>(argv.size()), argv.data(), noEnvironment, out, err);
         outcome.out = out.str();
         outcome.err = err.str();
+        // The program only reads; the test goes on writing as the game does.
+        setSaveDirectory(m_dir.string());
         return outcome;
     }
 
