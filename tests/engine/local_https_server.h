@@ -102,7 +102,13 @@ public:
     void answer(const std::string& path, int status, std::string body)
     {
         const std::lock_guard lock(m_Mutex);
-        m_Answers[path] = Answer{status, std::move(body)};
+        m_Answers[path] = Answer{status, std::move(body), {}};
+    }
+    // Answers `path` with a redirect (302) to `location`.
+    void redirect(const std::string& path, std::string location)
+    {
+        const std::lock_guard lock(m_Mutex);
+        m_Answers[path] = Answer{302, "", std::move(location)};
     }
     // Every file under `root` at its path below it; in JSON documents the
     // placeholder "{BASE}" becomes this server's host, as scripts/serve-content
@@ -142,6 +148,7 @@ private:
     struct Answer {
         int status = 0;
         std::string body;
+        std::string location;
     };
 
     static void replace_all(std::string& text, const std::string& from, const std::string& to)
@@ -160,6 +167,8 @@ private:
             return;
         }
         response.status = found->second.status;
+        if (!found->second.location.empty())
+            response.set_header("Location", found->second.location);
         response.set_content(found->second.body, "application/octet-stream");
     }
 
