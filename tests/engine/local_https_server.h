@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "engine/core/main_thread.h"
+#include "engine/services/background_work.h"
 #include "engine/services/http.h"
 #include "service_test_support.h"
 
@@ -181,7 +182,8 @@ private:
 };
 
 // Runs the main thread's queue, as the frame loop does, until every request
-// of the process-wide HTTP has been answered (or a generous time has passed).
+// of the process-wide HTTP has been answered and the background work it
+// started has come back (or a generous time has passed).
 inline void settle_http()
 {
     using namespace std::chrono_literals;
@@ -189,7 +191,8 @@ inline void settle_http()
     do {
         engine::drain_main_thread_tasks();
         std::this_thread::sleep_for(1ms);
-    } while (engine::http().pending_requests() > 0 && std::chrono::steady_clock::now() < deadline);
+    } while ((engine::http().pending_requests() > 0 || engine::background_work_in_progress() > 0) &&
+             std::chrono::steady_clock::now() < deadline);
     engine::drain_main_thread_tasks();
 }
 
