@@ -14,15 +14,6 @@ constexpr engine::ImageLimits kLimits{512, std::int64_t{512} * 512};
 
 }  // namespace
 
-// SDL keeps its error text in a buffer made once per thread, on the first
-// error: one failed decode here makes it before any input is run, so the
-// leak check after each input does not take it for a leak.
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    engine::Image::decode(std::string_view("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\1\0\0\0\1\x08\x06\0\0\0\0\0\0\0", 33));
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);

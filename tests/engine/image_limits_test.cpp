@@ -34,6 +34,7 @@ TEST(ImageHeader, GivesTheFormatAndSizeWithoutDecoding)
         {"a PNG bomb", png_bomb(20000, 20000), engine::ImageHeader{engine::ImageFormat::Png, 20000, 20000}},
         {"a WebP bomb", webp_bomb(16383, 16000), engine::ImageHeader{engine::ImageFormat::Webp, 16383, 16000}},
         {"a PNG cut inside its header", png.substr(0, 20), std::nullopt},
+        {"a bare WebP bitstream, outside its container", webp_bomb(8, 8).substr(20), std::nullopt},
         {"a PNG claiming no width", png_bomb(0, 5), std::nullopt},
         {"a GIF", "GIF89a\x10\x00\x10\x00", std::nullopt},
         {"a BMP", std::string("BM\x36\x00\x00\x00\x00\x00", 8) + std::string(60, '\0'), std::nullopt},

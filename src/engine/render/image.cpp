@@ -59,10 +59,17 @@ std::optional<ImageHeader> read_png_header(std::string_view bytes)
     return ImageHeader{ImageFormat::Png, static_cast<int>(width), static_cast<int>(height)};
 }
 
-// libwebp reads the size from whichever of its three headers the file has,
-// exactly as its decoder will.
+// A WebP file is a RIFF container of form "WEBP"; libwebp reads the size
+// from whichever of its three headers the file has, exactly as its decoder
+// will (it would also take a bare bitstream, which no file of ours is).
+constexpr std::string_view kRiffTag = "RIFF";
+constexpr std::string_view kWebpForm = "WEBP";
+constexpr std::size_t kRiffFormOffset = 8;
+
 std::optional<ImageHeader> read_webp_header(std::string_view bytes)
 {
+    if (!bytes.starts_with(kRiffTag) || bytes.substr(kRiffFormOffset, kWebpForm.size()) != kWebpForm)
+        return std::nullopt;
     int width = 0;
     int height = 0;
     if (!WebPGetInfo(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), &width, &height) ||
@@ -71,9 +78,12 @@ std::optional<ImageHeader> read_webp_header(std::string_view bytes)
     return ImageHeader{ImageFormat::Webp, width, height};
 }
 
-const char* sdl_image_type(ImageFormat format)
+// SDL_image's own detection would hand bytes that also look like another
+// format (an SVG tag inside, say) to that format's decoder: the decoder of
+// the format the header names is called directly.
+SDL_Surface* decode_as(ImageFormat format, SDL_RWops* source)
 {
-    return format == ImageFormat::Png ? "PNG" : "WEBP";
+    return format == ImageFormat::Png ? IMG_LoadPNG_RW(source) : IMG_LoadWEBP_RW(source);
 }
 
 // The cells [first, end) of the `length` from `start` that lie in
@@ -129,7 +139,8 @@ std::optional<Image> Image::decode(std::string_view bytes, ImageLimits limits)
     SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!source)
         return std::nullopt;
-    SurfacePtr loaded(IMG_LoadTyped_RW(source, 1, sdl_image_type(header->format)));
+    SurfacePtr loaded(decode_as(header->format, source));
+    SDL_RWclose(source);
     // The decoder's size is the header's; anything else is not this file.
     if (!loaded || loaded->w != header->width || loaded->h != header->height)
         return std::nullopt;
