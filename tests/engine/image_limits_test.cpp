@@ -38,6 +38,7 @@ TEST(ImageHeader, GivesTheFormatAndSizeWithoutDecoding)
         {"a PNG claiming no width", png_bomb(0, 5), std::nullopt},
         {"a GIF", "GIF89a\x10\x00\x10\x00", std::nullopt},
         {"a BMP", std::string("BM\x36\x00\x00\x00\x00\x00", 8) + std::string(60, '\0'), std::nullopt},
+        {"a RIFF tag alone", "RIFF", std::nullopt},
         {"nothing", "", std::nullopt},
     };
     for (const Case& c : cases) {

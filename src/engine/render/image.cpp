@@ -68,7 +68,8 @@ constexpr std::size_t kRiffFormOffset = 8;
 
 std::optional<ImageHeader> read_webp_header(std::string_view bytes)
 {
-    if (!bytes.starts_with(kRiffTag) || bytes.substr(kRiffFormOffset, kWebpForm.size()) != kWebpForm)
+    if (bytes.size() < kRiffFormOffset + kWebpForm.size() || !bytes.starts_with(kRiffTag) ||
+        bytes.substr(kRiffFormOffset, kWebpForm.size()) != kWebpForm)
         return std::nullopt;
     int width = 0;
     int height = 0;
