@@ -13,7 +13,8 @@
 // screen. The host starts it (NativeMoreSet); the manager then fetches the
 // directory document, this app's category document and every image the
 // screen needs, caching the images in the writable directory, and is ready
-// only when all of them are present and load. Main thread only.
+// only when all of them are present and load. Main thread only; the images
+// themselves are decoded on the engine's background worker.
 
 // One catalogue entry.
 struct _IconInfo {
