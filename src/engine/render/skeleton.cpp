@@ -214,11 +214,13 @@ std::shared_ptr<const SkeletonData> SkeletonData::load(std::string_view jsonPath
                                                        std::string* pError)
 {
     static std::map<std::string, std::shared_ptr<const SkeletonData>> s_mapLoaded;
-    const std::string key = std::string(jsonPath) + '|' + std::string(atlasPath);
+    // A language's copy of the atlas (its words) may come with its own image.
+    const std::string atlasFile = asset_variant_of(atlasPath);
+    const std::string key = std::string(jsonPath) + '|' + atlasFile;
     if (auto found = s_mapLoaded.find(key); found != s_mapLoaded.end())
         return found->second;
     const auto jsonText = read_file(full_path_for(jsonPath));
-    const auto atlasText = read_file(full_path_for(atlasPath));
+    const auto atlasText = read_file(full_path_for(atlasFile));
     if (!jsonText || !atlasText) {
         fail(pError, "cannot read " + std::string(jsonText ? atlasPath : jsonPath));
         return nullptr;
@@ -226,7 +228,7 @@ std::shared_ptr<const SkeletonData> SkeletonData::load(std::string_view jsonPath
     const auto atlas = parse_atlas(*atlasText, pError);
     if (!atlas)
         return nullptr;
-    const std::string imagePath = directory_of(atlasPath) + atlas->imageName;
+    const std::string imagePath = directory_of(atlasFile) + atlas->imageName;
     TexturePtr image = TextureCache::shared().load(imagePath);
     if (!image) {
         fail(pError, "cannot read " + imagePath);
