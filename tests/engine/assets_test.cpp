@@ -6,7 +6,9 @@
 #include <SDL_mixer.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
 #include <array>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -38,6 +40,11 @@ std::vector<std::string> listed_assets()
             paths.push_back(line);
     return paths;
 }
+
+// The folders of the languages' own copies, one per language but English.
+constexpr std::array<std::string_view, 15> kLanguageFolders = {
+    "ko", "ja", "zh_hant", "es", "ru", "pt_br", "fr", "de", "zh_hans", "it", "th", "id", "vi", "hi", "tr",
+};
 
 bool ends_with(std::string_view text, std::string_view suffix)
 {
@@ -73,6 +80,34 @@ TEST_F(AssetsTest, EveryImageDecodes)
         EXPECT_GT(texture->width(), 0);
         EXPECT_GT(texture->height(), 0);
     }
+}
+
+// A language's copy stands in for a listed image wherever the game shows it,
+// so it must be one, and of the same size, or the layout around it breaks.
+TEST_F(AssetsTest, EveryLanguageCopyReplacesAListedImageOfItsSize)
+{
+    const std::vector<std::string> paths = listed_assets();
+    int copies = 0;
+    for (const auto& folder : std::filesystem::directory_iterator(kAssetDir + "/lang")) {
+        const std::string language = folder.path().filename().string();
+        SCOPED_TRACE(language);
+        EXPECT_NE(std::ranges::find(kLanguageFolders, language), kLanguageFolders.end()) << "unknown language folder";
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path())) {
+            if (!entry.is_regular_file())
+                continue;
+            const std::string copy = std::filesystem::relative(entry.path(), kAssetDir).string();
+            const std::string image = std::filesystem::relative(entry.path(), folder.path()).string();
+            SCOPED_TRACE(copy);
+            ++copies;
+            ASSERT_NE(std::ranges::find(paths, image), paths.end()) << "a copy of an image the game never loads";
+            const engine::TexturePtr original = engine::TextureCache::shared().load(image);
+            const engine::TexturePtr translated = engine::TextureCache::shared().load(copy);
+            ASSERT_NE(original, nullptr);
+            ASSERT_NE(translated, nullptr);
+            EXPECT_EQ(translated->size(), original->size());
+        }
+    }
+    EXPECT_GT(copies, 0);
 }
 
 TEST_F(AssetsTest, EveryFontOpens)
