@@ -46,6 +46,21 @@ constexpr std::array<std::string_view, 15> kLanguageFolders = {
     "ko", "ja", "zh_hant", "es", "ru", "pt_br", "fr", "de", "zh_hans", "it", "th", "id", "vi", "hi", "tr",
 };
 
+// Countries whose flag a player sees: the home of every language the game
+// speaks, the countries the waiting popup cycles through, and the most
+// populous countries of the world. Any other country shows flag/none.webp.
+constexpr std::array<std::string_view, 76> kFlagCountries = {
+    // languages
+    "kr", "us", "gb", "jp", "tw", "es", "ru", "br", "fr", "de", "cn", "it", "th", "id", "vn", "in", "tr",
+    // the waiting popup's others
+    "au", "ca", "mx", "na", "gr",
+    // by population
+    "pk", "ng", "bd", "et", "eg", "ph", "cd", "ir", "tz", "za", "ke", "mm", "co", "sd", "ug", "dz", "iq", "ar",
+    "af", "ye", "ao", "ua", "ma", "pl", "uz", "my", "mz", "gh", "pe", "sa", "mg", "ci", "np", "cm", "ve", "ne",
+    "kp", "sy", "ml", "bf", "lk", "mw", "zm", "td", "kz", "cl", "ro", "so", "sn", "gt", "nl", "ec", "kh", "zw",
+};
+constexpr std::string_view kNoFlag = "none";
+
 bool ends_with(std::string_view text, std::string_view suffix)
 {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
@@ -108,6 +123,27 @@ TEST_F(AssetsTest, EveryLanguageCopyReplacesAListedImageOfItsSize)
         }
     }
     EXPECT_GT(copies, 0);
+}
+
+// The flags shipped are exactly those of the countries above, and the neutral one.
+TEST_F(AssetsTest, TheFlagsAreThoseOfTheCountryList)
+{
+    std::vector<std::string> listed;
+    for (const std::string& path : listed_assets())
+        if (path.starts_with("flag/") && ends_with(path, ".webp"))
+            listed.push_back(path.substr(5, path.size() - 10));
+    std::vector<std::string> expected(kFlagCountries.begin(), kFlagCountries.end());
+    expected.emplace_back(kNoFlag);
+    std::ranges::sort(listed);
+    std::ranges::sort(expected);
+    EXPECT_EQ(std::ranges::adjacent_find(expected), expected.end()) << "a country is listed twice";
+    EXPECT_EQ(listed, expected);
+    for (const std::string& country : expected) {
+        SCOPED_TRACE(country);
+        const engine::TexturePtr flag = engine::TextureCache::shared().load("flag/" + country + ".webp");
+        ASSERT_NE(flag, nullptr);
+        EXPECT_EQ(flag->size(), (engine::Size{66, 44}));
+    }
 }
 
 TEST_F(AssetsTest, EveryFontOpens)
