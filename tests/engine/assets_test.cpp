@@ -97,6 +97,18 @@ TEST_F(AssetsTest, EveryImageDecodes)
     }
 }
 
+// The animations as a language's copy of the atlas and its words page give them.
+void expect_every_animation(const std::string& language)
+{
+    engine::set_asset_variant_folder("lang/" + language);
+    std::string error;
+    const auto data = engine::SkeletonData::load("ani/chess.json", "ani/chess.atlas", &error);
+    engine::set_asset_variant_folder("");
+    ASSERT_NE(data, nullptr) << error;
+    for (std::string_view name : kAnimationNames)
+        EXPECT_NE(data->find(name), nullptr) << name;
+}
+
 // A language's copy stands in for a listed image wherever the game shows it,
 // so it must be one, and of the same size, or the layout around it breaks.
 TEST_F(AssetsTest, EveryLanguageCopyReplacesAListedImageOfItsSize)
@@ -114,7 +126,11 @@ TEST_F(AssetsTest, EveryLanguageCopyReplacesAListedImageOfItsSize)
             const std::string image = std::filesystem::relative(entry.path(), folder.path()).string();
             SCOPED_TRACE(copy);
             ++copies;
-            ASSERT_NE(std::ranges::find(paths, image), paths.end()) << "a copy of an image the game never loads";
+            ASSERT_NE(std::ranges::find(paths, image), paths.end()) << "a copy of a file the game never loads";
+            if (ends_with(copy, ".atlas")) {
+                expect_every_animation(language);
+                continue;
+            }
             const engine::TexturePtr original = engine::TextureCache::shared().load(image);
             const engine::TexturePtr translated = engine::TextureCache::shared().load(copy);
             ASSERT_NE(original, nullptr);

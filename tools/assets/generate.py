@@ -51,6 +51,8 @@ def run_language(lang, root, names):
     for name in names:
         if name in WORDED:
             MODULES[name].build(out)
+    if "animations" in names:
+        animations.build_language(out)
     return out.written
 
 

@@ -44,7 +44,8 @@ class Output:
 
 class LanguageOutput(Output):
     """Writes one language's copies, under lang/CODE/: only of the images in which
-    that language changed a word; the others stay the game's own."""
+    that language changed a word (or that its caller says it changed); the others
+    stay the game's own."""
 
     def __init__(self, root, lang):
         super().__init__(root)
@@ -52,12 +53,12 @@ class LanguageOutput(Output):
         self.quality = COPY_WEBP_QUALITY
         words.take_translated()
 
-    def image(self, relative, image):
-        if words.take_translated():
+    def image(self, relative, image, always=False):
+        if words.take_translated() or always:
             super().image(self.prefix + relative, image)
 
     def text(self, relative, content):
-        pass
+        super().text(self.prefix + relative, content)
 
     def binary(self, relative, data):
         pass

@@ -322,3 +322,32 @@ WORDS[GDPR_WITHDRAW] = row(
     "अगली बार गेम शुरू करने पर आपसे फिर पूछा जाएगा।\nक्या आप अपनी सहमति वापस लेना चाहते हैं?",
     "Onayınız olmadan Tidemark devam edemez,\nbu yüzden oyun şimdi kapanacak.\n"
     "Oyunu bir sonraki başlatışınızda yeniden sorulacak.\nOnayınızı geri çekmek istiyor musunuz?")
+
+# The animations' announcements and result headlines.
+WORDS.update({
+    "CASTLING": row("캐슬링", "キャスリング", "王車易位", "ENROQUE", "РОКИРОВКА", "ROQUE", "ROQUE", "ROCHADE", "王车易位",
+                    "ARROCCO", "เข้าป้อม", "ROKADE", "NHẬP THÀNH", "कैसलिंग", "ROK"),
+    "EN PASSANT": row("앙파상", "アンパッサン", "吃過路兵", "AL PASO", "ВЗЯТИЕ НА ПРОХОДЕ", "EN PASSANT", "EN PASSANT",
+                      "EN PASSANT", "吃过路兵", "PRESA AL VARCO", "กินผ่าน", "EN PASSANT", "BẮT TỐT QUA ĐƯỜNG",
+                      "आं पासां", "GEÇERKEN ALMA"),
+    "CHECK!": row("체크!", "チェック!", "將軍!", "¡JAQUE!", "ШАХ!", "XEQUE!", "ÉCHEC !", "SCHACH!", "将军!", "SCACCO!",
+                  "รุก!", "SKAK!", "CHIẾU!", "शह!", "ŞAH!"),
+    "CHECKMATE": row("체크메이트", "チェックメイト", "將死", "JAQUE MATE", "МАТ", "XEQUE-MATE", "ÉCHEC ET MAT",
+                     "SCHACHMATT", "将死", "SCACCO MATTO", "รุกจน", "SKAKMAT", "CHIẾU BÍ", "शहमात", "ŞAH MAT"),
+    "STALEMATE": row("스테일메이트", "ステイルメイト", "逼和", "AHOGADO", "ПАТ", "AFOGAMENTO", "PAT", "PATT", "逼和",
+                     "STALLO", "อับ", "PAT", "HẾT NƯỚC ĐI", "गतिरोध", "PAT"),
+    "DRAW": row("무승부", "引き分け", "和棋", "TABLAS", "НИЧЬЯ", "EMPATE", "NULLE", "REMIS", "和棋", "PATTA", "เสมอ",
+                "REMIS", "HÒA", "बराबरी", "BERABERE"),
+    "TIME OVER": row("시간 초과", "時間切れ", "超時", "TIEMPO AGOTADO", "ВРЕМЯ ВЫШЛО", "TEMPO ESGOTADO", "TEMPS ÉCOULÉ",
+                     "ZEIT ABGELAUFEN", "超时", "TEMPO SCADUTO", "หมดเวลา", "WAKTU HABIS", "HẾT GIỜ", "समय समाप्त",
+                     "SÜRE DOLDU"),
+    "YOU WIN": row("승리!", "あなたの勝ち", "你贏了", "¡GANASTE!", "ВЫ ПОБЕДИЛИ", "VOCÊ VENCEU", "VICTOIRE", "GEWONNEN",
+                   "你赢了", "HAI VINTO", "คุณชนะ", "KAMU MENANG", "BẠN THẮNG", "आप जीते", "KAZANDIN"),
+    "WINNER!": row("승자!", "勝者!", "勝利者!", "¡GANADOR!", "ПОБЕДИТЕЛЬ!", "VENCEDOR!", "VAINQUEUR !", "SIEGER!",
+                   "胜利者!", "VINCITORE!", "ผู้ชนะ!", "PEMENANG!", "CHIẾN THẮNG!", "विजेता!", "KAZANAN!"),
+    "YOU LOSE": row("패배", "あなたの負け", "你輸了", "PERDISTE", "ВЫ ПРОИГРАЛИ", "VOCÊ PERDEU", "DÉFAITE", "VERLOREN",
+                    "你输了", "HAI PERSO", "คุณแพ้", "KAMU KALAH", "BẠN THUA", "आप हारे", "KAYBETTİN"),
+    "CLASS UP!": row("승급!", "昇格!", "升級!", "¡SUBES DE CLASE!", "НОВЫЙ КЛАСС!", "SUBIU DE CLASSE!",
+                     "CLASSE SUPÉRIEURE !", "AUFSTIEG!", "升级!", "PROMOSSO!", "เลื่อนคลาส!", "NAIK KELAS!", "LÊN HẠNG!",
+                     "नई क्लास!", "SINIF ATLADIN!"),
+})
