@@ -192,13 +192,9 @@ WORDS = {
 }
 
 # Words with a number in them: the English pattern and each language's, {n} the number.
+# Classes keep their names, "Class 1" to "Class 18", in every language, as the game's
+# own texts under the emblems and in the class help do.
 NUMBERED = {
-    r"Class (\d+)": row("클래스 {n}", "クラス {n}", "等級 {n}", "Clase {n}", "Класс {n}", "Classe {n}", "Classe {n}",
-                        "Klasse {n}", "等级 {n}", "Classe {n}", "คลาส {n}", "Kelas {n}", "Hạng {n}", "क्लास {n}",
-                        "Sınıf {n}"),
-    r"CLASS (\d+)": row("클래스 {n}", "クラス {n}", "等級 {n}", "CLASE {n}", "КЛАСС {n}", "CLASSE {n}", "CLASSE {n}",
-                        "KLASSE {n}", "等级 {n}", "CLASSE {n}", "คลาส {n}", "KELAS {n}", "HẠNG {n}", "क्लास {n}",
-                        "SINIF {n}"),
     r"PLAYER (\d+)": row("플레이어 {n}", "プレイヤー{n}", "玩家{n}", "JUGADOR {n}", "ИГРОК {n}", "JOGADOR {n}",
                          "JOUEUR {n}", "SPIELER {n}", "玩家{n}", "GIOCATORE {n}", "ผู้เล่น {n}", "PEMAIN {n}",
                          "NGƯỜI CHƠI {n}", "खिलाड़ी {n}", "OYUNCU {n}"),
