@@ -15,6 +15,9 @@ FONT_LANG = {"ko": "ko", "ja": "ja", "zh_hant": "zh", "zh_hans": "zh", "th": "th
 
 
 def row(*texts):
+    """A text in every language, in the order of LANGUAGES."""
+    if len(texts) != len(LANGUAGES):
+        raise ValueError(f"{texts[0]!r}: {len(texts)} translations for {len(LANGUAGES)} languages")
     return dict(zip(LANGUAGES, texts))
 
 
