@@ -240,14 +240,19 @@ class Art:
         colour behind them (the outline where the letters stand on nothing), the
         height of its letters in final pixels, and whether the whole text lies inside
         the image and inside the width it was given."""
-        core = mask.point(lambda v: 255 if v >= 224 else 0)
-        ink = mean_colour(self.img, core)
-        around = self.grow(mask, 2)
-        ground = mean_colour(behind, around)
-        opaque = ImageStat.Stat(behind.getchannel("A"), around).mean[0] / 255
+        box = mask.getbbox() or (0, 0, 0, 0)
+        # Measured on the text's surroundings only: the same numbers, far less to blur.
+        margin = self.px(8)
+        area = (max(0, box[0] - margin), max(0, box[1] - margin), min(self.img.width, box[2] + margin),
+                min(self.img.height, box[3] + margin)) if mask.getbbox() else (0, 0) + self.img.size
+        part, seen, under = mask.crop(area), self.img.crop(area), behind.crop(area)
+        core = part.point(lambda v: 255 if v >= 224 else 0)
+        ink = mean_colour(seen, core)
+        around = self.grow(part, 2)
+        ground = mean_colour(under, around)
+        opaque = ImageStat.Stat(under.getchannel("A"), around).mean[0] / 255
         if opaque < 0.5:
             ground = outline
-        box = mask.getbbox() or (0, 0, 0, 0)
         lines = text.count("\n") + 1
         height = (box[3] - box[1]) / self.ss / lines
         return TextSample(words.translate(text), height, contrast_ratio(ink, ground) if ground else None,
@@ -320,8 +325,10 @@ def _line_mask(line, size, kind, bold):
 def text_mask(text, size_px, lang=None, bold=True, spacing=1.15, max_width_px=None):
     """Mask of centred lines of text, tight horizontally, in the language in use
     (words.use); returns (mask, line height)."""
-    text = words.translate(text)
-    kind = script_of(text, words.font_lang(lang))
+    translated = words.translate(text)
+    # A text the language left alone (a number, a name) keeps the font it has in English.
+    kind = script_of(translated, words.font_lang(lang) if translated != text else lang)
+    text = translated
     lines = text.split("\n")
     while True:
         masks = [_line_mask(line, size_px, kind, bold) for line in lines]
