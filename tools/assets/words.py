@@ -110,7 +110,7 @@ WORDS = {
                              "Подробнее \u203a", "Saiba mais \u203a", "En savoir plus \u203a", "Mehr erfahren \u203a",
                              "了解详情 \u203a", "Scopri di più \u203a", "ดูเพิ่มเติม \u203a", "Selengkapnya \u203a",
                              "Tìm hiểu thêm \u203a", "और जानें \u203a", "Daha fazla bilgi \u203a"),
-    # Words of the Parts' English buttons (Korean and Japanese have their own images).
+    # Words of the buttons made per language folder (Korean and Japanese have their own).
     "REMATCH": row("재대결", "再戦", "再戰", "REVANCHA", "РЕВАНШ", "REVANCHE", "REVANCHE", "REVANCHE", "再战",
                    "RIVINCITA", "แข่งอีกครั้ง", "TANDING ULANG", "ĐẤU LẠI", "दोबारा मैच", "RÖVANŞ"),
     "SAVE": row("기보 저장", "棋譜保存", "儲存", "GUARDAR", "СОХРАНИТЬ", "SALVAR", "SAUVEGARDER", "SPEICHERN", "保存",
