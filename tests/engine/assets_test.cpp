@@ -126,6 +126,13 @@ TEST_F(AssetsTest, EveryLanguageCopyReplacesAListedImageOfItsSize)
             const std::string image = std::filesystem::relative(entry.path(), folder.path()).string();
             SCOPED_TRACE(copy);
             ++copies;
+            // Korean and Japanese players see their own folders of the images
+            // made per language set, so no language has a copy of those, and
+            // those two have none of the English set's either.
+            const bool bOwnSet = language == "ko" || language == "ja";
+            EXPECT_EQ(copy.find("/kr/"), std::string::npos);
+            EXPECT_EQ(copy.find("/jp/"), std::string::npos);
+            EXPECT_TRUE(!bOwnSet || copy.find("/en/") == std::string::npos);
             ASSERT_NE(std::ranges::find(paths, image), paths.end()) << "a copy of a file the game never loads";
             if (ends_with(copy, ".atlas")) {
                 expect_every_animation(language);
