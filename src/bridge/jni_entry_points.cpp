@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -75,13 +76,17 @@ void remember_host(JNIEnv* env, jclass cls)
     engine::JniHostBridge::remember_class_loader(env, cls);
 }
 
-// Runs `body`, letting no C++ exception reach the JVM.
+// Runs `body`, letting no C++ exception reach the JVM; a report that threw
+// is lost, and the log says so.
 template <typename Body>
 void guarded(Body body) noexcept
 {
     try {
         body();
+    } catch (const std::exception& failure) {
+        engine::log_warning(std::string("native entry point failed: ") + failure.what());
     } catch (...) {
+        engine::log_warning("native entry point failed");
     }
 }
 

@@ -114,13 +114,11 @@ bool AgreeManager::is_AgreeSceneView()
 
 void AgreeManager::cdn_connect()
 {
-    const std::string url = "https://" + remoteHosts().strCdnHost + VERSION_PATH;
-    engine::http().get(url, [this, nAskedIn = s_nInstanceGeneration](const engine::HttpResponse& response) {
-        // The manager that asked may have been closed meanwhile.
-        if (nAskedIn != s_nInstanceGeneration || !response.succeeded)
-            return;
-        json_proc(response.body);
-    });
+    const std::optional<std::string> url = remoteUrl(remoteHosts().strCdnHost, VERSION_PATH);
+    if (!url)
+        return;
+    // The manager that asked may have been closed meanwhile.
+    getWhileCurrent(*url, s_nInstanceGeneration, [this](const engine::HttpResponse& answer) { json_proc(answer.body); });
 }
 
 void AgreeManager::json_proc(const std::string& body)
@@ -128,8 +126,14 @@ void AgreeManager::json_proc(const std::string& body)
     const std::optional<Json::Value> document = parseJsonObject(body);
     if (!document)
         return;
-    m_nPolicyVer = jsonInt(*document, "version", MISSING_VERSION);
-    m_nChkDay = jsonInt(*document, "chkday", DEFAULT_CHKDAY);
+    const int version = jsonInt(*document, "version", MISSING_VERSION);
+    const int checkDays = jsonInt(*document, "chkday", DEFAULT_CHKDAY);
+    // Stored, a document without a version or with no days between checks
+    // would read as nothing agreed at every start: it counts as no document.
+    if (version == MISSING_VERSION || checkDays <= 0)
+        return;
+    m_nPolicyVer = version;
+    m_nChkDay = checkDays;
     engine::Settings& settings = engine::settings();
     if (m_cJsonState == JSON_NONE) {
         m_cJsonState = JSON_PROCESSED;

@@ -160,12 +160,9 @@ void MoreManager::native_install_package(const std::string& package)
 
 void MoreManager::fetch(const std::string& url, AnswerHandler onAnswer)
 {
-    engine::http().get(url, [this, onAnswer, nAskedIn = s_nRunGeneration](const engine::HttpResponse& response) {
-        // Only a 200 answer to the current run counts; the manager of an
-        // earlier run may be gone.
-        if (nAskedIn == s_nRunGeneration && response.succeeded)
-            (this->*onAnswer)(response);
-    });
+    // Only a 200 answer to the current run counts; the manager of an earlier
+    // run may be gone.
+    getWhileCurrent(url, s_nRunGeneration, [this, onAnswer](const engine::HttpResponse& answer) { (this->*onAnswer)(answer); });
 }
 
 void MoreManager::connect_cdn(std::int8_t os, std::int8_t imgType, std::int8_t screen, const std::string& package,
@@ -185,7 +182,8 @@ void MoreManager::connect_cdn(std::int8_t os, std::int8_t imgType, std::int8_t s
     m_strImgExt = imgType == IMAGE_WEBP ? ".webp" : ".png";
     m_strPackage = package;
     m_strCountry = country;
-    fetch("https://" + remoteHosts().strCdnHost + DIRECTORY_PATH, &MoreManager::on_directory_answer);
+    if (const std::optional<std::string> url = remoteUrl(remoteHosts().strCdnHost, DIRECTORY_PATH))
+        fetch(*url, &MoreManager::on_directory_answer);
 }
 
 void MoreManager::on_directory_answer(const engine::HttpResponse& response)

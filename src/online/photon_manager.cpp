@@ -19,7 +19,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// One loop pass is a service() call and this pause.
+// One loop pass is a service() call and at most this wait: it ends early
+// when something arrives, so a move is passed on at once.
 constexpr auto SERVICE_PAUSE = 50ms;
 // Passes in Leaving before the loop stops without the client (about 5 s).
 constexpr std::int8_t LEAVING_PASS_LIMIT = 100;
@@ -28,7 +29,17 @@ constexpr int CLOSE_POLL_COUNT = 20;
 constexpr auto CLOSE_POLL_PAUSE = 5ms;
 
 constexpr int DRAW_RANGE = 128;
-constexpr std::uint8_t ROOM_EVENT_CODE = 0;
+
+// Room storage away: the pause before the first retry, its cap, and the
+// retries before the player is told (about half a minute in all).
+constexpr auto STORAGE_RETRY_FIRST = 250ms;
+constexpr auto STORAGE_RETRY_LONGEST = 4s;
+constexpr std::int8_t STORAGE_RETRY_LIMIT = 10;
+
+// Received messages waiting for the pass, beyond which more are dropped. The
+// pass empties the queue, and an honest opponent has a move and a
+// promotion in flight at most.
+constexpr std::size_t RECV_QUEUE_LIMIT = 16;
 
 // Wire messages: byte 0 the kind, then the data.
 constexpr std::uint8_t WIRE_INFO = 'c';
@@ -43,11 +54,6 @@ constexpr std::size_t REMATCH_LENGTH = 2;
 std::uint32_t unixTime()
 {
     return static_cast<std::uint32_t>(std::time(nullptr));
-}
-
-std::int8_t randomDraw()
-{
-    return static_cast<std::int8_t>(std::rand() % DRAW_RANGE);
 }
 
 rooms::RoomOptions plainRoomOptions()
@@ -89,11 +95,36 @@ void receivedFlag(const std::uint8_t* pCode, char (&flag)[4])
     flag[1] = static_cast<char>(pCode[1]);
 }
 
+bool isWellFormedMessage(const std::vector<std::uint8_t>& content)
+{
+    if (content.empty())
+        return false;
+    switch (content[0]) {
+    case WIRE_INFO:
+        return content.size() == INFO_LENGTH;
+    case WIRE_MOVE:
+        return content.size() == MOVE_LENGTH;
+    case WIRE_PROMOTION:
+        return content.size() == PROMOTION_LENGTH;
+    case WIRE_REMATCH:
+        return content.size() == REMATCH_LENGTH;
+    default:
+        return false;
+    }
+}
+
+std::string makeUserName(std::uint32_t randomNumber)
+{
+    return "user" + std::to_string(randomNumber);
+}
+
 MatchStep matchStep(int cls, int tries)
 {
-    if (cls - tries <= 0 && cls + tries >= CLASS_BOTTOM + 1)
-        return {true, {}};
     char filter[48];
+    if (cls - tries <= 0 && cls + tries >= CLASS_BOTTOM + 1) {
+        std::snprintf(filter, sizeof filter, "%d <= C0 AND C0 <= %d", CLASS_TOP, CLASS_BOTTOM);
+        return {true, filter};
+    }
     if (tries == 0) {
         std::snprintf(filter, sizeof filter, "C0 = %d", cls);
     } else {
@@ -163,11 +194,11 @@ void PhotonManager::connectPhotonSvr(const char* appId, const char* appVersion, 
     m_bMaster = false;
     {
         const std::lock_guard lock(m_HandshakeLock);
-        std::srand(unixTime());
         const std::int8_t first = randomDraw();
         m_Handshake.reset({first, randomDraw()});
     }
     m_cJoinTries = 0;
+    m_cStorageTries = 0;
     m_nClass = cls;
     std::copy_n(ex_szPlayer1Flag, std::size(m_szMyFlag), m_szMyFlag);
     {
@@ -243,13 +274,17 @@ void PhotonManager::leaveProc()
 
 void PhotonManager::serviceThread()
 {
-    if (m_szUserName[0] == '\0')
-        std::snprintf(m_szUserName, sizeof m_szUserName, "user%u", unixTime());
+    if (m_szUserName[0] == '\0') {
+        // The second of the start is shared by players who start together.
+        const std::string name = makeUserName(static_cast<std::uint32_t>(m_Random()));
+        std::snprintf(m_szUserName, sizeof m_szUserName, "%s", name.c_str());
+    }
     const std::shared_ptr<rooms::Client> pClient = client();
     pClient->connect(std::to_string(unixTime()), m_szUserName);
+    m_LastFullPass = std::chrono::steady_clock::now();
     while (m_cThreadRunning == SERVICE_THREAD_RUNNING) {
+        pClient->wait_for_arrival(SERVICE_PAUSE);
         pClient->service();
-        std::this_thread::sleep_for(SERVICE_PAUSE);
         servicePass();
     }
     {
@@ -280,18 +315,18 @@ void PhotonManager::servicePass()
     case ONLINE_STATE_CONNECTED:
         postMessage(MSG_MATCHED);
         m_cState = ONLINE_STATE_MATCHING;
-        if (m_nClass == MATCH_ANY_CLASS)
-            pClient->opJoinRandomOrCreateRoom({}, plainRoomOptions());
-        else
-            joinRandomRoom();
+        searchStep();
         break;
     case ONLINE_STATE_JOIN_FAILED:
         m_cState = ONLINE_STATE_MATCHING;
         ++m_cJoinTries;
         joinRandomRoom();
         break;
+    case ONLINE_STATE_STORAGE_WAIT:
+        retryAfterStorageWait();
+        break;
     case ONLINE_STATE_LEAVING:
-        if (++m_cLeaveTicks >= LEAVING_PASS_LIMIT) {
+        if (isFullPass() && ++m_cLeaveTicks >= LEAVING_PASS_LIMIT) {
             m_cThreadRunning = SERVICE_THREAD_STOP_REQUESTED;
             pClient->disconnect();
         }
@@ -305,10 +340,27 @@ void PhotonManager::servicePass()
         leaveProc();
         postMessage(MSG_ERROR);
     }
-    if (m_cThreadRunning == SERVICE_THREAD_RUNNING) {
-        recvDataProc();
+    if (m_cThreadRunning != SERVICE_THREAD_RUNNING)
+        return;
+    // Each message in turn, each followed by its handshake step: a rematch
+    // settles before the first move of the new game is counted.
+    while (recvDataProc())
         gameDataProc();
-    }
+    gameDataProc();
+}
+
+bool PhotonManager::isFullPass()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_LastFullPass < SERVICE_PAUSE)
+        return false;
+    m_LastFullPass = now;
+    return true;
+}
+
+std::int8_t PhotonManager::randomDraw()
+{
+    return static_cast<std::int8_t>(std::uniform_int_distribution<int>(0, DRAW_RANGE - 1)(m_Random));
 }
 
 // Matchmaking
@@ -335,9 +387,93 @@ void PhotonManager::joinRandomRoom()
 
 void PhotonManager::createRoom()
 {
-    // A create that fails leaves the player waiting until it cancels.
+    const std::shared_ptr<rooms::Client> pClient = client();
+    if (!pClient)
+        return;
+    rooms::JoinRandomRequest request;
+    request.maxPlayers = MATCH_ROOM_PLAYERS;
+    request.lobbyName = MATCH_LOBBY_NAME;
+    request.lobbyType = rooms::kLobbySql;
+    request.sqlFilter = matchStep(CLASS_TOP, CLASS_BOTTOM).strFilter;
+    pClient->opJoinRandomOrCreateRoom({}, matchRoomOptions(m_nClass), request);
+}
+
+void PhotonManager::onConnectReturn(int errorCode)
+{
+    if (errorCode != rooms::error::kOk) {
+        errorProc();
+        return;
+    }
+    std::uint8_t connecting = ONLINE_STATE_CONNECTING;
+    if (m_cState.compare_exchange_strong(connecting, ONLINE_STATE_CONNECTED))
+        return;
+    // Cancelled before the service answered: the disconnect went out before
+    // the connect did, so it is made again.
+    if (connecting == ONLINE_STATE_LEAVING)
+        if (const std::shared_ptr<rooms::Client> pClient = client())
+            pClient->disconnect();
+}
+
+void PhotonManager::onJoinReturn(int errorCode)
+{
+    if (errorCode == rooms::error::kOk) {
+        m_cStorageTries = 0;
+        return;
+    }
+    std::uint8_t matching = ONLINE_STATE_MATCHING;
+    // The storage of a scaled-out service is away; it usually comes back.
+    const std::uint8_t next =
+        errorCode == rooms::error::kConnectFailed ? ONLINE_STATE_STORAGE_WAIT : ONLINE_STATE_JOIN_FAILED;
+    if (!m_cState.compare_exchange_strong(matching, next))
+        return;
+    if (next == ONLINE_STATE_STORAGE_WAIT)
+        waitForStorage();
+}
+
+void PhotonManager::onCreateReturn(int errorCode)
+{
+    // Any other failed create leaves the player waiting until it cancels.
+    if (errorCode == rooms::error::kOk || errorCode == rooms::error::kConnectFailed)
+        onJoinReturn(errorCode);
+}
+
+void PhotonManager::waitForStorage()
+{
+    if (m_cStorageTries >= STORAGE_RETRY_LIMIT) {
+        errorProc();
+        return;
+    }
+    const auto pause = std::min<std::chrono::milliseconds>(STORAGE_RETRY_FIRST * (1 << m_cStorageTries),
+                                                           STORAGE_RETRY_LONGEST);
+    ++m_cStorageTries;
+    m_StorageRetryAt = std::chrono::steady_clock::now() + pause;
+}
+
+void PhotonManager::retryAfterStorageWait()
+{
+    if (std::chrono::steady_clock::now() < m_StorageRetryAt)
+        return;
+    std::uint8_t waiting = ONLINE_STATE_STORAGE_WAIT;
+    if (!m_cState.compare_exchange_strong(waiting, ONLINE_STATE_MATCHING))
+        return;
+    // The same step again: the miss was the storage's, not the lobby's.
+    searchStep();
+}
+
+void PhotonManager::searchStep()
+{
+    if (m_nClass != MATCH_ANY_CLASS) {
+        joinRandomRoom();
+        return;
+    }
     if (const std::shared_ptr<rooms::Client> pClient = client())
-        pClient->opCreateRoom({}, matchRoomOptions(m_nClass));
+        pClient->opJoinRandomOrCreateRoom({}, plainRoomOptions());
+}
+
+void PhotonManager::onLeaveRoomReturn()
+{
+    if (const std::shared_ptr<rooms::Client> pClient = client())
+        pClient->disconnect();
 }
 
 void PhotonManager::onJoinRoom(std::size_t playerCount)
@@ -369,7 +505,6 @@ void PhotonManager::sendMyInfo()
     Handshake::Draws draws{};
     {
         const std::lock_guard lock(m_HandshakeLock);
-        std::srand(unixTime());
         draws = m_Handshake.infoToSend(randomDraw());
     }
     const std::uint8_t info[INFO_LENGTH] = {
@@ -399,6 +534,10 @@ void PhotonManager::sendGimulMove(std::int8_t fromRow, std::int8_t fromColumn, s
     const std::uint8_t move[MOVE_LENGTH] = {
         WIRE_MOVE, static_cast<std::uint8_t>(fromRow), static_cast<std::uint8_t>(fromColumn),
         static_cast<std::uint8_t>(toRow), static_cast<std::uint8_t>(toColumn)};
+    {
+        const std::lock_guard lock(m_HandshakeLock);
+        m_Handshake.moveSent();
+    }
     sendData(move);
 }
 
@@ -410,53 +549,49 @@ void PhotonManager::sendPromotion(std::int8_t piece)
 
 void PhotonManager::recvData(const std::vector<std::uint8_t>& content)
 {
+    // Junk never takes room: kind and length are checked before anything is kept.
+    if (!isWellFormedMessage(content))
+        return;
     const std::lock_guard lock(m_RecvLock);
-    m_RecvQueue.push_back(content);
+    if (m_RecvQueue.size() < RECV_QUEUE_LIMIT)
+        m_RecvQueue.push_back(content);
 }
 
-void PhotonManager::recvDataProc()
+bool PhotonManager::recvDataProc()
 {
     std::vector<std::uint8_t> content;
     {
         const std::lock_guard lock(m_RecvLock);
         if (m_RecvQueue.empty())
-            return;
+            return false;
         content = std::move(m_RecvQueue.front());
         m_RecvQueue.pop_front();
     }
-    if (content.empty())
-        return;
     const auto byte = [&content](std::size_t index) { return static_cast<std::int8_t>(content[index]); };
+    const std::lock_guard lock(m_HandshakeLock);
     switch (content[0]) {
-    case WIRE_INFO: {
-        if (content.size() != INFO_LENGTH)
-            return;
-        const std::lock_guard lock(m_HandshakeLock);
+    case WIRE_INFO:
         // Colours are settled once per meeting; a late or repeated info changes nothing.
         if (!m_Handshake.infoReceived({byte(4), byte(5)}))
-            return;
+            break;
         receivedFlag(&content[1], ex_szPlayer2Flag);
         ex_cPlayer2Class = receivedClass(content[3]);
-        return;
-    }
+        break;
     case WIRE_MOVE:
-        if (content.size() == MOVE_LENGTH)
+        if (m_Handshake.moveReceived())
             postMessage(MSG_MOVE, {byte(1), byte(2), byte(3), byte(4)});
-        return;
+        break;
     case WIRE_PROMOTION:
-        if (content.size() == PROMOTION_LENGTH)
+        if (m_Handshake.promotionReceived())
             postMessage(MSG_PROMOTION, {byte(1)});
-        return;
-    case WIRE_REMATCH: {
-        if (content.size() != REMATCH_LENGTH)
-            return;
-        const std::lock_guard lock(m_HandshakeLock);
+        break;
+    case WIRE_REMATCH:
         m_Handshake.rematchReceived(receivedClass(content[1]));
-        return;
-    }
+        break;
     default:
-        return;
+        break;
     }
+    return true;
 }
 
 void PhotonManager::gameDataProc()
@@ -483,6 +618,12 @@ void PhotonManager::leaveOpponent()
     if (bGameSettled)
         leaveProc();
     postMessage(MSG_OPPONENT_LEFT);
+}
+
+void PhotonManager::gameOver()
+{
+    const std::lock_guard lock(m_HandshakeLock);
+    m_Handshake.gameEnded();
 }
 
 void PhotonManager::postMessage(std::int8_t kind, std::initializer_list<std::int8_t> data)
@@ -522,4 +663,9 @@ void PhotonManager::send_move(std::int8_t fromRow, std::int8_t fromColumn, std::
 void PhotonManager::send_promotion(std::int8_t piece)
 {
     sendPromotion(piece);
+}
+
+void PhotonManager::game_over()
+{
+    gameOver();
 }

@@ -103,4 +103,5 @@ void AppDelegate::loadSavedGameState()
 {
     setSaveDirectory(engine::writable_directory());
     loadSavedState();
+    GameScene::book_unfinished_online_game();
 }

@@ -233,7 +233,7 @@ TEST_F(OnlineTest, RematchSwapsColoursAndStartsANewGame)
     press_popup_button(scene, 94);
     EXPECT_EQ(m_Session.nRematches, 1);
     EXPECT_TRUE(scene.m_pWaitBack->is_visible());
-    EXPECT_FALSE(scene.m_pKeyListener->is_enabled());
+    EXPECT_TRUE(scene.m_pKeyListener->is_enabled()) << "the player may give up waiting";
     post_message({'s', 7});
     take_messages(1);
     EXPECT_EQ(ex_cPlayer1, COLOR_BLACK);
