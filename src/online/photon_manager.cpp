@@ -30,15 +30,8 @@ constexpr auto CLOSE_POLL_PAUSE = 5ms;
 
 constexpr int DRAW_RANGE = 128;
 
-// Room storage away: the pause before the first retry, its cap, and the
-// retries before the player is told (about half a minute in all).
-constexpr auto STORAGE_RETRY_FIRST = 250ms;
-constexpr auto STORAGE_RETRY_LONGEST = 4s;
-constexpr std::int8_t STORAGE_RETRY_LIMIT = 10;
-
-// Received messages waiting for the pass, beyond which more are dropped. The
-// pass empties the queue, and an honest opponent has a move and a
-// promotion in flight at most.
+// Received messages waiting for the pass; an honest opponent has a move and
+// a promotion in flight at most.
 constexpr std::size_t RECV_QUEUE_LIMIT = 16;
 
 // Wire messages: byte 0 the kind, then the data.
@@ -54,23 +47,6 @@ constexpr std::size_t REMATCH_LENGTH = 2;
 std::uint32_t unixTime()
 {
     return static_cast<std::uint32_t>(std::time(nullptr));
-}
-
-rooms::RoomOptions plainRoomOptions()
-{
-    rooms::RoomOptions options;
-    options.setMaxPlayers(MATCH_ROOM_PLAYERS);
-    return options;
-}
-
-rooms::RoomOptions matchRoomOptions(int cls)
-{
-    rooms::RoomOptions options = plainRoomOptions();
-    options.customProperties = {{MATCH_CLASS_PROPERTY, cls}};
-    options.listedProperties = {MATCH_CLASS_PROPERTY};
-    options.lobbyName = MATCH_LOBBY_NAME;
-    options.lobbyType = rooms::kLobbySql;
-    return options;
 }
 
 }  // namespace
@@ -116,23 +92,6 @@ bool isWellFormedMessage(const std::vector<std::uint8_t>& content)
 std::string makeUserName(std::uint32_t randomNumber)
 {
     return "user" + std::to_string(randomNumber);
-}
-
-MatchStep matchStep(int cls, int tries)
-{
-    char filter[48];
-    if (cls - tries <= 0 && cls + tries >= CLASS_BOTTOM + 1) {
-        std::snprintf(filter, sizeof filter, "%d <= C0 AND C0 <= %d", CLASS_TOP, CLASS_BOTTOM);
-        return {true, filter};
-    }
-    if (tries == 0) {
-        std::snprintf(filter, sizeof filter, "C0 = %d", cls);
-    } else {
-        const int low = std::max(CLASS_TOP, cls - tries);
-        const int high = std::min(CLASS_BOTTOM, cls + tries);
-        std::snprintf(filter, sizeof filter, "%d <= C0 AND C0 <= %d", low, high);
-    }
-    return {false, filter};
 }
 
 // Life of the singleton
@@ -197,9 +156,7 @@ void PhotonManager::connectPhotonSvr(const char* appId, const char* appVersion, 
         const std::int8_t first = randomDraw();
         m_Handshake.reset({first, randomDraw()});
     }
-    m_cJoinTries = 0;
-    m_cStorageTries = 0;
-    m_nClass = cls;
+    m_Matchmaker.reset(cls);
     std::copy_n(ex_szPlayer1Flag, std::size(m_szMyFlag), m_szMyFlag);
     {
         const std::lock_guard lock(m_RecvLock);
@@ -311,20 +268,8 @@ void PhotonManager::servicePass()
     if (m_cThreadRunning != SERVICE_THREAD_RUNNING)
         return;
     const std::shared_ptr<rooms::Client> pClient = client();
+    onMatchOutcome(m_Matchmaker.pass(*pClient, m_cState, std::chrono::steady_clock::now()));
     switch (m_cState.load()) {
-    case ONLINE_STATE_CONNECTED:
-        postMessage(MSG_MATCHED);
-        m_cState = ONLINE_STATE_MATCHING;
-        searchStep();
-        break;
-    case ONLINE_STATE_JOIN_FAILED:
-        m_cState = ONLINE_STATE_MATCHING;
-        ++m_cJoinTries;
-        joinRandomRoom();
-        break;
-    case ONLINE_STATE_STORAGE_WAIT:
-        retryAfterStorageWait();
-        break;
     case ONLINE_STATE_LEAVING:
         if (isFullPass() && ++m_cLeaveTicks >= LEAVING_PASS_LIMIT) {
             m_cThreadRunning = SERVICE_THREAD_STOP_REQUESTED;
@@ -363,40 +308,7 @@ std::int8_t PhotonManager::randomDraw()
     return static_cast<std::int8_t>(std::uniform_int_distribution<int>(0, DRAW_RANGE - 1)(m_Random));
 }
 
-// Matchmaking
-
-void PhotonManager::joinRandomRoom()
-{
-    const std::shared_ptr<rooms::Client> pClient = client();
-    if (!pClient)
-        return;
-    const MatchStep step = matchStep(m_nClass, m_cJoinTries);
-    if (step.bCreate) {
-        createRoom();
-        return;
-    }
-    rooms::JoinRandomRequest request;
-    request.expectedProperties = {{MATCH_CLASS_PROPERTY, m_nClass}};
-    request.maxPlayers = MATCH_ROOM_PLAYERS;
-    request.lobbyName = MATCH_LOBBY_NAME;
-    request.lobbyType = rooms::kLobbySql;
-    request.sqlFilter = step.strFilter;
-    if (!pClient->opJoinRandomRoom(request))
-        createRoom();
-}
-
-void PhotonManager::createRoom()
-{
-    const std::shared_ptr<rooms::Client> pClient = client();
-    if (!pClient)
-        return;
-    rooms::JoinRandomRequest request;
-    request.maxPlayers = MATCH_ROOM_PLAYERS;
-    request.lobbyName = MATCH_LOBBY_NAME;
-    request.lobbyType = rooms::kLobbySql;
-    request.sqlFilter = matchStep(CLASS_TOP, CLASS_BOTTOM).strFilter;
-    pClient->opJoinRandomOrCreateRoom({}, matchRoomOptions(m_nClass), request);
-}
+// Answers of the service
 
 void PhotonManager::onConnectReturn(int errorCode)
 {
@@ -416,58 +328,26 @@ void PhotonManager::onConnectReturn(int errorCode)
 
 void PhotonManager::onJoinReturn(int errorCode)
 {
-    if (errorCode == rooms::error::kOk) {
-        m_cStorageTries = 0;
-        return;
-    }
-    std::uint8_t matching = ONLINE_STATE_MATCHING;
-    // The storage of a scaled-out service is away; it usually comes back.
-    const std::uint8_t next =
-        errorCode == rooms::error::kConnectFailed ? ONLINE_STATE_STORAGE_WAIT : ONLINE_STATE_JOIN_FAILED;
-    if (!m_cState.compare_exchange_strong(matching, next))
-        return;
-    if (next == ONLINE_STATE_STORAGE_WAIT)
-        waitForStorage();
+    onMatchOutcome(m_Matchmaker.onJoinReturn(errorCode, m_cState, std::chrono::steady_clock::now()));
 }
 
 void PhotonManager::onCreateReturn(int errorCode)
 {
-    // Any other failed create leaves the player waiting until it cancels.
-    if (errorCode == rooms::error::kOk || errorCode == rooms::error::kConnectFailed)
-        onJoinReturn(errorCode);
+    onMatchOutcome(m_Matchmaker.onCreateReturn(errorCode, m_cState, std::chrono::steady_clock::now()));
 }
 
-void PhotonManager::waitForStorage()
+void PhotonManager::onMatchOutcome(Matchmaker::Outcome outcome)
 {
-    if (m_cStorageTries >= STORAGE_RETRY_LIMIT) {
+    switch (outcome) {
+    case Matchmaker::Outcome::None:
+        return;
+    case Matchmaker::Outcome::Searching:
+        postMessage(MSG_MATCHED);
+        return;
+    case Matchmaker::Outcome::GaveUp:
         errorProc();
         return;
     }
-    const auto pause = std::min<std::chrono::milliseconds>(STORAGE_RETRY_FIRST * (1 << m_cStorageTries),
-                                                           STORAGE_RETRY_LONGEST);
-    ++m_cStorageTries;
-    m_StorageRetryAt = std::chrono::steady_clock::now() + pause;
-}
-
-void PhotonManager::retryAfterStorageWait()
-{
-    if (std::chrono::steady_clock::now() < m_StorageRetryAt)
-        return;
-    std::uint8_t waiting = ONLINE_STATE_STORAGE_WAIT;
-    if (!m_cState.compare_exchange_strong(waiting, ONLINE_STATE_MATCHING))
-        return;
-    // The same step again: the miss was the storage's, not the lobby's.
-    searchStep();
-}
-
-void PhotonManager::searchStep()
-{
-    if (m_nClass != MATCH_ANY_CLASS) {
-        joinRandomRoom();
-        return;
-    }
-    if (const std::shared_ptr<rooms::Client> pClient = client())
-        pClient->opJoinRandomOrCreateRoom({}, plainRoomOptions());
 }
 
 void PhotonManager::onLeaveRoomReturn()
@@ -511,7 +391,7 @@ void PhotonManager::sendMyInfo()
         WIRE_INFO,
         static_cast<std::uint8_t>(m_szMyFlag[0]),
         static_cast<std::uint8_t>(m_szMyFlag[1]),
-        static_cast<std::uint8_t>(m_nClass),
+        static_cast<std::uint8_t>(m_Matchmaker.playerClass()),
         static_cast<std::uint8_t>(draws.first),
         static_cast<std::uint8_t>(draws.second)};
     sendData(info);
@@ -552,9 +432,18 @@ void PhotonManager::recvData(const std::vector<std::uint8_t>& content)
     // Junk never takes room: kind and length are checked before anything is kept.
     if (!isWellFormedMessage(content))
         return;
+    // A burst that fills the queue is worked off at once, oldest first, on
+    // this same thread: nothing is dropped, and nothing piles up.
+    while (queuedCount() >= RECV_QUEUE_LIMIT && recvDataProc())
+        gameDataProc();
     const std::lock_guard lock(m_RecvLock);
-    if (m_RecvQueue.size() < RECV_QUEUE_LIMIT)
-        m_RecvQueue.push_back(content);
+    m_RecvQueue.push_back(content);
+}
+
+std::size_t PhotonManager::queuedCount()
+{
+    const std::lock_guard lock(m_RecvLock);
+    return m_RecvQueue.size();
 }
 
 bool PhotonManager::recvDataProc()

@@ -13,32 +13,15 @@
 
 #include "bridge/online_session.h"
 #include "online/handshake.h"
+#include "online/matchmaker.h"
 #include "rooms/client.h"
 
 class LoadBalancingListener;
-
-// m_cState: the connection, as the service thread drives it
-constexpr std::uint8_t ONLINE_STATE_IDLE = 0;
-constexpr std::uint8_t ONLINE_STATE_CONNECTING = 1;
-constexpr std::uint8_t ONLINE_STATE_CONNECTED = 2;   // matchmaking starts on the next pass
-constexpr std::uint8_t ONLINE_STATE_MATCHING = 3;    // a join is out, or in a room (also while playing)
-constexpr std::uint8_t ONLINE_STATE_JOIN_FAILED = 4; // the last random join found no room
-// The room storage was unavailable: the same step is asked again after a pause.
-constexpr std::uint8_t ONLINE_STATE_STORAGE_WAIT = 5;
-constexpr std::uint8_t ONLINE_STATE_LEAVING = 7;
-constexpr std::uint8_t ONLINE_STATE_CLOSED = 8;
 
 // m_cThreadRunning: the service thread's life
 constexpr std::int8_t SERVICE_THREAD_STOPPED = 0;
 constexpr std::int8_t SERVICE_THREAD_RUNNING = 1;
 constexpr std::int8_t SERVICE_THREAD_STOP_REQUESTED = 2;
-
-// Matchmaking: rooms carry the creator's class as "C0" in an SQL lobby.
-constexpr const char* MATCH_LOBBY_NAME = "mylobby";
-constexpr const char* MATCH_CLASS_PROPERTY = "C0";
-constexpr int MATCH_ROOM_PLAYERS = 2;
-// m_nClass that takes any room.
-constexpr int MATCH_ANY_CLASS = -1;
 
 // The one room event code the game's messages travel with; others are ignored.
 constexpr std::uint8_t ROOM_EVENT_CODE = 0;
@@ -88,12 +71,6 @@ public:
     // The room has been left: the connection ends.
     void onLeaveRoomReturn();
 
-    // Matchmaking: one search step, or, once the class range covers the whole
-    // ladder, a join of any open room or else a room of our own, in one step
-    // of the service so that two players searching together always meet.
-    void joinRandomRoom();
-    void createRoom();
-
     // Game messages
     bool sendData(std::span<const std::uint8_t> bytes);
     void sendMyInfo();
@@ -132,12 +109,9 @@ private:
     void servicePass();
     // Leaves the room, or disconnects outside one, unless already leaving.
     void leaveProc();
-    // The search step that met unavailable room storage is asked again after
-    // a pause that doubles each time; after the last, the search ends in 'e'.
-    void waitForStorage();
-    void retryAfterStorageWait();
-    // The first search step, and any step asked again: by class, or any room.
-    void searchStep();
+    std::size_t queuedCount();
+    // Acts on what a matchmaking step asks for.
+    void onMatchOutcome(Matchmaker::Outcome outcome);
     // Whether this pass ends a full 50 ms period (passes woken early by a
     // message do not count towards the leave limit).
     bool isFullPass();
@@ -152,7 +126,8 @@ private:
     std::shared_ptr<rooms::Client> m_pClient;
     mutable std::mutex m_ClientLock;
     std::mutex m_RecvLock;
-    // Only well-formed messages, at most RECV_QUEUE_LIMIT of them.
+    // Only well-formed messages, at most RECV_QUEUE_LIMIT of them; all are
+    // taken on the service thread.
     std::list<std::vector<std::uint8_t>> m_RecvQueue;
     char m_szUserName[16] = {};
     std::atomic<std::uint8_t> m_cState{ONLINE_STATE_IDLE};
@@ -164,12 +139,8 @@ private:
     std::mutex m_HandshakeLock;
     Handshake m_Handshake;
 
-    int m_nClass = MATCH_ANY_CLASS;
-    std::int8_t m_cJoinTries = 0;
-    // Matchmaking while the room storage is away: retries so far, and when
-    // the next one is due.
-    std::int8_t m_cStorageTries = 0;
-    std::chrono::steady_clock::time_point m_StorageRetryAt;
+    // The player's class and the search, on the service thread.
+    Matchmaker m_Matchmaker;
     std::chrono::steady_clock::time_point m_LastFullPass;
     // The colour draws come from the system's random source, never from the clock.
     std::mt19937 m_Random{std::random_device{}()};
@@ -183,15 +154,6 @@ private:
     static PhotonManager* m_pInstance;
     static std::atomic<std::int8_t> m_cThreadRunning;
 };
-
-// One search step for a player of class `cls` after `tries` misses: a random
-// join with `strFilter`; once the range covers Classes 1–18 (`bCreate`), a
-// join over the whole ladder that creates a room of its own when none is open.
-struct MatchStep {
-    bool bCreate = false;
-    std::string strFilter;
-};
-MatchStep matchStep(int cls, int tries);
 
 // Whether `content` is a message of the protocol: a known kind of its exact
 // length. Everything else is dropped on arrival.
