@@ -496,6 +496,10 @@ void PhotonManager::gameDataProc()
 
 void PhotonManager::leaveOpponent()
 {
+    // What the opponent sent before it left comes first: its last move may
+    // decide the game.
+    while (recvDataProc())
+        gameDataProc();
     bool bGameSettled = false;
     {
         const std::lock_guard lock(m_HandshakeLock);
