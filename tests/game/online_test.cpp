@@ -14,6 +14,7 @@
 #include "engine/render/sprite.h"
 #include "game_fixture.h"
 #include "state/gibo_files.h"
+#include "state/pending_loss.h"
 #include "state/shared_state.h"
 #include "ui/base_popup.h"
 
@@ -193,6 +194,20 @@ TEST_F(OnlineTest, OpponentLeavingBooksAWinOnceAndShowsTheNotice)
     step_seconds(0.2f);
     EXPECT_TRUE(on_menu());
     EXPECT_EQ(m_Session.nEnds, 1);
+}
+
+TEST_F(OnlineTest, AGameTheLastRunLeftUnbookedIsBookedOnceAsALossAtTheNextStart)
+{
+    start_as_black();
+    EXPECT_TRUE(std::filesystem::exists(m_Directory / PENDING_LOSS_FILE_NAME));
+    // The program ends here without booking anything; the next start:
+    GameScene::book_unfinished_online_game();
+    EXPECT_EQ(ex_nPlayer1Lose, 1);
+    EXPECT_EQ(ex_cGameInfo[GAME_INFO_RESULT_BYTE], 2) << "booked on the ladder as any loss";
+    EXPECT_EQ(host_calls("doLoseSavedData").size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(m_Directory / PENDING_LOSS_FILE_NAME));
+    GameScene::book_unfinished_online_game();
+    EXPECT_EQ(ex_nPlayer1Lose, 1) << "once";
 }
 
 TEST_F(OnlineTest, ConnectionErrorEndsTheGameWithTheErrorNotice)
