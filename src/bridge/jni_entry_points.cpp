@@ -232,6 +232,9 @@ extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*)
         remember_host(pEnv, cls);
         register_natives(pEnv, cls);
         pEnv->DeleteLocalRef(cls);
+        // Every host method is looked up now, together; the bridge logs each
+        // one the host lacks, once.
+        checkHostMethods();
     });
     return JNI_VERSION_1_6;
 }
@@ -271,14 +274,14 @@ JNIEXPORT void JNICALL Java_com_quenlab_util_MoreManager_NativeMoreSet(JNIEnv* e
         MoreSetReport report{text_of(env, idKind),  text_of(env, imgType), text_of(env, country),
                              text_of(env, package), text_of(env, extra),   screen,
                              noAuto};
-        engine::post_to_main_thread([report = std::move(report)] { reportMoreSet(report); });
+        hand_over("NativeMoreSet", [report = std::move(report)] { reportMoreSet(report); });
     });
 }
 
 JNIEXPORT void JNICALL Java_com_quenlab_util_MoreManager_NativeInstallPackage(JNIEnv* env, jclass, jstring package)
 {
     guarded([&] {
-        engine::post_to_main_thread([package = text_of(env, package)] { reportInstallPackage(package); });
+        hand_over("NativeInstallPackage", [package = text_of(env, package)] { reportInstallPackage(package); });
     });
 }
 

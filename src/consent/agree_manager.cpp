@@ -81,9 +81,9 @@ void AgreeManager::set_clock(Clock source)
 
 bool AgreeManager::is_AgreeSceneView()
 {
-    if (!isKorean(callHostForText(HOST_CLASS, "agm_getLanguage")))
+    if (!isKorean(agm_getLanguage()))
         return false;
-    m_strPackage = callHostForText(HOST_CLASS, "agm_getPackage");
+    m_strPackage = agm_getPackage();
     m_strOs = OS_WORD;
     m_bShowAgree = false;
     m_nSavedPolicyVer = 0;
@@ -188,6 +188,5 @@ void AgreeManager::open_policy_page(const char* page) const
     const std::string& host = remoteHosts().strPolicyHost;
     if (host.empty())
         return;
-    callHostWithText(HOST_CLASS, "agm_openUrl",
-                     "https://" + host + "/" + page + "?game=" + m_strPackage + "&lang=ko&os=" + m_strOs);
+    agm_openUrl("https://" + host + "/" + page + "?game=" + m_strPackage + "&lang=ko&os=" + m_strOs);
 }

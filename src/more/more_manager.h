@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -94,6 +95,8 @@ public:
     const std::vector<_IconInfo>& icon_list() const { return m_vIconList; }
     // The maker's apps the host reported as installed.
     const std::vector<std::string>& installed_packages() const { return m_vInstalled; }
+    // Installed packages kept at most; a repeated report is kept once.
+    static constexpr std::size_t MAX_INSTALLED_PACKAGES = 512;
 
     // Helpers
     // The parts of `text` between the `delimiter` characters.
@@ -119,7 +122,11 @@ private:
     void on_etc_answer(const engine::HttpResponse& response);
     // Writes a downloaded image to its cache file; false when it is not an
     // image or cannot be written.
-    static bool store_image(const std::string& url, const std::string& body);
+    bool store_image(const std::string& url, const std::string& body);
+    // The cache file of `url` in this catalogue run: local_path_for's, or,
+    // when another URL of the run ends in the same name, that name with
+    // "-2", "-3"... before its extension, so no entry shows another's image.
+    std::string cache_path_of(const std::string& url);
     void add_catalogue_entry(const std::string& id, const std::string& url);
     bool is_icon_count_complete() const;
     bool decorations_load();
@@ -138,4 +145,7 @@ private:
     std::string m_strCountry;
     std::vector<_IconInfo> m_vIconList;
     std::vector<std::string> m_vInstalled;
+    // Cache files by URL, and the URLs by cache file, of this catalogue run.
+    std::map<std::string, std::string> m_CachePathByUrl;
+    std::map<std::string, std::string> m_CacheUrlByPath;
 };

@@ -156,11 +156,12 @@ public:
     };
     static Booked booked_on_disk()
     {
-        const int wins = ex_nPlayer1Win, losses = ex_nPlayer1Lose, draws = ex_nPlayer1Draw;
+        const Booked inMemory{ex_nPlayer1Win, ex_nPlayer1Lose, ex_nPlayer1Draw};
         EXPECT_TRUE(infoGameRead());
         const Booked onDisk{ex_nPlayer1Win, ex_nPlayer1Lose, ex_nPlayer1Draw};
-        EXPECT_EQ(onDisk.wins, wins);
-        EXPECT_EQ(onDisk.losses, losses);
+        EXPECT_EQ(onDisk.wins, inMemory.wins);
+        EXPECT_EQ(onDisk.losses, inMemory.losses);
+        EXPECT_EQ(onDisk.draws, inMemory.draws);
         return onDisk;
     }
 
