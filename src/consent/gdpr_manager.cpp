@@ -133,8 +133,8 @@ void GdprManager::setGdprCheckOn(bool bCheckOn)
 
 void GdprManager::goDetailView() const
 {
+    // Handed over even with no host set, as every link is: the host says
+    // what it cannot open.
     const std::string& host = remoteHosts().strGdprHost;
-    if (host.empty())
-        return;
     gdpr_openUrl("http://" + host + ":" + std::to_string(DETAIL_PORT) + DETAIL_PATH);
 }

@@ -32,7 +32,7 @@ public:
     {
         {
             const std::lock_guard lock(m_Mutex);
-            m_dItems.push_back(std::move(item));
+            m_dqItems.push_back(std::move(item));
         }
         m_Arrived.notify_all();
     }
@@ -41,21 +41,21 @@ public:
     void wait(std::chrono::milliseconds longest)
     {
         std::unique_lock lock(m_Mutex);
-        m_Arrived.wait_for(lock, longest, [this] { return !m_dItems.empty(); });
+        m_Arrived.wait_for(lock, longest, [this] { return !m_dqItems.empty(); });
     }
 
     // Moves everything that arrived into `items`, which must be empty.
     void take_all(std::deque<InboxItem>& items)
     {
         const std::lock_guard lock(m_Mutex);
-        if (!m_dItems.empty())
-            items.swap(m_dItems);
+        if (!m_dqItems.empty())
+            items.swap(m_dqItems);
     }
 
 private:
     std::mutex m_Mutex;
     std::condition_variable m_Arrived;
-    std::deque<InboxItem> m_dItems;
+    std::deque<InboxItem> m_dqItems;
 };
 
 enum class State : std::uint8_t { Disconnected, Connecting, Connected, Joining, InRoom, Leaving };
@@ -87,7 +87,7 @@ public:
     std::shared_ptr<Connector> m_pConnector;
     std::shared_ptr<Inbox> m_pInbox = std::make_shared<Inbox>();
     std::unique_ptr<Link> m_pLink;
-    std::deque<InboxItem> m_dPending;  // taken from the inbox, not yet handled
+    std::deque<InboxItem> m_dqPending;  // taken from the inbox, not yet handled
     State m_eState = State::Disconnected;
     JoinKind m_eJoinKind = JoinKind::Random;
     Player m_LocalPlayer;
@@ -111,7 +111,7 @@ public:
     void drop_link()
     {
         m_pLink.reset();
-        m_dPending.clear();
+        m_dqPending.clear();
         m_pInbox = std::make_shared<Inbox>();
         m_eState = State::Disconnected;
         m_LocalPlayer = {};
@@ -129,11 +129,11 @@ public:
     // The next callback, or nothing when everything that arrived is handled.
     std::optional<Callback> next_callback()
     {
-        if (m_dPending.empty())
-            m_pInbox->take_all(m_dPending);
-        while (!m_dPending.empty()) {
-            InboxItem item = std::move(m_dPending.front());
-            m_dPending.pop_front();
+        if (m_dqPending.empty())
+            m_pInbox->take_all(m_dqPending);
+        while (!m_dqPending.empty()) {
+            InboxItem item = std::move(m_dqPending.front());
+            m_dqPending.pop_front();
             if (std::optional<Callback> callback = handle(item))
                 return callback;
         }
@@ -306,7 +306,7 @@ void Client::wait_for_arrival(std::chrono::milliseconds longest)
     std::shared_ptr<Inbox> inbox;
     {
         const std::lock_guard lock(m_pCore->m_Mutex);
-        if (!m_pCore->m_dPending.empty())
+        if (!m_pCore->m_dqPending.empty())
             return;
         inbox = m_pCore->m_pInbox;
     }
@@ -320,7 +320,7 @@ void Client::disconnect()
     if (core.m_eState == State::Disconnected)
         return;
     core.drop_link();
-    core.m_dPending.push_back(LocalDisconnect{});
+    core.m_dqPending.push_back(LocalDisconnect{});
 }
 
 bool Client::opJoinRandomRoom(const JoinRandomRequest& request)

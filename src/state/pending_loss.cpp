@@ -6,6 +6,7 @@
 
 #include "state/byte_file.h"
 #include "state/save_files.h"
+#include "state/save_writes.h"
 #include "state/shared_state.h"
 
 namespace {
@@ -35,19 +36,19 @@ bool markOnlineGamePending()
     std::array<std::int8_t, PENDING_FILE_SIZE> record{};
     putInt32LE(record, MAGIC_OFFSET, PENDING_MAGIC);
     putInt32LE(record, COUNT_OFFSET, bookedOnlineGames());
-    return writeByteFileAtomically(pendingPath(), std::as_bytes(std::span(record)));
+    return writeSaveFile(pendingPath(), std::as_bytes(std::span(record)));
 }
 
 bool clearOnlineGamePending()
 {
     const std::string path = pendingPath();
-    return !path.empty() && removeByteFile(path);
+    return !path.empty() && removeSaveFile(path);
 }
 
 bool isOnlineGameLeftUnbooked()
 {
     std::array<std::int8_t, PENDING_FILE_SIZE> record{};
-    if (!readByteFile(pendingPath(), std::as_writable_bytes(std::span(record))))
+    if (!readSaveFile(pendingPath(), std::as_writable_bytes(std::span(record))))
         return false;
     return getInt32LE(record, MAGIC_OFFSET) == PENDING_MAGIC && getInt32LE(record, COUNT_OFFSET) == bookedOnlineGames();
 }

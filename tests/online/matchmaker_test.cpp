@@ -137,7 +137,7 @@ TEST(SimultaneousSearch, TwoPlayersPressingAtTheSameInstantAlwaysMeet)
         const int second = anyClass(random);
         SCOPED_TRACE("run " + std::to_string(run) + ": Classes " + std::to_string(first) + " and " +
                      std::to_string(second));
-        rooms::MemoryService service({}, static_cast<std::uint32_t>(run));
+        rooms::MemoryService service({}, rooms::seeded_random(static_cast<std::uint32_t>(run)));
         std::vector<std::unique_ptr<Searcher>> searchers;
         searchers.push_back(std::make_unique<Searcher>(service, first));
         searchers.push_back(std::make_unique<Searcher>(service, second));
@@ -157,7 +157,7 @@ TEST(SimultaneousSearch, TwentyPlayersOfMixedClassesAreAllPairedWithinFiveSecond
     const int classes[] = {1, 18, 10, 10, 5, 9, 15, 15, 15, 3, 2, 17, 12, 7, 1, 18, 6, 11, 14, 8};
     for (const bool bReversed : {false, true}) {
         SCOPED_TRACE(bReversed ? "heard last to first" : "heard first to last");
-        rooms::MemoryService service({}, 7);
+        rooms::MemoryService service({}, rooms::seeded_random(7));
         std::vector<std::unique_ptr<Searcher>> searchers;
         for (const int playerClass : classes)
             searchers.push_back(std::make_unique<Searcher>(service, playerClass));
@@ -171,7 +171,7 @@ TEST(SimultaneousSearch, TwentyPlayersOfMixedClassesAreAllPairedWithinFiveSecond
 
 TEST(SimultaneousSearch, ALoneSearcherWaitsInARoomOfItsOwnClassThatAClassSearchFinds)
 {
-    rooms::MemoryService service({}, 1);
+    rooms::MemoryService service({}, rooms::seeded_random(1));
     std::vector<std::unique_ptr<Searcher>> searchers;
     searchers.push_back(std::make_unique<Searcher>(service, 15));
     run_passes(searchers, {0}, 40);
@@ -223,7 +223,7 @@ TEST(SimultaneousSearch, SearchersMeetOnceTheRoomStorageIsBackAndGiveUpWhenItSta
     const Case cases[] = {{"back after 2 s", 40}, {"back after 20 s", 400}, {"never back", -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        rooms::MemoryService memory({}, 3);
+        rooms::MemoryService memory({}, rooms::seeded_random(3));
         StorageOutage service(memory);
         std::vector<std::unique_ptr<Searcher>> searchers;
         searchers.push_back(std::make_unique<Searcher>(service, 4));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "chess/fen.h"
+#include "fifo_in_place.h"
 #include "chess/mchess.h"
 #include "pgn.h"
 #include "record_replay.h"
@@ -513,6 +515,8 @@ protected:
             records::run_records_program(static_cast<int>(argv.size()), argv.data(), noEnvironment, out, err);
         outcome.out = out.str();
         outcome.err = err.str();
+        // The program only reads; the test goes on writing as the game does.
+        setSaveDirectory(m_dir.string());
         return outcome;
     }
 
@@ -615,7 +619,9 @@ TEST_F(RecordsTest, TheTagsCarryTheSavedTimeAndTheClasses)
     const std::string roster = "[Event \"Tidemark online game\"]\n[Site \"Tidemark\"]\n[Date \"2024.03.05\"]\n"
                                "[Round \"-\"]\n[White \"Player\"]\n[Black \"Opponent (KR)\"]\n[Result \"*\"]\n";
     EXPECT_EQ(pgn.substr(0, roster.size()), roster);
-    EXPECT_EQ(tag_value(pgn, "Time"), "14:07:00");
+    // The record keeps the minute it was saved in, no seconds.
+    EXPECT_EQ(tag_value(pgn, "Time"), "14:07:??");
+    EXPECT_EQ(tag_value(pgn, "TimeNote"), "local time the record was saved, to the minute");
     EXPECT_EQ(tag_value(pgn, "PlayerClass"), "12");
     EXPECT_EQ(tag_value(pgn, "OpponentClass"), "9");
     EXPECT_EQ(tag_value(pgn, "OpponentCountry"), "KR");
@@ -655,6 +661,11 @@ TEST(SavedAt, TheNameIsTheLocalTimeWithoutTheCentury)
 TEST_F(RecordsTest, ListsEveryUsedSlot)
 {
     store(record_case("fool's mate, recorded by black"), 2);
+    store(record_case("a draw by repetition"), 9);
+    // No class and no country stored for this opponent.
+    ex_ucGibo[GIBO_OPPONENT_CLASS_BYTE] = 200;
+    ex_ucGibo[GIBO_OPPONENT_FLAG_OFFSET] = 0;
+    ASSERT_TRUE(giboWrite(9));
     store(record_case("the player's clock ran out"), 40);
     store(record_case("castling on both sides"), 44);
     ASSERT_TRUE(giboDelete(44));  // a name whose record file is gone
@@ -670,13 +681,34 @@ TEST_F(RecordsTest, ListsEveryUsedSlot)
         rows.emplace_back(std::istream_iterator<std::string>(words), std::istream_iterator<std::string>());
     }
     const std::vector<std::vector<std::string>> expected = {
-        {"slot", "name", "date", "players", "result", "plies"},
-        {"3", "2403051407", "2024-03-05", "14:07", "Opponent", "(KR)", "-", "Player", "0-1", "4"},
-        {"41", "2403051407", "2024-03-05", "14:07", "Player", "-", "Opponent", "(KR)", "0-1", "2"},
-        {"45", "2403051407", "2024-03-05", "14:07", "(the", "record", "file", "is", "missing)", "-", "-"},
-        {"50", "24?3051407", "?", "Player", "-", "Opponent", "(KR)", "*", "3"},
+        {"slot", "saved", "colour", "opponent", "result", "moves"},
+        {"3", "2024-03-05", "14:07", "black", "Class", "9,", "KR", "won", "2"},
+        {"10", "2024-03-05", "14:07", "black", "Class", "?", "drawn", "6"},
+        {"41", "2024-03-05", "14:07", "white", "Class", "9,", "KR", "lost", "1"},
+        {"45", "2024-03-05", "14:07", "-", "(the", "record", "file", "is", "missing)", "-", "-"},
+        {"50", "?", "white", "Class", "9,", "KR", "unfinished", "2"},
     };
     EXPECT_EQ(rows, expected) << listed.out;
+}
+
+// FIFOs in place of the record-name file or of a record hold nothing up:
+// they read as no file, and stay as they were.
+TEST_F(RecordsTest, AFifoInPlaceOfAFileNeverBlocks)
+{
+    store(record_case("check"), 3);
+    {
+        const test_support::FifosInPlace fifos({path_of("tmarkgibo_3.dat")});
+        Outcome listed;
+        ASSERT_TRUE(fifos.finishes_within([&] { listed = run({"list"}); }, std::chrono::seconds(10)));
+        EXPECT_NE(listed.out.find("(the record file is missing)"), std::string::npos) << listed.out;
+        EXPECT_TRUE(test_support::FifosInPlace::is_fifo(path_of("tmarkgibo_3.dat")));
+    }
+    const test_support::FifosInPlace fifos({path_of(GIBO_NAME_FILE_NAME)});
+    std::ranges::fill(ex_cGiboName, 0);  // as a fresh process starts
+    Outcome listed;
+    ASSERT_TRUE(fifos.finishes_within([&] { listed = run({"list"}); }, std::chrono::seconds(10)));
+    EXPECT_EQ(listed.exitCode, records::kExitOk);
+    EXPECT_NE(listed.out.find("No saved game records"), std::string::npos) << listed.out;
 }
 
 TEST_F(RecordsTest, ExportsAllRecordsOrTheSlotsAskedFor)
@@ -733,7 +765,7 @@ TEST_F(RecordsTest, TheDataDirectoryDefaultsAsTheGames)
     const char* argv[] = {"tidemark-records", "list"};
     std::ostringstream out, err;
     EXPECT_EQ(records::run_records_program(2, argv, environment, out, err), records::kExitOk);
-    EXPECT_NE(out.str().find("2403051407"), std::string::npos) << out.str() << err.str();
+    EXPECT_NE(out.str().find("2024-03-05 14:07"), std::string::npos) << out.str() << err.str();
 
     // --data-dir may also follow the command.
     const std::string dir = (data / "tidemark").string();
