@@ -233,7 +233,12 @@ void PhotonManager::serviceThread()
 {
     if (m_szUserName[0] == '\0') {
         // The second of the start is shared by players who start together.
-        const std::string name = makeUserName(static_cast<std::uint32_t>(m_Random()));
+        std::uint32_t number = 0;
+        {
+            const std::lock_guard lock(m_HandshakeLock);
+            number = static_cast<std::uint32_t>(m_Random());
+        }
+        const std::string name = makeUserName(number);
         std::snprintf(m_szUserName, sizeof m_szUserName, "%s", name.c_str());
     }
     const std::shared_ptr<rooms::Client> pClient = client();

@@ -142,7 +142,8 @@ private:
     // The player's class and the search, on the service thread.
     Matchmaker m_Matchmaker;
     std::chrono::steady_clock::time_point m_LastFullPass;
-    // The colour draws come from the system's random source, never from the clock.
+    // The colour draws and the user name come from the system's random
+    // source, never from the clock; guarded by m_HandshakeLock.
     std::mt19937 m_Random{std::random_device{}()};
     // The country code sent with our info, taken when the connection starts.
     char m_szMyFlag[2] = {};

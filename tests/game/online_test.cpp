@@ -262,6 +262,18 @@ TEST_F(OnlineTest, RematchSwapsColoursAndStartsANewGame)
     EXPECT_EQ(sprite_at(7, 3)->m_cType, chess::kBlack + chess::kKing);
 }
 
+TEST_F(OnlineTest, ThePlayerWaitingForARematchLeavesWithTheBackKey)
+{
+    GameScene& scene = start(PLAY_TYPE_ONLINE, COLOR_WHITE);
+    scene.m_cResult = RESULT_WIN;
+    press_popup_button(scene, 94);
+    ASSERT_TRUE(scene.m_pWaitBack->is_visible());
+    director().back_key();
+    step_seconds(0.2f);
+    EXPECT_TRUE(on_menu()) << "the opponent never answered";
+    EXPECT_EQ(m_Session.nEnds, 1);
+}
+
 TEST_F(OnlineTest, RematchWithADamagedClassKeepsTheOldBadge)
 {
     GameScene& scene = start(PLAY_TYPE_ONLINE, COLOR_WHITE);
