@@ -359,7 +359,8 @@ TEST_F(HostileOpponentTest, NothingTheOpponentSendsOrDoesFreezesOrFalsifiesTheGa
              t.game().draw_gimul();
              t.play({1, 0, 0, 0});
              ASSERT_EQ(BasePopup::getTopPopupType(), POPUP_KIND_PROMOTION);
-             t.step_frames(45 * 60);
+             // 30 s and the choice's 10 s bonus: the clock runs out with the choice still open.
+             EXPECT_TRUE(t.step_until([&] { return t.game().m_cResult != RESULT_NONE; }, 45 * 60));
              EXPECT_TRUE(t.decided());
              EXPECT_EQ(t.game().m_cResult, RESULT_TIME_LOSE);
              EXPECT_EQ(t.game().m_cGiboCol[1], GIBO_TIME_OUT_LOSE);
