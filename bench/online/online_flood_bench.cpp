@@ -321,11 +321,14 @@ int main(int argc, char** argv)
     std::filesystem::remove_all(scratch);
     if (!quiet || !flood)
         return 1;
-    const std::string behind = flood->moveMs ? std::to_string(*flood->moveMs) + " ms"
-                                             : "not within " + std::to_string(options.patience.count()) + " s";
+    char behind[64];
+    if (flood->moveMs)
+        std::snprintf(behind, sizeof behind, "%.1f ms", *flood->moveMs);
+    else
+        std::snprintf(behind, sizeof behind, "not within %lld s", static_cast<long long>(options.patience.count()));
     std::printf("real move, sent to landed (the move's animation included): %.1f ms quiet, %s behind %d junk "
                 "events of %d bytes\n",
-                *quiet->moveMs, behind.c_str(), options.events, options.bytes);
+                *quiet->moveMs, behind, options.events, options.bytes);
     std::printf("memory under the flood: resident %ld KiB before, %ld KiB after (peak %ld KiB; %+ld KiB)\n",
                 flood->before.residentKiB, flood->after.residentKiB, flood->after.peakKiB,
                 flood->after.peakKiB - flood->before.residentKiB);
