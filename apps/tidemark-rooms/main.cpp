@@ -1,7 +1,12 @@
 // tidemark-rooms: the online room service. Two tidemark instances pointed
 // at it meet in its lobbies and play through its rooms.
+#include "operator_log.h"
+
 #include "rooms/connector.h"
 #include "rooms/memory_service.h"
+#include "rooms/metrics.h"
+#include "rooms/metrics_endpoint.h"
+#include "rooms/redis/redis_connection.h"
 #include "rooms/redis/redis_service.h"
 #include "rooms/tcp_server.h"
 #include "rooms/types.h"
@@ -9,8 +14,10 @@
 #include <CLI/CLI.hpp>
 #include <asio.hpp>
 
+#include <charconv>
 #include <csignal>
 #include <cstdint>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -18,16 +25,155 @@
 
 namespace {
 
+using rooms::LogLevel;
+
+// How long start-up waits for Redis to answer before it says it did not.
+constexpr std::chrono::milliseconds kRedisProbeTimeout{1'000};
+
 struct ServerOptions {
     std::string bindAddress = "127.0.0.1";
     std::uint16_t port = rooms::kDefaultPort;
     bool log = false;
-    std::string redis;  // empty: rooms in this process only
+    std::string logFile;        // empty: standard output
+    std::string redis;          // empty: rooms in this process only
+    std::string redisPasswordFile;
+    std::string metrics;        // empty: no metrics endpoint
 };
 
-void print_line(const std::string& line)
+// Thrown for a setting the server cannot start with; the text says why.
+struct StartupError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// "HOST:PORT" with a port of 0-65535 (0 picks a free one).
+rooms::Endpoint parse_listen_address(const std::string& flag, const std::string& text)
 {
-    std::cout << line << std::endl;
+    const std::size_t colon = text.rfind(':');
+    unsigned port = 0;
+    const char* end = text.data() + text.size();
+    if (colon == std::string::npos || colon == 0 || colon + 1 == text.size() ||
+        std::from_chars(text.data() + colon + 1, end, port).ptr != end || port > 65'535)
+        throw StartupError(flag + " wants ADDRESS:PORT, got '" + text + "'");
+    return rooms::Endpoint{text.substr(0, colon), static_cast<std::uint16_t>(port)};
+}
+
+rooms::Endpoint parse_redis_address(const std::string& text)
+{
+    const auto redis = rooms::parse_endpoints(text);
+    if (!redis || redis->size() != 1)
+        throw StartupError("--redis wants HOST:PORT, got '" + text + "'");
+    return redis->front();
+}
+
+// The first line of the file, without its line break.
+std::string read_password(const std::string& path)
+{
+    std::ifstream file(path);
+    std::string password;
+    if (!file || !std::getline(file, password))
+        throw StartupError("cannot read the Redis password from " + path);
+    if (!password.empty() && password.back() == '\r')
+        password.pop_back();
+    if (password.empty())
+        throw StartupError("the Redis password file " + path + " is empty");
+    return password;
+}
+
+// Whether Redis answers, and accepts the password if there is one. A Redis
+// that does not answer yet is no reason to refuse to start (the service
+// keeps trying); a refused password is.
+bool probe_redis(const rooms::Endpoint& redis, const std::string& password)
+{
+    const auto connection = rooms::RedisConnection::open(redis, kRedisProbeTimeout, kRedisProbeTimeout);
+    if (!connection)
+        return false;
+    if (!password.empty()) {
+        const rooms::RedisReply reply = connection->command({"AUTH", password});
+        if (!reply)
+            return false;
+        if (rooms::is_error(reply.get()))
+            throw StartupError("Redis at " + redis.host + ":" + std::to_string(redis.port) +
+                               " refused the password: " + rooms::reply_text(*reply));
+    }
+    const rooms::RedisReply pong = connection->command({"PING"});
+    if (pong && rooms::is_error(pong.get()))
+        throw StartupError("Redis at " + redis.host + ":" + std::to_string(redis.port) +
+                           " refused the front end: " + rooms::reply_text(*pong));
+    return pong != nullptr;
+}
+
+std::string address_text(const std::string& host, std::uint16_t port)
+{
+    return host + ":" + std::to_string(port);
+}
+
+int serve(const ServerOptions& options, OperatorLog& log)
+{
+    const rooms::Service::LogLine serviceLog =
+        options.log ? rooms::Service::LogLine([&log](const std::string& line) { log.write(line); })
+                    : rooms::Service::LogLine();
+    rooms::Metrics metrics;
+    std::unique_ptr<rooms::Service> service;
+    rooms::RedisService* redisService = nullptr;
+    if (options.redis.empty()) {
+        service = std::make_unique<rooms::MemoryService>(serviceLog);
+    } else {
+        const rooms::Endpoint redis = parse_redis_address(options.redis);
+        const std::string password =
+            options.redisPasswordFile.empty() ? std::string() : read_password(options.redisPasswordFile);
+        const bool answered = probe_redis(redis, password);
+        log.write(answered ? LogLevel::kInfo : LogLevel::kWarning, "redis",
+                  {{"address", address_text(redis.host, redis.port)}, {"answered", answered ? "yes" : "no"}});
+        auto shared = std::make_unique<rooms::RedisService>(redis, serviceLog);
+        redisService = shared.get();
+        service = std::move(shared);
+    }
+    metrics.set_rooms_open([&service] { return static_cast<double>(service->room_count()); });
+
+    std::optional<rooms::MetricsEndpoint> endpoint;
+    if (!options.metrics.empty()) {
+        const rooms::Endpoint address = parse_listen_address("--metrics", options.metrics);
+        try {
+            endpoint.emplace(address, metrics, [redisService] { return !redisService || redisService->is_available(); });
+        } catch (const std::exception& failure) {
+            throw StartupError(std::string("--metrics: ") + failure.what());
+        }
+        log.write(LogLevel::kInfo, "metrics", {{"address", address_text(address.host, endpoint->port())}});
+    }
+
+    asio::io_context io;
+    std::optional<rooms::TcpServer> server;
+    try {
+        server.emplace(io, *service, options.bindAddress, options.port);
+    } catch (const std::exception& failure) {
+        throw StartupError("cannot listen on " + address_text(options.bindAddress, options.port) + ": " +
+                           failure.what());
+    }
+    asio::signal_set stopSignals(io, SIGINT, SIGTERM);
+    stopSignals.async_wait([&](std::error_code failure, int signal) {
+        if (failure)
+            return;
+        log.write(LogLevel::kInfo, "stopping", {{"signal", signal == SIGTERM ? "TERM" : "INT"},
+                                                {"sessions", std::to_string(service->session_count())}});
+        server->stop();
+        io.stop();
+    });
+    asio::signal_set reopenSignal(io, SIGHUP);
+    std::function<void()> awaitReopen = [&] {
+        reopenSignal.async_wait([&](std::error_code failure, int) {
+            if (failure)
+                return;
+            if (!log.reopen())
+                log.write(LogLevel::kError, "log_reopen_failed", {{"file", options.logFile}});
+            awaitReopen();
+        });
+    };
+    awaitReopen();
+    log.write(LogLevel::kInfo, "listening",
+              {{"transport", "tcp"}, {"address", address_text(options.bindAddress, server->port())}, {"tls", "off"}});
+    io.run();
+    log.write(LogLevel::kInfo, "stopped", {});
+    return 0;
 }
 
 }  // namespace
@@ -36,42 +182,27 @@ int main(int argc, char** argv)
 {
     ServerOptions options;
     CLI::App app{"tidemark-rooms: lobbies, rooms, matchmaking and room events for Tidemark's online play"};
+    app.set_config("--config", "", "read any of these flags from FILE (one 'name = value' a line)");
     app.add_option("--bind", options.bindAddress, "address to listen on")->capture_default_str();
     app.add_option("--port", options.port, "TCP port to listen on (0 picks a free one)")->capture_default_str();
-    app.add_flag("--log", options.log, "one line per connect, join, leave, disconnect and error on standard output");
+    app.add_flag("--log", options.log, "one line per connect, join, leave, disconnect and refusal");
+    app.add_option("--log-file", options.logFile,
+                   "write the log to FILE instead of standard output (reopened on SIGHUP)");
     app.add_option("--redis", options.redis,
                    "HOST:PORT of a Redis shared with other tidemark-rooms front ends (default: none, rooms stay in "
                    "this process)");
+    app.add_option("--redis-password-file", options.redisPasswordFile,
+                   "FILE whose first line is the password for Redis' AUTH");
+    app.add_option("--metrics", options.metrics,
+                   "ADDRESS:PORT to serve /metrics (Prometheus) and /healthz on (default: none)");
     app.set_version_flag("--version", "tidemark-rooms " TIDEMARK_VERSION);
     CLI11_PARSE(app, argc, argv);
 
-    const rooms::Service::LogLine log = options.log ? rooms::Service::LogLine(print_line) : rooms::Service::LogLine();
-    std::unique_ptr<rooms::Service> service;
-    if (options.redis.empty()) {
-        service = std::make_unique<rooms::MemoryService>(log);
-    } else {
-        const auto redis = rooms::parse_endpoints(options.redis);
-        if (!redis || redis->size() != 1) {
-            std::cerr << "tidemark-rooms: --redis wants HOST:PORT, got '" << options.redis << "'\n";
-            return 1;
-        }
-        service = std::make_unique<rooms::RedisService>(redis->front(), log);
-    }
-    asio::io_context io;
-    std::optional<rooms::TcpServer> server;
     try {
-        server.emplace(io, *service, options.bindAddress, options.port);
+        OperatorLog log(options.logFile);
+        return serve(options, log);
     } catch (const std::exception& failure) {
-        std::cerr << "tidemark-rooms: cannot listen on " << options.bindAddress << ":" << options.port << ": "
-                  << failure.what() << "\n";
+        std::cerr << "tidemark-rooms: " << failure.what() << "\n";
         return 1;
     }
-    asio::signal_set signals(io, SIGINT, SIGTERM);
-    signals.async_wait([&](std::error_code, int) {
-        server->stop();
-        io.stop();
-    });
-    print_line("listening on " + options.bindAddress + ":" + std::to_string(server->port()));
-    io.run();
-    return 0;
 }

@@ -112,10 +112,19 @@ def game_info(directory):
     return {"wins": wins, "losses": losses, "draws": draws, "class": data[CLASS_BYTE]}
 
 
+def listening_address(server):
+    """The address in the server's start-up line saying where it listens."""
+    line = ""
+    for line in server.stdout:
+        found = re.search(r"event=listening .*address=([0-9.]+):(\d+)", line)
+        if found:
+            return found, line
+    return None, line
+
+
 def start_rooms(rooms):
     server = subprocess.Popen([rooms, "--port", "0"], stdout=subprocess.PIPE, text=True)
-    line = server.stdout.readline()
-    found = re.search(r"listening on ([0-9.]+):(\d+)", line)
+    found, line = listening_address(server)
     if not found:
         server.kill()
         raise Failure("tidemark-rooms did not start: " + line)

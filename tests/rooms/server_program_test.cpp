@@ -12,6 +12,17 @@
 namespace rooms::testing {
 namespace {
 
+// The value of `key` in a key=value log line (unquoted values only), or "".
+std::string field(const std::string& line, const std::string& key)
+{
+    const std::string start = " " + key + "=";
+    const std::size_t at = line.find(start);
+    if (at == std::string::npos)
+        return {};
+    const std::size_t from = at + start.size();
+    return line.substr(from, line.find(' ', from) - from);
+}
+
 // The program with its standard output and error read through one pipe.
 class ServerProgram {
 public:
@@ -64,11 +75,11 @@ public:
         return std::nullopt;
     }
 
-    // Lines until one starts with `prefix`; that line, or nullopt.
-    std::optional<std::string> line_starting(const std::string& prefix)
+    // Lines until one holds `text`; that line, or nullopt.
+    std::optional<std::string> line_with(const std::string& text)
     {
         while (std::optional<std::string> next = line())
-            if (next->starts_with(prefix))
+            if (next->find(text) != std::string::npos)
                 return next;
         return std::nullopt;
     }
@@ -98,9 +109,12 @@ private:
 TEST(ServerProgram, LogsConnectsJoinsAndLeavesAndStopsCleanly)
 {
     ServerProgram server({"--port", "0", "--log"});
-    const std::optional<std::string> listening = server.line_starting("listening on 127.0.0.1:");
+    const std::optional<std::string> listening = server.line_with(" event=listening ");
     ASSERT_TRUE(listening);
-    const auto port = static_cast<std::uint16_t>(std::stoi(listening->substr(listening->rfind(':') + 1)));
+    EXPECT_EQ(field(*listening, "tls"), "off");
+    const std::string address = field(*listening, "address");
+    ASSERT_TRUE(address.starts_with("127.0.0.1:")) << *listening;
+    const auto port = static_cast<std::uint16_t>(std::stoi(address.substr(address.rfind(':') + 1)));
 
     auto connector = make_tcp_connector({Endpoint{"127.0.0.1", port}}, kTestHeartbeat);
     TestPlayer player(connector);
