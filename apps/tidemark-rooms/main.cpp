@@ -183,6 +183,7 @@ int main(int argc, char** argv)
     ServerOptions options;
     CLI::App app{"tidemark-rooms: lobbies, rooms, matchmaking and room events for Tidemark's online play"};
     app.set_config("--config", "", "read any of these flags from FILE (one 'name = value' a line)");
+    app.allow_config_extras(CLI::config_extras_mode::error);
     app.add_option("--bind", options.bindAddress, "address to listen on")->capture_default_str();
     app.add_option("--port", options.port, "TCP port to listen on (0 picks a free one)")->capture_default_str();
     app.add_flag("--log", options.log, "one line per connect, join, leave, disconnect and refusal");

@@ -1,6 +1,6 @@
 #include "rooms/metrics.h"
 
-#include <cstdio>
+#include <charconv>
 #include <stdexcept>
 
 namespace rooms {
@@ -20,11 +20,12 @@ std::size_t index(Transport transport)
     return static_cast<std::size_t>(transport);
 }
 
+// The shortest text that reads back as `value`.
 std::string number(double value)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%.17g", value);
-    return text;
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    return std::string(text, end);
 }
 
 // Label values may hold a backslash, a quote or a line break, escaped so.

@@ -2,7 +2,13 @@
 // and a clean stop.
 #include "room_test_support.h"
 
+#include "rooms/redis/redis_connection.h"
+
 #include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include <poll.h>
 #include <signal.h>
@@ -98,7 +104,8 @@ public:
         return -1;
     }
 
-    void stop() { kill(m_nPid, SIGTERM); }
+    void stop() { signal(SIGTERM); }
+    void signal(int number) { kill(m_nPid, number); }
 
 private:
     pid_t m_nPid = -1;
@@ -138,6 +145,249 @@ TEST(ServerProgram, LogsConnectsJoinsAndLeavesAndStopsCleanly)
     EXPECT_EQ(server.exit_status(), 0);
 }
 
+// The port in the ADDRESS:PORT of `key` in the first line with `event`.
+std::uint16_t announced_port(ServerProgram& server, const std::string& event, const std::string& key = "address")
+{
+    const std::optional<std::string> line = server.line_with(" event=" + event + " ");
+    if (!line)
+        return 0;
+    const std::string address = field(*line, key);
+    return static_cast<std::uint16_t>(std::stoi(address.substr(address.rfind(':') + 1)));
+}
+
+// A file in a temporary directory of the test's own.
+class ScratchFiles {
+public:
+    ScratchFiles()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tidemark-rooms-XXXXXX").string();
+        m_Directory = mkdtemp(pattern.data()) ? pattern : std::string();
+    }
+    ~ScratchFiles()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_Directory, ignored);
+    }
+    std::string path(const std::string& name) const { return (m_Directory / name).string(); }
+    std::string write(const std::string& name, const std::string& text) const
+    {
+        std::ofstream(path(name)) << text;
+        return path(name);
+    }
+
+private:
+    std::filesystem::path m_Directory;
+};
+
+std::string read_text(const std::string& path)
+{
+    std::ifstream file(path);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// Waits until the file at `path` holds `text`; its contents then.
+std::string wait_for_text(const std::string& path, const std::string& text)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    std::string contents = read_text(path);
+    while (contents.find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+        contents = read_text(path);
+    }
+    return contents;
+}
+
+struct HttpAnswer {
+    int status = 0;
+    std::string body;
+};
+
+HttpAnswer http_get(std::uint16_t port, const std::string& path)
+{
+    httplib::Client client("127.0.0.1", port);
+    const httplib::Result result = client.Get(path.c_str());
+    if (!result)
+        return {};
+    return {result->status, result->body};
+}
+
+// Polls `path` until its answer satisfies `done`, or kPatience passes.
+HttpAnswer http_get_until(std::uint16_t port, const std::string& path, const std::function<bool(const HttpAnswer&)>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    HttpAnswer answer = http_get(port, path);
+    while (!done(answer) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
+        answer = http_get(port, path);
+    }
+    return answer;
+}
+
+constexpr const char* kPromtool = "/usr/bin/promtool";
+
+// promtool's verdict on a scrape: empty when it finds nothing wrong.
+std::string promtool_findings(const ScratchFiles& files, const std::string& scrape)
+{
+    const std::string input = files.write("scrape.txt", scrape);
+    const std::string output = files.path("promtool.txt");
+    const std::string command = std::string(kPromtool) + " check metrics < " + input + " > " + output + " 2>&1";
+    const int status = std::system(command.c_str());
+    const std::string findings = read_text(output);
+    return status == 0 && findings.empty() ? std::string() : "status " + std::to_string(status) + ": " + findings;
+}
+
+TEST(ServerProgram, ServesMetricsPromtoolAcceptsAndAHealthCheck)
+{
+    if (access(kPromtool, X_OK) != 0)
+        GTEST_SKIP() << "promtool is not installed (scripts/install-deps installs it)";
+    ScratchFiles files;
+    ServerProgram server({"--port", "0", "--metrics", "127.0.0.1:0"});
+    const std::uint16_t metrics = announced_port(server, "metrics");
+    const std::uint16_t port = announced_port(server, "listening");
+    ASSERT_NE(metrics, 0);
+    ASSERT_NE(port, 0);
+    EXPECT_EQ(http_get(metrics, "/healthz").status, 200);
+    const HttpAnswer idle = http_get(metrics, "/metrics");
+    ASSERT_EQ(idle.status, 200);
+    EXPECT_EQ(promtool_findings(files, idle.body), "");
+
+    auto connector = make_tcp_connector({Endpoint{"127.0.0.1", port}}, kTestHeartbeat);
+    TestPlayer host(connector);
+    TestPlayer guest(connector);
+    ASSERT_TRUE(connect(host, "host"));
+    ASSERT_TRUE(connect(guest, "guest"));
+    ASSERT_TRUE(host.m_Client.opCreateRoom("table", class_room(3)));
+    ASSERT_TRUE(pump_until({&host}, [&] { return host.saw("create 0"); }));
+    const HttpAnswer busy = http_get_until(metrics, "/metrics", [](const HttpAnswer& answer) {
+        return answer.body.find("tidemark_rooms_connections{transport=\"tcp\"} 2\n") != std::string::npos &&
+               answer.body.find("tidemark_rooms_rooms_open 1\n") != std::string::npos;
+    });
+    EXPECT_NE(busy.body.find("tidemark_rooms_connections{transport=\"tcp\"} 2\n"), std::string::npos) << busy.body;
+    EXPECT_NE(busy.body.find("tidemark_rooms_rooms_open 1\n"), std::string::npos) << busy.body;
+    EXPECT_EQ(promtool_findings(files, busy.body), "");
+    EXPECT_EQ(http_get(metrics, "/nothing").status, 404);
+}
+
+TEST(ServerProgram, HealthCheckFailsWhileRedisIsLost)
+{
+    if (!RedisServer::installed())
+        GTEST_SKIP() << "redis-server is not installed (scripts/install-deps installs it)";
+    RedisServer redis;
+    const std::string address = redis.endpoint().host + ":" + std::to_string(redis.endpoint().port);
+    ServerProgram server({"--port", "0", "--redis", address, "--metrics", "127.0.0.1:0"});
+    const std::optional<std::string> answered = server.line_with(" event=redis ");
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(field(*answered, "answered"), "yes");
+    const std::uint16_t metrics = announced_port(server, "metrics");
+    ASSERT_NE(metrics, 0);
+    const auto status_is = [](int status) { return [status](const HttpAnswer& answer) { return answer.status == status; }; };
+    EXPECT_EQ(http_get_until(metrics, "/healthz", status_is(200)).status, 200);
+    redis.stop();
+    EXPECT_EQ(http_get_until(metrics, "/healthz", status_is(503)).status, 503);
+    redis.start();
+    EXPECT_EQ(http_get_until(metrics, "/healthz", status_is(200)).status, 200);
+}
+
+TEST(ServerProgram, SaysWhenRedisDoesNotAnswerAndWhenItRefusesThePassword)
+{
+    if (!RedisServer::installed())
+        GTEST_SKIP() << "redis-server is not installed (scripts/install-deps installs it)";
+    RedisServer redis;
+    {
+        const auto admin = RedisConnection::open(redis.endpoint(), 1s, 1s);
+        ASSERT_TRUE(admin);
+        ASSERT_TRUE(admin->command({"CONFIG", "SET", "requirepass", "right horse"}));
+    }
+    ScratchFiles files;
+    const std::string address = redis.endpoint().host + ":" + std::to_string(redis.endpoint().port);
+    struct Case {
+        const char* name;
+        std::string passwordFile;
+        const char* error;  // what standard error says; nullptr: it starts
+    } cases[] = {
+        {"wrong password", files.write("wrong", "battery staple\n"), "refused the password"},
+        {"no password", "", "refused the front end"},
+        {"missing file", files.path("absent"), "cannot read the Redis password"},
+        {"empty file", files.write("empty", "\n"), "is empty"},
+        {"right password", files.write("right", "right horse\n"), nullptr},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::vector<std::string> arguments{"--port", "0", "--redis", address};
+        if (!test.passwordFile.empty())
+            arguments.insert(arguments.end(), {"--redis-password-file", test.passwordFile});
+        ServerProgram server(arguments);
+        if (test.error) {
+            const std::optional<std::string> error = server.line_with(test.error);
+            EXPECT_TRUE(error);
+            EXPECT_EQ(server.exit_status(), 1);
+            continue;
+        }
+        const std::optional<std::string> answered = server.line_with(" event=redis ");
+        ASSERT_TRUE(answered);
+        EXPECT_EQ(field(*answered, "answered"), "yes");
+        server.stop();
+        EXPECT_EQ(server.exit_status(), 0);
+    }
+    redis.stop();
+    ServerProgram unanswered({"--port", "0", "--redis", address});
+    const std::optional<std::string> line = unanswered.line_with(" event=redis ");
+    ASSERT_TRUE(line);
+    EXPECT_EQ(field(*line, "answered"), "no");
+    EXPECT_TRUE(line->find(" level=warning ") != std::string::npos) << *line;
+    EXPECT_NE(announced_port(unanswered, "listening"), 0);
+}
+
+TEST(ServerProgram, ReadsItsFlagsFromAConfigFile)
+{
+    ScratchFiles files;
+    const std::string logFile = files.path("rooms.log");
+    const std::string config = files.write("rooms.conf", "# a comment\nport = 0\nlog = true\nlog-file = " + logFile + "\n");
+    ServerProgram server({"--config", config});
+    const std::string listening = wait_for_text(logFile, " event=listening ");
+    EXPECT_NE(listening.find(" event=listening transport=tcp address=127.0.0.1:"), std::string::npos) << listening;
+    server.stop();
+    EXPECT_EQ(server.exit_status(), 0);
+    EXPECT_NE(read_text(logFile).find(" event=stopped"), std::string::npos);
+
+    const std::string cases[] = {"port = http\n", "no-such-flag = 1\n"};
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text);
+        ServerProgram server({"--config", files.write("bad.conf", text)});
+        EXPECT_GT(server.exit_status(), 0);
+    }
+}
+
+TEST(ServerProgram, ReopensItsLogFileOnHangup)
+{
+    ScratchFiles files;
+    const std::string logFile = files.path("rooms.log");
+    ServerProgram server({"--port", "0", "--log", "--log-file", logFile});
+    const std::string startup = wait_for_text(logFile, " event=listening ");
+    const std::string address = field(startup.substr(startup.find(" event=listening ")), "address");
+    ASSERT_FALSE(address.empty()) << startup;
+    const auto port = static_cast<std::uint16_t>(std::stoi(address.substr(address.rfind(':') + 1)));
+
+    // As logrotate does: move the file away, then ask for a new one.
+    std::filesystem::rename(logFile, logFile + ".1");
+    server.signal(SIGHUP);
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (!std::filesystem::exists(logFile) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(std::filesystem::exists(logFile));
+
+    auto connector = make_tcp_connector({Endpoint{"127.0.0.1", port}}, kTestHeartbeat);
+    TestPlayer player(connector);
+    ASSERT_TRUE(connect(player, "alice"));
+    server.stop();
+    EXPECT_EQ(server.exit_status(), 0);
+    const std::string rotated = read_text(logFile + ".1");
+    const std::string fresh = read_text(logFile);
+    EXPECT_EQ(rotated.find("alice"), std::string::npos) << rotated;
+    EXPECT_NE(fresh.find("alice"), std::string::npos) << fresh;
+    EXPECT_NE(fresh.find(" event=stopped"), std::string::npos) << fresh;
+}
+
 TEST(ServerProgram, RefusesAddressesItCannotUse)
 {
     const std::vector<std::string> cases[] = {
@@ -147,6 +397,10 @@ TEST(ServerProgram, RefusesAddressesItCannotUse)
         {"--unknown"},
         {"--redis", "localhost"},
         {"--redis", "localhost:6379,otherhost:6379"},
+        {"--metrics", "nowhere"},
+        {"--metrics", "127.0.0.1:70000"},
+        {"--metrics", "not-an-address:0"},
+        {"--log-file", "/nonexistent/folder/rooms.log"},
     };
     for (const auto& arguments : cases) {
         SCOPED_TRACE(arguments.front() + " " + arguments.back());
@@ -162,7 +416,8 @@ TEST(ServerProgram, HelpNamesTheFlagsAndDefaults)
     while (std::optional<std::string> next = server.line())
         help += *next + "\n";
     EXPECT_EQ(server.exit_status(), 0);
-    for (const char* text : {"--bind", "127.0.0.1", "--port", "7457", "--log", "--redis", "--version"}) {
+    for (const char* text : {"--bind", "127.0.0.1", "--port", "7457", "--log", "--log-file", "--redis",
+                             "--redis-password-file", "--metrics", "--config", "--version"}) {
         SCOPED_TRACE(text);
         EXPECT_NE(help.find(text), std::string::npos) << help;
     }

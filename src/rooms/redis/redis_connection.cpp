@@ -31,7 +31,8 @@ void ReplyDeleter::operator()(redisReply* reply) const
 
 std::unique_ptr<RedisConnection> RedisConnection::open(const Endpoint& address,
                                                        std::chrono::milliseconds connectTimeout,
-                                                       std::chrono::milliseconds readTimeout)
+                                                       std::chrono::milliseconds readTimeout,
+                                                       std::string_view password)
 {
     redisContext* context = redisConnectWithTimeout(address.host.c_str(), address.port, to_timeval(connectTimeout));
     if (context == nullptr)
@@ -42,6 +43,11 @@ std::unique_ptr<RedisConnection> RedisConnection::open(const Endpoint& address,
     redisEnableKeepAlive(context);
     if (readTimeout.count() > 0 && redisSetTimeout(context, to_timeval(readTimeout)) != REDIS_OK)
         return nullptr;
+    if (!password.empty()) {
+        const RedisReply reply = connection->command({"AUTH", password});
+        if (!reply || is_error(reply.get()))
+            return nullptr;
+    }
     return connection;
 }
 

@@ -24,11 +24,13 @@ using RedisReply = std::unique_ptr<redisReply, ReplyDeleter>;
 
 class RedisConnection {
 public:
-    // Null when Redis does not answer within `timeout`. A `timeout` of
-    // zero leaves reads unbounded (for a subscriber, which waits for
-    // messages; keep-alive still notices a dead peer).
+    // Null when Redis does not answer within `timeout`, or refuses a
+    // non-empty `password`. A `timeout` of zero leaves reads unbounded (for a
+    // subscriber, which waits for messages; keep-alive still notices a dead
+    // peer).
     static std::unique_ptr<RedisConnection> open(const Endpoint& address, std::chrono::milliseconds connectTimeout,
-                                                 std::chrono::milliseconds readTimeout);
+                                                 std::chrono::milliseconds readTimeout,
+                                                 std::string_view password = {});
     ~RedisConnection();
     RedisConnection(const RedisConnection&) = delete;
     RedisConnection& operator=(const RedisConnection&) = delete;
