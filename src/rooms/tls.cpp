@@ -1,0 +1,104 @@
+#include "rooms/tls.h"
+
+#include <asio/ip/address.hpp>
+#include <openssl/err.h>
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
+
+#include <sys/stat.h>
+
+namespace rooms {
+namespace {
+
+constexpr long kProtocolFloor = TLS1_2_VERSION;
+
+void require(bool done, const std::string& what)
+{
+    if (!done)
+        throw TlsSetupError(what);
+}
+
+// The private key must stay with its owner (and the owner's group, as
+// Debian's ssl-cert group shares keys with services).
+void check_key_permissions(const std::string& keyFile)
+{
+    struct stat info {};
+    require(stat(keyFile.c_str(), &info) == 0, "cannot read the TLS key " + keyFile);
+    require((info.st_mode & (S_IROTH | S_IWOTH)) == 0,
+            "the TLS key " + keyFile + " is readable by other users; chmod o-rwx it first");
+}
+
+std::shared_ptr<asio::ssl::context> tls_context(asio::ssl::context::method method)
+{
+    auto context = std::make_shared<asio::ssl::context>(method);
+    SSL_CTX_set_min_proto_version(context->native_handle(), kProtocolFloor);
+    context->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_compression);
+    return context;
+}
+
+}  // namespace
+
+std::shared_ptr<asio::ssl::context> make_server_tls(const std::string& certificateFile, const std::string& keyFile)
+{
+    check_key_permissions(keyFile);
+    auto context = tls_context(asio::ssl::context::tls_server);
+    std::error_code failure;
+    context->use_certificate_chain_file(certificateFile, failure);
+    require(!failure, "cannot use the TLS certificate " + certificateFile + ": " + failure.message());
+    context->use_private_key_file(keyFile, asio::ssl::context::pem, failure);
+    require(failure.category() != asio::error::get_ssl_category() || ERR_GET_REASON(failure.value()) != X509_R_KEY_VALUES_MISMATCH,
+            "the TLS key " + keyFile + " does not belong to the certificate " + certificateFile);
+    require(!failure, "cannot use the TLS key " + keyFile + ": " + failure.message());
+    require(SSL_CTX_check_private_key(context->native_handle()) == 1,
+            "the TLS key " + keyFile + " does not belong to the certificate " + certificateFile);
+    return context;
+}
+
+std::shared_ptr<asio::ssl::context> make_client_tls(const std::string& caFile)
+{
+    auto context = tls_context(asio::ssl::context::tls_client);
+    context->set_verify_mode(asio::ssl::verify_peer);
+    std::error_code failure;
+    if (caFile.empty())
+        context->set_default_verify_paths(failure);
+    else
+        context->load_verify_file(caFile, failure);
+    require(!failure, "cannot load the certificate authorities " + (caFile.empty() ? "of the system" : caFile) +
+                          ": " + failure.message());
+    return context;
+}
+
+bool expect_host(SSL* ssl, const std::string& host)
+{
+    std::error_code notAddress;
+    asio::ip::make_address(host, notAddress);
+    if (!notAddress)
+        return X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), host.c_str()) == 1;
+    return SSL_set_tlsext_host_name(ssl, host.c_str()) == 1 && SSL_set1_host(ssl, host.c_str()) == 1;
+}
+
+std::string tls_failure(SSL* ssl, const std::error_code& failure)
+{
+    const long verdict = ssl ? SSL_get_verify_result(ssl) : X509_V_OK;
+    switch (verdict) {
+    case X509_V_OK:
+        return "TLS handshake failed: " + failure.message();
+    case X509_V_ERR_CERT_HAS_EXPIRED:
+        return "the server's certificate has expired";
+    case X509_V_ERR_CERT_NOT_YET_VALID:
+        return "the server's certificate is not valid yet";
+    case X509_V_ERR_HOSTNAME_MISMATCH:
+    case X509_V_ERR_IP_ADDRESS_MISMATCH:
+        return "the server's certificate is for another host";
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_CERT_UNTRUSTED:
+        return "the server's certificate is not from a trusted authority";
+    default:
+        return std::string("the server's certificate was refused: ") + X509_verify_cert_error_string(verdict);
+    }
+}
+
+}  // namespace rooms

@@ -1,0 +1,138 @@
+// TLS as the room links use it: what a client accepts, what a server
+// refuses to start with. Certificates are made by openssl for each run.
+#include "room_test_support.h"
+
+#include "rooms/tls.h"
+
+#include <gtest/gtest.h>
+
+#include <asio.hpp>
+
+#include <filesystem>
+#include <fstream>
+
+#include <sys/stat.h>
+
+namespace rooms::testing {
+namespace {
+
+using TlsStream = asio::ssl::stream<asio::ip::tcp::socket>;
+
+class TlsCertificates : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tidemark-tls-XXXXXX").string();
+        s_Directory = mkdtemp(pattern.data()) ? pattern : std::string();
+        const std::string command = std::string(TIDEMARK_MAKE_CERTIFICATES) + " " + s_Directory;
+        s_bMade = !s_Directory.empty() && std::system(command.c_str()) == 0;
+    }
+    static void TearDownTestSuite()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(s_Directory, ignored);
+    }
+    void SetUp() override { ASSERT_TRUE(s_bMade) << "openssl could not make the test certificates"; }
+
+    static std::string file(const std::string& name) { return s_Directory + "/" + name; }
+
+    // The client's verdict on a server presenting `certificate`: empty
+    // when the handshake succeeded, the failure's description otherwise.
+    static std::string handshake(const std::string& certificate, const std::string& host, const std::string& caFile,
+                                 long clientMaxVersion = 0)
+    {
+        asio::io_context io;
+        const auto serverTls = make_server_tls(file(certificate + ".pem"), file(certificate + ".key"));
+        asio::ip::tcp::acceptor acceptor(io, {asio::ip::make_address("127.0.0.1"), 0});
+        TlsStream server(io, *serverTls);
+        acceptor.async_accept(server.lowest_layer(), [&](std::error_code failure) {
+            if (!failure)
+                server.async_handshake(asio::ssl::stream_base::server, [](std::error_code) {});
+        });
+        const auto clientTls = make_client_tls(caFile);
+        if (clientMaxVersion != 0)
+            SSL_CTX_set_max_proto_version(clientTls->native_handle(), clientMaxVersion);
+        TlsStream client(io, *clientTls);
+        EXPECT_TRUE(expect_host(client.native_handle(), host));
+        std::string verdict = "no handshake";
+        client.lowest_layer().async_connect(acceptor.local_endpoint(), [&](std::error_code failure) {
+            if (failure) {
+                verdict = failure.message();
+                return;
+            }
+            client.async_handshake(asio::ssl::stream_base::client, [&](std::error_code failure) {
+                verdict = failure ? tls_failure(client.native_handle(), failure) : std::string();
+                io.stop();
+            });
+        });
+        io.run_for(kPatience);
+        return verdict;
+    }
+
+    static inline std::string s_Directory;
+    static inline bool s_bMade = false;
+};
+
+TEST_F(TlsCertificates, ClientAcceptsOnlyATrustedCertificateForTheHostItAskedFor)
+{
+    struct Case {
+        const char* certificate;
+        const char* host;
+        bool systemAuthorities;
+        const char* verdict;  // "" when the handshake succeeds
+    } cases[] = {
+        {"good", "localhost", false, ""},
+        {"good", "127.0.0.1", false, ""},
+        {"good", "elsewhere.invalid", false, "the server's certificate is for another host"},
+        {"good", "127.0.0.2", false, "the server's certificate is for another host"},
+        {"other-host", "localhost", false, "the server's certificate is for another host"},
+        {"expired", "localhost", false, "the server's certificate has expired"},
+        {"untrusted", "localhost", false, "the server's certificate is not from a trusted authority"},
+        // The test authority is not among the system's.
+        {"good", "localhost", true, "the server's certificate is not from a trusted authority"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(std::string(test.certificate) + " as " + test.host);
+        EXPECT_EQ(handshake(test.certificate, test.host, test.systemAuthorities ? "" : file("ca.pem")), test.verdict);
+    }
+}
+
+TEST_F(TlsCertificates, ServerRefusesClientsBelowTls12)
+{
+    EXPECT_NE(handshake("good", "localhost", file("ca.pem"), TLS1_1_VERSION), "");
+    EXPECT_EQ(handshake("good", "localhost", file("ca.pem"), TLS1_2_VERSION), "");
+}
+
+TEST_F(TlsCertificates, ServerRefusesKeysOthersCanReadAndKeysOfAnotherCertificate)
+{
+    const std::string shared = file("shared.key");
+    std::filesystem::copy_file(file("good.key"), shared, std::filesystem::copy_options::overwrite_existing);
+    struct Case {
+        const char* name;
+        std::string certificate;
+        std::string key;
+        mode_t keyMode;
+        const char* message;  // nullptr: accepted
+    } cases[] = {
+        {"owner only", file("good.pem"), shared, 0600, nullptr},
+        {"owner and group", file("good.pem"), shared, 0640, nullptr},
+        {"readable by others", file("good.pem"), shared, 0644, "is readable by other users"},
+        {"another certificate's key", file("other-host.pem"), shared, 0600, "does not belong to the certificate"},
+        {"no such key", file("good.pem"), file("absent.key"), 0600, "cannot read the TLS key"},
+        {"no such certificate", file("absent.pem"), shared, 0600, "cannot use the TLS certificate"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        chmod(shared.c_str(), test.keyMode);
+        try {
+            make_server_tls(test.certificate, test.key);
+            EXPECT_EQ(test.message, nullptr);
+        } catch (const TlsSetupError& refusal) {
+            ASSERT_NE(test.message, nullptr) << refusal.what();
+            EXPECT_NE(std::string(refusal.what()).find(test.message), std::string::npos) << refusal.what();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace rooms::testing
