@@ -28,6 +28,15 @@ void check_key_permissions(const std::string& keyFile)
             "the TLS key " + keyFile + " is readable by other users; chmod o-rwx it first");
 }
 
+// The reason of OpenSSL's latest error, emptied from its queue.
+std::string openssl_error()
+{
+    const unsigned long code = ERR_peek_last_error();
+    ERR_clear_error();
+    const char* reason = ERR_reason_error_string(code);
+    return reason ? reason : "unknown error";
+}
+
 std::shared_ptr<asio::ssl::context> tls_context(asio::ssl::context::method method)
 {
     auto context = std::make_shared<asio::ssl::context>(method);
@@ -38,19 +47,26 @@ std::shared_ptr<asio::ssl::context> tls_context(asio::ssl::context::method metho
 
 }  // namespace
 
-std::shared_ptr<asio::ssl::context> make_server_tls(const std::string& certificateFile, const std::string& keyFile)
+void configure_server_tls(SSL_CTX* context, const std::string& certificateFile, const std::string& keyFile)
 {
     check_key_permissions(keyFile);
+    require(SSL_CTX_set_min_proto_version(context, kProtocolFloor) == 1, "cannot require TLS 1.2");
+    SSL_CTX_set_options(context, SSL_OP_NO_COMPRESSION);
+    require(SSL_CTX_use_certificate_chain_file(context, certificateFile.c_str()) == 1,
+            "cannot use the TLS certificate " + certificateFile + ": " + openssl_error());
+    if (SSL_CTX_use_PrivateKey_file(context, keyFile.c_str(), SSL_FILETYPE_PEM) != 1) {
+        const bool mismatch = ERR_GET_REASON(ERR_peek_last_error()) == X509_R_KEY_VALUES_MISMATCH;
+        require(!mismatch, "the TLS key " + keyFile + " does not belong to the certificate " + certificateFile);
+        require(false, "cannot use the TLS key " + keyFile + ": " + openssl_error());
+    }
+    require(SSL_CTX_check_private_key(context) == 1,
+            "the TLS key " + keyFile + " does not belong to the certificate " + certificateFile);
+}
+
+std::shared_ptr<asio::ssl::context> make_server_tls(const std::string& certificateFile, const std::string& keyFile)
+{
     auto context = tls_context(asio::ssl::context::tls_server);
-    std::error_code failure;
-    context->use_certificate_chain_file(certificateFile, failure);
-    require(!failure, "cannot use the TLS certificate " + certificateFile + ": " + failure.message());
-    context->use_private_key_file(keyFile, asio::ssl::context::pem, failure);
-    require(failure.category() != asio::error::get_ssl_category() || ERR_GET_REASON(failure.value()) != X509_R_KEY_VALUES_MISMATCH,
-            "the TLS key " + keyFile + " does not belong to the certificate " + certificateFile);
-    require(!failure, "cannot use the TLS key " + keyFile + ": " + failure.message());
-    require(SSL_CTX_check_private_key(context->native_handle()) == 1,
-            "the TLS key " + keyFile + " does not belong to the certificate " + certificateFile);
+    configure_server_tls(context->native_handle(), certificateFile, keyFile);
     return context;
 }
 

@@ -17,6 +17,10 @@ struct TlsSetupError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Sets up `context` for a server: TLS 1.2 or later, the PEM certificate
+// chain and its PEM private key; any TLS layer over OpenSSL can use it.
+void configure_server_tls(SSL_CTX* context, const std::string& certificateFile, const std::string& keyFile);
+
 // The server's side: a PEM certificate chain and its PEM private key. A key
 // file that other users may read (or write) is refused.
 std::shared_ptr<asio::ssl::context> make_server_tls(const std::string& certificateFile, const std::string& keyFile);
