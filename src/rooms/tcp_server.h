@@ -13,9 +13,6 @@ namespace rooms {
 
 class Service;
 
-// A client may fall this far behind in reading before it is dropped.
-inline constexpr std::size_t kMaxQueuedBytesPerClient = 1024 * 1024;
-
 // Hosts a Service over TCP: one session per connection. Runs on `io`,
 // which the owner runs on one thread.
 class TcpServer {

@@ -1,6 +1,6 @@
 #include "rooms/tls.h"
 
-#include <asio/ip/address.hpp>
+#include <arpa/inet.h>
 #include <openssl/err.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
@@ -28,6 +28,12 @@ void check_key_permissions(const std::string& keyFile)
             "the TLS key " + keyFile + " is readable by other users; chmod o-rwx it first");
 }
 
+bool is_ip_address(const std::string& host)
+{
+    unsigned char address[sizeof(in6_addr)];
+    return inet_pton(AF_INET, host.c_str(), address) == 1 || inet_pton(AF_INET6, host.c_str(), address) == 1;
+}
+
 // The reason of OpenSSL's latest error, emptied from its queue.
 std::string openssl_error()
 {
@@ -37,12 +43,11 @@ std::string openssl_error()
     return reason ? reason : "unknown error";
 }
 
-std::shared_ptr<asio::ssl::context> tls_context(asio::ssl::context::method method)
+// Both sides: TLS 1.2 or later, no compression (it leaks secrets).
+void require_modern_tls(SSL_CTX* context)
 {
-    auto context = std::make_shared<asio::ssl::context>(method);
-    SSL_CTX_set_min_proto_version(context->native_handle(), kProtocolFloor);
-    context->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_compression);
-    return context;
+    require(SSL_CTX_set_min_proto_version(context, kProtocolFloor) == 1, "cannot require TLS 1.2");
+    SSL_CTX_set_options(context, SSL_OP_NO_COMPRESSION);
 }
 
 }  // namespace
@@ -50,8 +55,7 @@ std::shared_ptr<asio::ssl::context> tls_context(asio::ssl::context::method metho
 void configure_server_tls(SSL_CTX* context, const std::string& certificateFile, const std::string& keyFile)
 {
     check_key_permissions(keyFile);
-    require(SSL_CTX_set_min_proto_version(context, kProtocolFloor) == 1, "cannot require TLS 1.2");
-    SSL_CTX_set_options(context, SSL_OP_NO_COMPRESSION);
+    require_modern_tls(context);
     require(SSL_CTX_use_certificate_chain_file(context, certificateFile.c_str()) == 1,
             "cannot use the TLS certificate " + certificateFile + ": " + openssl_error());
     if (SSL_CTX_use_PrivateKey_file(context, keyFile.c_str(), SSL_FILETYPE_PEM) != 1) {
@@ -63,32 +67,19 @@ void configure_server_tls(SSL_CTX* context, const std::string& certificateFile, 
             "the TLS key " + keyFile + " does not belong to the certificate " + certificateFile);
 }
 
-std::shared_ptr<asio::ssl::context> make_server_tls(const std::string& certificateFile, const std::string& keyFile)
+void configure_client_tls(SSL_CTX* context, const std::string& caFile)
 {
-    auto context = tls_context(asio::ssl::context::tls_server);
-    configure_server_tls(context->native_handle(), certificateFile, keyFile);
-    return context;
-}
-
-std::shared_ptr<asio::ssl::context> make_client_tls(const std::string& caFile)
-{
-    auto context = tls_context(asio::ssl::context::tls_client);
-    context->set_verify_mode(asio::ssl::verify_peer);
-    std::error_code failure;
-    if (caFile.empty())
-        context->set_default_verify_paths(failure);
-    else
-        context->load_verify_file(caFile, failure);
-    require(!failure, "cannot load the certificate authorities " + (caFile.empty() ? "of the system" : caFile) +
-                          ": " + failure.message());
-    return context;
+    require_modern_tls(context);
+    SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
+    const bool loaded = caFile.empty() ? SSL_CTX_set_default_verify_paths(context) == 1
+                                       : SSL_CTX_load_verify_locations(context, caFile.c_str(), nullptr) == 1;
+    require(loaded, "cannot load the certificate authorities " + (caFile.empty() ? "of the system" : caFile) +
+                        ": " + openssl_error());
 }
 
 bool expect_host(SSL* ssl, const std::string& host)
 {
-    std::error_code notAddress;
-    asio::ip::make_address(host, notAddress);
-    if (!notAddress)
+    if (is_ip_address(host))
         return X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), host.c_str()) == 1;
     return SSL_set_tlsext_host_name(ssl, host.c_str()) == 1 && SSL_set1_host(ssl, host.c_str()) == 1;
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <asio.hpp>
+#include <asio/ssl.hpp>
 
 #include <filesystem>
 #include <fstream>
@@ -42,17 +43,19 @@ protected:
                                  long clientMaxVersion = 0)
     {
         asio::io_context io;
-        const auto serverTls = make_server_tls(file(certificate + ".pem"), file(certificate + ".key"));
+        asio::ssl::context serverTls(asio::ssl::context::tls_server);
+        configure_server_tls(serverTls.native_handle(), file(certificate + ".pem"), file(certificate + ".key"));
         asio::ip::tcp::acceptor acceptor(io, {asio::ip::make_address("127.0.0.1"), 0});
-        TlsStream server(io, *serverTls);
+        TlsStream server(io, serverTls);
         acceptor.async_accept(server.lowest_layer(), [&](std::error_code failure) {
             if (!failure)
                 server.async_handshake(asio::ssl::stream_base::server, [](std::error_code) {});
         });
-        const auto clientTls = make_client_tls(caFile);
+        asio::ssl::context clientTls(asio::ssl::context::tls_client);
+        configure_client_tls(clientTls.native_handle(), caFile);
         if (clientMaxVersion != 0)
-            SSL_CTX_set_max_proto_version(clientTls->native_handle(), clientMaxVersion);
-        TlsStream client(io, *clientTls);
+            SSL_CTX_set_max_proto_version(clientTls.native_handle(), clientMaxVersion);
+        TlsStream client(io, clientTls);
         EXPECT_TRUE(expect_host(client.native_handle(), host));
         std::string verdict = "no handshake";
         client.lowest_layer().async_connect(acceptor.local_endpoint(), [&](std::error_code failure) {
@@ -124,8 +127,9 @@ TEST_F(TlsCertificates, ServerRefusesKeysOthersCanReadAndKeysOfAnotherCertificat
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         chmod(shared.c_str(), test.keyMode);
+        asio::ssl::context context(asio::ssl::context::tls_server);
         try {
-            make_server_tls(test.certificate, test.key);
+            configure_server_tls(context.native_handle(), test.certificate, test.key);
             EXPECT_EQ(test.message, nullptr);
         } catch (const TlsSetupError& refusal) {
             ASSERT_NE(test.message, nullptr) << refusal.what();
