@@ -10,6 +10,7 @@
 #include "rooms/redis/redis_service.h"
 #include "rooms/tcp_server.h"
 #include "rooms/types.h"
+#include "rooms/websocket_server.h"
 
 #include <CLI/CLI.hpp>
 #include <asio.hpp>
@@ -22,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -38,6 +40,10 @@ struct ServerOptions {
     std::string redis;          // empty: rooms in this process only
     std::string redisPasswordFile;
     std::string metrics;        // empty: no metrics endpoint
+    std::string tlsCertificate; // both empty: no TLS
+    std::string tlsKey;
+    std::optional<std::uint16_t> webSocketPort;
+    std::vector<std::string> allowedOrigins;
 };
 
 // Thrown for a setting the server cannot start with; the text says why.
@@ -107,8 +113,16 @@ std::string address_text(const std::string& host, std::uint16_t port)
     return host + ":" + std::to_string(port);
 }
 
+bool tls_wanted(const ServerOptions& options)
+{
+    if (options.tlsCertificate.empty() != options.tlsKey.empty())
+        throw StartupError("--tls-cert and --tls-key go together");
+    return !options.tlsCertificate.empty();
+}
+
 int serve(const ServerOptions& options, OperatorLog& log)
 {
+    const bool tls = tls_wanted(options);
     const rooms::Service::LogLine serviceLog =
         options.log ? rooms::Service::LogLine([&log](const std::string& line) { log.write(line); })
                     : rooms::Service::LogLine();
@@ -149,12 +163,28 @@ int serve(const ServerOptions& options, OperatorLog& log)
         throw StartupError("cannot listen on " + address_text(options.bindAddress, options.port) + ": " +
                            failure.what());
     }
+    std::optional<rooms::WebSocketServer> webSocket;
+    if (options.webSocketPort) {
+        rooms::WebSocketOptions webSocketOptions{.bindAddress = options.bindAddress,
+                                                 .port = *options.webSocketPort,
+                                                 .allowedOrigins = options.allowedOrigins,
+                                                 .certificateFile = options.tlsCertificate,
+                                                 .keyFile = options.tlsKey};
+        try {
+            webSocket.emplace(*service, std::move(webSocketOptions), &metrics);
+        } catch (const std::exception& failure) {
+            throw StartupError("cannot listen for WebSocket on " +
+                               address_text(options.bindAddress, *options.webSocketPort) + ": " + failure.what());
+        }
+    }
     asio::signal_set stopSignals(io, SIGINT, SIGTERM);
     stopSignals.async_wait([&](std::error_code failure, int signal) {
         if (failure)
             return;
         log.write(LogLevel::kInfo, "stopping", {{"signal", signal == SIGTERM ? "TERM" : "INT"},
                                                 {"sessions", std::to_string(service->session_count())}});
+        if (webSocket)
+            webSocket->stop();
         server->stop();
         io.stop();
     });
@@ -171,6 +201,11 @@ int serve(const ServerOptions& options, OperatorLog& log)
     awaitReopen();
     log.write(LogLevel::kInfo, "listening",
               {{"transport", "tcp"}, {"address", address_text(options.bindAddress, server->port())}, {"tls", "off"}});
+    if (webSocket)
+        log.write(LogLevel::kInfo, "listening",
+                  {{"transport", "websocket"},
+                   {"address", address_text(options.bindAddress, webSocket->port())},
+                   {"tls", tls ? "on" : "off"}});
     io.run();
     log.write(LogLevel::kInfo, "stopped", {});
     return 0;
@@ -196,6 +231,13 @@ int main(int argc, char** argv)
                    "FILE whose first line is the password for Redis' AUTH");
     app.add_option("--metrics", options.metrics,
                    "ADDRESS:PORT to serve /metrics (Prometheus) and /healthz on (default: none)");
+    app.add_option("--tls-cert", options.tlsCertificate, "PEM certificate chain: the listeners speak TLS 1.2+ only");
+    app.add_option("--tls-key", options.tlsKey, "PEM private key of --tls-cert (readable by its owner only)");
+    app.add_option("--ws-port", options.webSocketPort,
+                   "also listen for WebSocket (wss with --tls-cert) on this port (0 picks a free one)");
+    app.add_option("--allow-origin", options.allowedOrigins,
+                   "ORIGIN whose web pages may connect over WebSocket, e.g. https://play.example.org (repeat it; "
+                   "* allows any)");
     app.set_version_flag("--version", "tidemark-rooms " TIDEMARK_VERSION);
     CLI11_PARSE(app, argc, argv);
 
