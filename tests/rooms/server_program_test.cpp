@@ -388,6 +388,34 @@ TEST(ServerProgram, ReopensItsLogFileOnHangup)
     EXPECT_NE(fresh.find(" event=stopped"), std::string::npos) << fresh;
 }
 
+TEST(ServerProgram, StopsOnTerminateEndingThePlayersGamesWithTheNetworkError)
+{
+    ServerProgram server({"--port", "0", "--ws-port", "0"});
+    const std::uint16_t port = announced_port(server, "listening");
+    ASSERT_NE(port, 0);
+    auto connector = make_tcp_connector({Endpoint{"127.0.0.1", port}}, kTestHeartbeat);
+    TestPlayer host(connector);
+    TestPlayer guest(connector);
+    ASSERT_TRUE(connect(host, "host"));
+    ASSERT_TRUE(connect(guest, "guest"));
+    ASSERT_TRUE(host.m_Client.opCreateRoom("table", class_room(3)));
+    ASSERT_TRUE(pump_until({&host}, [&] { return host.saw("create 0"); }));
+    ASSERT_TRUE(guest.m_Client.opJoinRandomRoom(class_search("C0 = 3")));
+    ASSERT_TRUE(pump_until({&host, &guest}, [&] { return guest.saw("join random 0"); }));
+
+    server.stop();
+    const std::optional<std::string> stopping = server.line_with(" event=stopping ");
+    ASSERT_TRUE(stopping);
+    EXPECT_EQ(field(*stopping, "signal"), "TERM");
+    EXPECT_EQ(field(*stopping, "sessions"), "2");
+    EXPECT_TRUE(server.line_with(" event=stopped"));
+    EXPECT_EQ(server.exit_status(), 0);
+    for (TestPlayer* player : {&host, &guest}) {
+        EXPECT_TRUE(pump_until({&host, &guest}, [&] { return player->saw("disconnect"); }));
+        EXPECT_TRUE(player->saw("connection error " + std::to_string(error::kConnectionLost)));
+    }
+}
+
 TEST(ServerProgram, RefusesAddressesItCannotUse)
 {
     const std::vector<std::string> cases[] = {
