@@ -1,6 +1,8 @@
 // tidemark-rooms as its users start it: flags, the listening line, the log
 // and a clean stop.
+#include "child_process.h"
 #include "room_test_support.h"
+#include "scratch_directory.h"
 
 #include "rooms/redis/redis_connection.h"
 
@@ -10,10 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace rooms::testing {
 namespace {
@@ -30,56 +29,14 @@ std::string field(const std::string& line, const std::string& key)
 }
 
 // The program with its standard output and error read through one pipe.
-class ServerProgram {
+class ServerProgram : public test_support::ChildProcess {
 public:
     explicit ServerProgram(std::vector<std::string> arguments)
+        : ChildProcess(TIDEMARK_ROOMS_PROGRAM, std::move(arguments), {Output::ReadWithErrors, SIGKILL, SIGKILL})
     {
-        int ends[2];
-        EXPECT_EQ(pipe(ends), 0);
-        m_nPid = fork();
-        if (m_nPid == 0) {
-            dup2(ends[1], STDOUT_FILENO);
-            dup2(ends[1], STDERR_FILENO);
-            close(ends[0]);
-            close(ends[1]);
-            std::vector<char*> argv{const_cast<char*>(TIDEMARK_ROOMS_PROGRAM)};
-            for (std::string& argument : arguments)
-                argv.push_back(argument.data());
-            argv.push_back(nullptr);
-            execv(TIDEMARK_ROOMS_PROGRAM, argv.data());
-            _exit(127);
-        }
-        close(ends[1]);
-        m_nOutput = ends[0];
     }
 
-    ~ServerProgram()
-    {
-        if (m_nPid > 0 && !m_bReaped) {
-            kill(m_nPid, SIGKILL);
-            waitpid(m_nPid, nullptr, 0);
-        }
-        close(m_nOutput);
-    }
-
-    // The next line, or nullopt when none came within 3 s.
-    std::optional<std::string> line()
-    {
-        std::string text;
-        const auto deadline = std::chrono::steady_clock::now() + kPatience;
-        while (std::chrono::steady_clock::now() < deadline) {
-            pollfd ready{m_nOutput, POLLIN, 0};
-            if (poll(&ready, 1, 50) <= 0)
-                continue;
-            char c = 0;
-            if (read(m_nOutput, &c, 1) != 1)
-                return std::nullopt;
-            if (c == '\n')
-                return text;
-            text += c;
-        }
-        return std::nullopt;
-    }
+    std::optional<std::string> line() { return ChildProcess::line(kPatience); }
 
     // Lines until one holds `text`; that line, or nullopt.
     std::optional<std::string> line_with(const std::string& text)
@@ -90,27 +47,8 @@ public:
         return std::nullopt;
     }
 
-    // The exit status once the program has ended (within 3 s), or -1.
-    int exit_status()
-    {
-        for (int tries = 0; tries < 300; ++tries) {
-            int status = 0;
-            if (waitpid(m_nPid, &status, WNOHANG) == m_nPid) {
-                m_bReaped = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        return -1;
-    }
-
+    int exit_status() { return ChildProcess::exit_status(kPatience); }
     void stop() { signal(SIGTERM); }
-    void signal(int number) { kill(m_nPid, number); }
-
-private:
-    pid_t m_nPid = -1;
-    int m_nOutput = -1;
-    bool m_bReaped = false;
 };
 
 TEST(ServerProgram, LogsConnectsJoinsAndLeavesAndStopsCleanly)
@@ -155,28 +93,15 @@ std::uint16_t announced_port(ServerProgram& server, const std::string& event, co
     return static_cast<std::uint16_t>(std::stoi(address.substr(address.rfind(':') + 1)));
 }
 
-// A file in a temporary directory of the test's own.
-class ScratchFiles {
+// Files of one test, in a scratch directory.
+class ScratchFiles : public test_support::ScratchDirectory {
 public:
-    ScratchFiles()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tidemark-rooms-XXXXXX").string();
-        m_Directory = mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~ScratchFiles()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_Directory, ignored);
-    }
-    std::string path(const std::string& name) const { return (m_Directory / name).string(); }
+    std::string path(const std::string& name) const { return file(name); }
     std::string write(const std::string& name, const std::string& text) const
     {
-        std::ofstream(path(name)) << text;
-        return path(name);
+        std::ofstream(file(name)) << text;
+        return file(name);
     }
-
-private:
-    std::filesystem::path m_Directory;
 };
 
 std::string read_text(const std::string& path)
@@ -270,9 +195,9 @@ TEST(ServerProgram, ServesMetricsPromtoolAcceptsAndAHealthCheck)
 
 TEST(ServerProgram, HealthCheckFailsWhileRedisIsLost)
 {
-    if (!RedisServer::installed())
+    if (!test_support::ScratchRedis::installed())
         GTEST_SKIP() << "redis-server is not installed (scripts/install-deps installs it)";
-    RedisServer redis;
+    test_support::ScratchRedis redis;
     const std::string address = redis.endpoint().host + ":" + std::to_string(redis.endpoint().port);
     ServerProgram server({"--port", "0", "--redis", address, "--metrics", "127.0.0.1:0"});
     const std::optional<std::string> answered = server.line_with(" event=redis ");
@@ -290,9 +215,9 @@ TEST(ServerProgram, HealthCheckFailsWhileRedisIsLost)
 
 TEST(ServerProgram, SaysWhenRedisDoesNotAnswerAndWhenItRefusesThePassword)
 {
-    if (!RedisServer::installed())
+    if (!test_support::ScratchRedis::installed())
         GTEST_SKIP() << "redis-server is not installed (scripts/install-deps installs it)";
-    RedisServer redis;
+    test_support::ScratchRedis redis;
     {
         const auto admin = RedisConnection::open(redis.endpoint(), 1s, 1s);
         ASSERT_TRUE(admin);

@@ -1,6 +1,7 @@
 // TLS as the room links use it: what a client accepts, what a server
 // refuses to start with. Certificates are made by openssl for each run.
 #include "room_test_support.h"
+#include "scratch_directory.h"
 
 #include "rooms/tls.h"
 
@@ -23,19 +24,14 @@ class TlsCertificates : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tidemark-tls-XXXXXX").string();
-        s_Directory = mkdtemp(pattern.data()) ? pattern : std::string();
-        const std::string command = std::string(TIDEMARK_MAKE_CERTIFICATES) + " " + s_Directory;
-        s_bMade = !s_Directory.empty() && std::system(command.c_str()) == 0;
+        s_pDirectory = std::make_unique<test_support::ScratchDirectory>();
+        const std::string command = std::string(TIDEMARK_MAKE_CERTIFICATES) + " " + s_pDirectory->path();
+        s_bMade = !s_pDirectory->path().empty() && std::system(command.c_str()) == 0;
     }
-    static void TearDownTestSuite()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(s_Directory, ignored);
-    }
+    static void TearDownTestSuite() { s_pDirectory.reset(); }
     void SetUp() override { ASSERT_TRUE(s_bMade) << "openssl could not make the test certificates"; }
 
-    static std::string file(const std::string& name) { return s_Directory + "/" + name; }
+    static std::string file(const std::string& name) { return s_pDirectory->file(name); }
 
     // The client's verdict on a server presenting `certificate`: empty
     // when the handshake succeeded, the failure's description otherwise.
@@ -72,7 +68,7 @@ protected:
         return verdict;
     }
 
-    static inline std::string s_Directory;
+    static inline std::unique_ptr<test_support::ScratchDirectory> s_pDirectory;
     static inline bool s_bMade = false;
 };
 

@@ -1,34 +1,12 @@
 #include "websocket_transport.h"
 
-#include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace rooms::testing {
 namespace {
 
 constexpr const char* kPython = "/usr/bin/python3";
-
-// The relay's first line: the port it listens on.
-std::uint16_t read_port(int input)
-{
-    std::string line;
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (std::chrono::steady_clock::now() < deadline) {
-        pollfd ready{input, POLLIN, 0};
-        if (poll(&ready, 1, 50) <= 0)
-            continue;
-        char c = 0;
-        if (read(input, &c, 1) != 1)
-            return 0;
-        if (c == '\n')
-            return static_cast<std::uint16_t>(std::atoi(line.c_str()));
-        line += c;
-    }
-    return 0;
-}
 
 }  // namespace
 
@@ -41,30 +19,12 @@ WebSocketRelay::WebSocketRelay(const std::string& url, const std::string& caFile
 {
     if (!installed())
         return;
-    int ends[2];
-    if (pipe(ends) != 0)
-        return;
-    m_nPid = fork();
-    if (m_nPid == 0) {
-        // Gone with the test program, however it ends.
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        dup2(ends[1], STDOUT_FILENO);
-        close(ends[0]);
-        close(ends[1]);
-        execl(kPython, kPython, TIDEMARK_WEBSOCKET_RELAY, url.c_str(), caFile.c_str(), nullptr);
-        _exit(127);
-    }
-    close(ends[1]);
-    m_nPort = read_port(ends[0]);
-    close(ends[0]);
-}
-
-WebSocketRelay::~WebSocketRelay()
-{
-    if (m_nPid <= 0)
-        return;
-    kill(m_nPid, SIGKILL);
-    waitpid(m_nPid, nullptr, 0);
+    m_pProcess = std::make_unique<test_support::ChildProcess>(
+        kPython, std::vector<std::string>{TIDEMARK_WEBSOCKET_RELAY, url, caFile},
+        test_support::ChildProcess::Options{test_support::ChildProcess::Output::Read, SIGKILL, SIGKILL});
+    // Its first line is the port it listens on.
+    const std::optional<std::string> port = m_pProcess->line(kPatience);
+    m_nPort = port ? static_cast<std::uint16_t>(std::atoi(port->c_str())) : 0;
 }
 
 MixedWebSocketTransport::MixedWebSocketTransport()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "child_process.h"
 #include "room_test_support.h"
 
 #include "rooms/websocket_server.h"
@@ -17,7 +18,6 @@ public:
     static bool installed();
     // wss:// URLs trust `caFile` only.
     explicit WebSocketRelay(const std::string& url, const std::string& caFile = {});
-    ~WebSocketRelay();
     WebSocketRelay(const WebSocketRelay&) = delete;
     WebSocketRelay& operator=(const WebSocketRelay&) = delete;
 
@@ -25,7 +25,7 @@ public:
     std::uint16_t port() const { return m_nPort; }
 
 private:
-    int m_nPid = 0;
+    std::unique_ptr<test_support::ChildProcess> m_pProcess;
     std::uint16_t m_nPort = 0;
 };
 
