@@ -9,11 +9,13 @@
 #include "rooms/redis/redis_connection.h"
 #include "rooms/redis/redis_service.h"
 #include "rooms/tcp_server.h"
+#include "rooms/tls.h"
 #include "rooms/types.h"
 #include "rooms/websocket_server.h"
 
 #include <CLI/CLI.hpp>
 #include <asio.hpp>
+#include <asio/ssl.hpp>
 
 #include <charconv>
 #include <csignal>
@@ -127,7 +129,7 @@ int serve(const ServerOptions& options, OperatorLog& log)
         options.log ? rooms::Service::LogLine([&log](const std::string& line) { log.write(line); })
                     : rooms::Service::LogLine();
     rooms::Metrics metrics;
-    std::unique_ptr<rooms::Service> service;
+    std::unique_ptr<rooms::SessionService> service;
     rooms::RedisService* redisService = nullptr;
     if (options.redis.empty()) {
         service = std::make_unique<rooms::MemoryService>(serviceLog);
@@ -142,6 +144,7 @@ int serve(const ServerOptions& options, OperatorLog& log)
         redisService = shared.get();
         service = std::move(shared);
     }
+    service->set_metrics(&metrics);
     metrics.set_rooms_open([&service] { return static_cast<double>(service->room_count()); });
 
     std::optional<rooms::MetricsEndpoint> endpoint;
@@ -155,10 +158,15 @@ int serve(const ServerOptions& options, OperatorLog& log)
         log.write(LogLevel::kInfo, "metrics", {{"address", address_text(address.host, endpoint->port())}});
     }
 
+    std::shared_ptr<asio::ssl::context> tlsContext;
+    if (tls) {
+        tlsContext = std::make_shared<asio::ssl::context>(asio::ssl::context::tls_server);
+        rooms::configure_server_tls(tlsContext->native_handle(), options.tlsCertificate, options.tlsKey);
+    }
     asio::io_context io;
     std::optional<rooms::TcpServer> server;
     try {
-        server.emplace(io, *service, options.bindAddress, options.port);
+        server.emplace(io, *service, options.bindAddress, options.port, rooms::Heartbeat{}, tlsContext, &metrics);
     } catch (const std::exception& failure) {
         throw StartupError("cannot listen on " + address_text(options.bindAddress, options.port) + ": " +
                            failure.what());
@@ -200,7 +208,9 @@ int serve(const ServerOptions& options, OperatorLog& log)
     };
     awaitReopen();
     log.write(LogLevel::kInfo, "listening",
-              {{"transport", "tcp"}, {"address", address_text(options.bindAddress, server->port())}, {"tls", "off"}});
+              {{"transport", "tcp"},
+               {"address", address_text(options.bindAddress, server->port())},
+               {"tls", tls ? "on" : "off"}});
     if (webSocket)
         log.write(LogLevel::kInfo, "listening",
                   {{"transport", "websocket"},

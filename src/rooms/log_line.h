@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -15,6 +16,9 @@ struct LogField {
     std::string_view key;
     std::string value;
 };
+
+// Where a component sends its log events, formatted or not as the receiver likes.
+using LogEvent = std::function<void(LogLevel level, std::string_view event, std::initializer_list<LogField> fields)>;
 
 // A value with a space, a quote, an equals sign or a control character is
 // quoted, with quotes, backslashes and line breaks escaped, so one line is

@@ -121,9 +121,13 @@ void Metrics::searching_changed(int delta)
     m_nSearching += delta;
 }
 
-void Metrics::match_made(std::chrono::steady_clock::duration waited)
+void Metrics::match_made()
 {
     ++m_nMatches;
+}
+
+void Metrics::player_matched(std::chrono::steady_clock::duration waited)
+{
     m_MatchTime.observe(seconds(waited));
 }
 
@@ -166,17 +170,18 @@ std::string Metrics::render() const
         sample(out, "tidemark_rooms_connections_accepted_total",
                "transport=\"" + std::string(kTransportNames[i]) + "\"",
                static_cast<double>(m_ConnectionsTotal[i].load()));
-    header(out, "tidemark_rooms_players_searching", "gauge", "Players waiting in an open room for an opponent.");
+    header(out, "tidemark_rooms_players_searching", "gauge",
+           "Players searching for an opponent or waiting for one in a room of their own.");
     sample(out, "tidemark_rooms_players_searching", {}, static_cast<double>(m_nSearching.load()));
     header(out, "tidemark_rooms_rooms_open", "gauge", "Rooms with a player of this front end in them.");
     {
         std::lock_guard lock(m_Mutex);
         sample(out, "tidemark_rooms_rooms_open", {}, m_RoomsOpen ? m_RoomsOpen() : 0.0);
     }
-    header(out, "tidemark_rooms_matches_total", "counter", "Rooms that a second player joined.");
+    header(out, "tidemark_rooms_matches_total", "counter", "Players who joined a room where another waited.");
     sample(out, "tidemark_rooms_matches_total", {}, static_cast<double>(m_nMatches.load()));
     header(out, "tidemark_rooms_matchmaking_seconds", "histogram",
-           "How long a room's first player waited for the second.");
+           "How long players searched before they met an opponent.");
     m_MatchTime.render(out, "tidemark_rooms_matchmaking_seconds");
     header(out, "tidemark_rooms_events_relayed_total", "counter", "Room events delivered to another player.");
     sample(out, "tidemark_rooms_events_relayed_total", {}, static_cast<double>(m_nEvents.load()));

@@ -43,9 +43,10 @@ public:
     void connection_opened(Transport transport);
     void connection_closed(Transport transport);
     void searching_changed(int delta);
-    // Two players met in a room; `waited` is how long the room's first
-    // player waited for the second.
-    void match_made(std::chrono::steady_clock::duration waited);
+    // A player joined a room where another waited.
+    void match_made();
+    // A player's search ended with an opponent, `waited` after it began.
+    void player_matched(std::chrono::steady_clock::duration waited);
     void event_relayed();
     void refused(std::string_view reason);
     void redis_round_trip(std::chrono::steady_clock::duration took);

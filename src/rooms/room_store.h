@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rooms/filter.h"
+#include "rooms/log_line.h"
 #include "rooms/protocol.h"
 
 #include <cstdint>
@@ -51,7 +52,7 @@ public:
     // The answer to RoomStore::join. False when the player has gone since:
     // the store takes it out of the room again.
     virtual bool join_finished(const JoinOutcome& outcome) = 0;
-    virtual void log(const std::string& line) = 0;
+    virtual void log(LogLevel level, std::string_view event, std::initializer_list<LogField> fields) = 0;
 };
 
 // Called with the service lock held; never calls back into the host but

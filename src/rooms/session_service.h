@@ -1,18 +1,23 @@
 #pragma once
 
+#include "rooms/log_line.h"
 #include "rooms/room_store.h"
 #include "rooms/service.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
 namespace rooms {
+
+class Metrics;
 
 // Draws for the service's random choices; tests give a fixed sequence.
 using RandomSource = std::function<std::uint32_t()>;
@@ -40,6 +45,10 @@ public:
     std::size_t session_count() const override;
     std::size_t room_count() const override;
 
+    // Counts what the sessions do into `metrics` (which must outlive the
+    // service) from now on; call it before the first session opens.
+    void set_metrics(Metrics* metrics);
+
 protected:
     const RoomStore& store() const { return *m_pStore; }
 
@@ -52,6 +61,8 @@ private:
         std::string name;
         int player = 0;         // the number every front end knows this player by
         std::string roomKey;    // empty outside a room
+        // Set from a player's first join until it meets an opponent or gives up.
+        std::optional<std::chrono::steady_clock::time_point> searchStarted;
     };
 
     // What the store sees of this service. A member of its own, not a base:
@@ -63,7 +74,10 @@ private:
         std::mutex& service_mutex() override { return m_Service.m_Mutex; }
         void deliver(int player, const ServerMessage& message) override { m_Service.deliver(player, message); }
         bool join_finished(const JoinOutcome& outcome) override { return m_Service.join_finished(outcome); }
-        void log(const std::string& line) override { m_Service.log(line); }
+        void log(LogLevel level, std::string_view event, std::initializer_list<LogField> fields) override
+        {
+            m_Service.log(level, event, fields);
+        }
 
     private:
         SessionService& m_Service;
@@ -71,7 +85,10 @@ private:
 
     void deliver(int player, const ServerMessage& message);
     bool join_finished(const JoinOutcome& outcome);
-    void log(const std::string& line) const;
+    void log(LogLevel level, std::string_view event, std::initializer_list<LogField> fields) const;
+    void count_refusal(std::string_view reason) const;
+    void search_started(Session& session);
+    void search_ended(Session& session, bool matched);
 
     bool on_hello(int number, Session& session, const Hello& hello);
     void on_request(Session& session, const Join& join);
@@ -86,6 +103,7 @@ private:
 
     mutable std::mutex m_Mutex;
     LogLine m_Log;
+    Metrics* m_pMetrics = nullptr;
     RandomSource m_Random;
     int m_nNextSession = 1;
     std::unordered_map<int, Session> m_Sessions;

@@ -63,21 +63,32 @@ TEST(ServerProgram, LogsConnectsJoinsAndLeavesAndStopsCleanly)
 
     auto connector = make_tcp_connector({Endpoint{"127.0.0.1", port}}, kTestHeartbeat);
     TestPlayer player(connector);
-    ASSERT_TRUE(connect(player, "alice"));
+    ASSERT_TRUE(connect(player, "alice smith"));
     const std::string number = std::to_string(player.number());
-    EXPECT_EQ(server.line(), "connect " + number + " alice " + kAppId + " " + kAppVersion);
+    // After its timestamp, each line is its level, its event and fields.
+    const auto next = [&server] {
+        const std::optional<std::string> line = server.line();
+        const std::size_t level = line ? line->find(" level=") : std::string::npos;
+        return level == std::string::npos ? std::string("no line") : line->substr(level + 1);
+    };
+    EXPECT_EQ(next(), "level=info event=connect player=" + number + " name=\"alice smith\" app=" + kAppId +
+                          " version=" + kAppVersion);
+    ASSERT_TRUE(player.m_Client.opJoinRandomRoom(class_search("C0 = 1")));
+    ASSERT_TRUE(pump_until({&player}, [&] { return !player.lines_starting("join random").empty(); }));
+    EXPECT_EQ(next(), "level=info event=no_match player=" + number);
+    player.clear_log();
     ASSERT_TRUE(player.m_Client.opJoinRandomRoom(class_search("C0 = = 1")));
     ASSERT_TRUE(pump_until({&player}, [&] { return !player.lines_starting("join random").empty(); }));
-    const std::optional<std::string> refused = server.line();
-    ASSERT_TRUE(refused);
-    EXPECT_TRUE(refused->starts_with("error " + number + " " + std::to_string(error::kMalformedFilter) + " "))
-        << *refused;
+    const std::string refused = next();
+    EXPECT_TRUE(refused.starts_with("level=warning event=refused player=" + number +
+                                    " code=" + std::to_string(error::kMalformedFilter) + " reason="))
+        << refused;
     ASSERT_TRUE(player.m_Client.opCreateRoom("table", class_room(3)));
     ASSERT_TRUE(pump_until({&player}, [&] { return player.saw("create 0"); }));
-    EXPECT_EQ(server.line(), "join " + number + " table");
+    EXPECT_EQ(next(), "level=info event=join player=" + number + " room=table players=1");
     player.m_Client.disconnect();
-    EXPECT_EQ(server.line(), "leave " + number + " table");
-    EXPECT_EQ(server.line(), "disconnect " + number + " connection closed");
+    EXPECT_EQ(next(), "level=info event=leave player=" + number + " room=table");
+    EXPECT_EQ(next(), "level=info event=disconnect player=" + number + " reason=\"connection closed\"");
 
     server.stop();
     EXPECT_EQ(server.exit_status(), 0);

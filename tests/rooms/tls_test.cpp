@@ -3,6 +3,8 @@
 #include "room_test_support.h"
 #include "scratch_directory.h"
 
+#include "rooms/memory_service.h"
+#include "rooms/tcp_server.h"
 #include "rooms/tls.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +133,113 @@ TEST_F(TlsCertificates, ServerRefusesKeysOthersCanReadAndKeysOfAnotherCertificat
             ASSERT_NE(test.message, nullptr) << refusal.what();
             EXPECT_NE(std::string(refusal.what()).find(test.message), std::string::npos) << refusal.what();
         }
+    }
+}
+
+// A room server on 127.0.0.1 speaking TLS with one of the certificates,
+// run by a thread of its own.
+class TlsRoomServer {
+public:
+    TlsRoomServer(const std::string& certificateFile, const std::string& keyFile)
+    {
+        auto tls = std::make_shared<asio::ssl::context>(asio::ssl::context::tls_server);
+        configure_server_tls(tls->native_handle(), certificateFile, keyFile);
+        m_Server.emplace(m_Io, m_Service, "127.0.0.1", 0, kTestHeartbeat, tls);
+        m_Thread = std::thread([this] { m_Io.run(); });
+    }
+    ~TlsRoomServer()
+    {
+        asio::post(m_Io, [this] {
+            m_Server->stop();
+            m_Io.stop();
+        });
+        m_Thread.join();
+    }
+    std::uint16_t port() const { return m_Server->port(); }
+
+private:
+    asio::io_context m_Io;
+    MemoryService m_Service;
+    std::optional<TcpServer> m_Server;
+    std::thread m_Thread;
+};
+
+// A player who keeps the reason its connection was refused.
+class TlsPlayer : public TestPlayer {
+public:
+    using TestPlayer::TestPlayer;
+    void connectReturn(int errorCode, const std::string& errorString) override
+    {
+        {
+            const std::lock_guard lock(m_Mutex);
+            m_strReason = errorString;
+        }
+        TestPlayer::connectReturn(errorCode, errorString);
+    }
+    std::string reason() const
+    {
+        const std::lock_guard lock(m_Mutex);
+        return m_strReason;
+    }
+
+private:
+    mutable std::mutex m_Mutex;
+    std::string m_strReason;
+};
+
+TEST_F(TlsCertificates, PlayersMeetOverTlsAndNeverPastABadCertificate)
+{
+    TlsRoomServer server(file("good.pem"), file("good.key"));
+    const auto connector =
+        make_tcp_connector({Endpoint{"localhost", server.port(), true}}, kTestHeartbeat, file("ca.pem"));
+    TlsPlayer host(connector);
+    TlsPlayer guest(connector);
+    ASSERT_TRUE(connect(host, "host"));
+    ASSERT_TRUE(connect(guest, "guest"));
+    ASSERT_TRUE(host.m_Client.opCreateRoom("", class_room(5)));
+    ASSERT_TRUE(pump_until({&host}, [&] { return host.saw("create 0"); }));
+    ASSERT_TRUE(guest.m_Client.opJoinRandomRoom(class_search("C0 = 5")));
+    ASSERT_TRUE(pump_until({&host, &guest}, [&] { return guest.saw("join random 0"); }));
+    const std::vector<std::uint8_t> move{1, 2, 3};
+    ASSERT_TRUE(guest.m_Client.opRaiseEvent(move, 7));
+    ASSERT_TRUE(pump_until({&host, &guest}, [&] { return !host.events().empty(); }));
+    EXPECT_EQ(host.events().front().second, (std::vector<std::uint8_t>{1, 2, 3}));
+
+    struct Case {
+        const char* certificate;
+        const char* reason;
+    } cases[] = {
+        {"other-host", "the server's certificate is for another host"},
+        {"expired", "the server's certificate has expired"},
+        {"untrusted", "the server's certificate is not from a trusted authority"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.certificate);
+        TlsRoomServer refused(file(std::string(test.certificate) + ".pem"), file(std::string(test.certificate) + ".key"));
+        TlsPlayer player(
+            make_tcp_connector({Endpoint{"localhost", refused.port(), true}}, kTestHeartbeat, file("ca.pem")));
+        EXPECT_FALSE(connect(player));
+        EXPECT_TRUE(player.saw("connect " + std::to_string(error::kConnectFailed)));
+        EXPECT_EQ(player.reason(), test.reason);
+    }
+    // Plain TCP to a TLS listener gets nowhere either.
+    TestPlayer plain(make_tcp_connector({Endpoint{"localhost", server.port()}}, kTestHeartbeat));
+    EXPECT_FALSE(connect(plain));
+}
+
+TEST(TlsEndpoints, ParseWithTheSchemeAndNeverMixed)
+{
+    const auto parsed = parse_endpoints("tls://rooms.example.org:443,tls://10.0.0.2:7457");
+    ASSERT_TRUE(parsed);
+    ASSERT_EQ(parsed->size(), 2u);
+    EXPECT_TRUE(parsed->front().tls);
+    EXPECT_EQ(parsed->front().host, "rooms.example.org");
+    EXPECT_EQ(parsed->front().port, 443);
+    EXPECT_FALSE(parse_endpoints("rooms.example.org:7457")->front().tls);
+    for (const char* text : {"tls://rooms.example.org:7457,rooms.example.org:7458",
+                             "rooms.example.org:7457,tls://rooms.example.org:7458", "tls://:7457", "tls://rooms"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(parse_endpoints(text));
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rooms/log_line.h"
+
 #include "rooms/redis/redis_connection.h"
 #include "rooms/redis/script_calls.h"
 
@@ -29,7 +31,6 @@ class CommandPipeline {
 public:
     // A null reply: Redis could not be reached.
     using Done = std::function<void(RedisReply reply)>;
-    using LogLine = std::function<void(const std::string& line)>;
 
     // What the worker asks of the store it serves.
     class Owner {
@@ -46,7 +47,7 @@ public:
         virtual void announce_leave(const std::string& roomKey, int leaver, const redis_calls::LeaveReply& reply) = 0;
     };
 
-    CommandPipeline(Endpoint redis, RedisTiming timing, std::string frontEnd, Owner& owner, LogLine log);
+    CommandPipeline(Endpoint redis, RedisTiming timing, std::string frontEnd, Owner& owner, LogEvent log);
     // Stops after what is queued has gone out.
     ~CommandPipeline();
     CommandPipeline(const CommandPipeline&) = delete;
@@ -76,13 +77,13 @@ private:
     void refresh(RedisConnection& redis);
     void take_player_numbers(RedisConnection& redis);
     void recover(RedisConnection& redis);
-    void log(const std::string& line) const;
+    void log(LogLevel level, std::string_view event, std::initializer_list<LogField> fields = {}) const;
 
     const Endpoint m_Redis;
     const RedisTiming m_Timing;
     const std::string m_strFrontEnd;
     Owner& m_Owner;
-    const LogLine m_Log;
+    const LogEvent m_Log;
     std::atomic<bool> m_bAvailable = false;
     Clock::time_point m_NextRefresh;  // the worker's own
 

@@ -45,7 +45,7 @@ class RedisStore final : public RoomStore, private CommandPipeline::Owner {
 public:
     RedisStore(StoreHost& host, Endpoint redis, RedisTiming timing)
         : m_Host(host), m_strFrontEnd(random_front_end_id()),
-          m_Pipeline(redis, timing, m_strFrontEnd, *this, [&host](const std::string& line) { host.log(line); }),
+          m_Pipeline(redis, timing, m_strFrontEnd, *this, [&host](LogLevel level, std::string_view event, std::initializer_list<LogField> fields) { host.log(level, event, fields); }),
           m_Subscriber(redis, timing, redis_calls::inbox_channel(m_strFrontEnd),
                        [this](std::string_view payload) { take_parcel(payload); }, [this] { redis_lost(); })
     {
@@ -215,7 +215,7 @@ private:
         std::optional<Parcel> parcel = decode_parcel(payload);
         const std::lock_guard lock(m_Host.service_mutex());
         if (!parcel) {
-            m_Host.log("error parcel dropped: damaged");
+            m_Host.log(LogLevel::kWarning, "parcel_dropped", {{"reason", "damaged"}});
             return;
         }
         const auto found = m_Views.find(parcel->recipient);
@@ -254,7 +254,7 @@ private:
                 } else if constexpr (std::is_same_v<Message, Event>) {
                     return is_member(message.senderNumber);
                 } else {
-                    m_Host.log("error parcel dropped: not room traffic");
+                    m_Host.log(LogLevel::kWarning, "parcel_dropped", {{"reason", "not room traffic"}});
                     return false;
                 }
             },
@@ -270,7 +270,7 @@ private:
     {
         const std::lock_guard lock(m_Host.service_mutex());
         if (m_Pipeline.mark_lost()) {
-            m_Host.log("redis lost");
+            m_Host.log(LogLevel::kWarning, "redis_lost", {});
             m_Subscriber.restart();
         }
         for (auto& [player, view] : m_Views) {
