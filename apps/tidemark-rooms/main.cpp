@@ -140,7 +140,7 @@ int serve(const ServerOptions& options, OperatorLog& log)
         const bool answered = probe_redis(redis, password);
         log.write(answered ? LogLevel::kInfo : LogLevel::kWarning, "redis",
                   {{"address", address_text(redis.host, redis.port)}, {"answered", answered ? "yes" : "no"}});
-        auto shared = std::make_unique<rooms::RedisService>(redis, serviceLog);
+        auto shared = std::make_unique<rooms::RedisService>(rooms::RedisAddress{redis, password}, serviceLog);
         redisService = shared.get();
         service = std::move(shared);
     }

@@ -249,7 +249,7 @@ TEST(ServerProgram, SaysWhenRedisDoesNotAnswerAndWhenItRefusesThePassword)
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        std::vector<std::string> arguments{"--port", "0", "--redis", address};
+        std::vector<std::string> arguments{"--port", "0", "--redis", address, "--metrics", "127.0.0.1:0"};
         if (!test.passwordFile.empty())
             arguments.insert(arguments.end(), {"--redis-password-file", test.passwordFile});
         ServerProgram server(arguments);
@@ -262,6 +262,11 @@ TEST(ServerProgram, SaysWhenRedisDoesNotAnswerAndWhenItRefusesThePassword)
         const std::optional<std::string> answered = server.line_with(" event=redis ");
         ASSERT_TRUE(answered);
         EXPECT_EQ(field(*answered, "answered"), "yes");
+        // Healthy only once the front end's own connections have logged in.
+        const std::uint16_t metrics = announced_port(server, "metrics");
+        EXPECT_EQ(http_get_until(metrics, "/healthz", [](const HttpAnswer& answer) { return answer.status == 200; })
+                      .status,
+                  200);
         server.stop();
         EXPECT_EQ(server.exit_status(), 0);
     }

@@ -20,7 +20,7 @@ RedisReply call(RedisConnection& redis, const redis_calls::Command& command)
 
 }  // namespace
 
-CommandPipeline::CommandPipeline(Endpoint redis, RedisTiming timing, std::string frontEnd, Owner& owner, LogEvent log)
+CommandPipeline::CommandPipeline(RedisAddress redis, RedisTiming timing, std::string frontEnd, Owner& owner, LogEvent log)
     : m_Redis(std::move(redis)), m_Timing(timing), m_strFrontEnd(std::move(frontEnd)), m_Owner(owner),
       m_Log(std::move(log))
 {

@@ -47,7 +47,7 @@ public:
         virtual void announce_leave(const std::string& roomKey, int leaver, const redis_calls::LeaveReply& reply) = 0;
     };
 
-    CommandPipeline(Endpoint redis, RedisTiming timing, std::string frontEnd, Owner& owner, LogEvent log);
+    CommandPipeline(RedisAddress redis, RedisTiming timing, std::string frontEnd, Owner& owner, LogEvent log);
     // Stops after what is queued has gone out.
     ~CommandPipeline();
     CommandPipeline(const CommandPipeline&) = delete;
@@ -79,7 +79,7 @@ private:
     void recover(RedisConnection& redis);
     void log(LogLevel level, std::string_view event, std::initializer_list<LogField> fields = {}) const;
 
-    const Endpoint m_Redis;
+    const RedisAddress m_Redis;
     const RedisTiming m_Timing;
     const std::string m_strFrontEnd;
     Owner& m_Owner;

@@ -43,7 +43,7 @@ std::string random_front_end_id()
 
 class RedisStore final : public RoomStore, private CommandPipeline::Owner {
 public:
-    RedisStore(StoreHost& host, Endpoint redis, RedisTiming timing)
+    RedisStore(StoreHost& host, RedisAddress redis, RedisTiming timing)
         : m_Host(host), m_strFrontEnd(random_front_end_id()),
           m_Pipeline(redis, timing, m_strFrontEnd, *this, [&host](LogLevel level, std::string_view event, std::initializer_list<LogField> fields) { host.log(level, event, fields); }),
           m_Subscriber(redis, timing, redis_calls::inbox_channel(m_strFrontEnd),
@@ -316,7 +316,7 @@ private:
 
 }  // namespace
 
-RedisService::RedisService(Endpoint redis, LogLine log, RedisTiming timing, RandomSource random)
+RedisService::RedisService(RedisAddress redis, LogLine log, RedisTiming timing, RandomSource random)
     : SessionService([&](StoreHost& host) { return std::make_unique<RedisStore>(host, redis, timing); },
                      std::move(log), std::move(random))
 {
