@@ -8,6 +8,7 @@
 #include "rooms/client.h"
 #include "rooms/connector.h"
 #include "rooms/redis/redis_connection.h"
+#include "scratch_directory.h"
 #include "scratch_redis.h"
 
 #include <CLI/CLI.hpp>
@@ -59,6 +60,8 @@ struct BenchOptions {
     std::string server = TIDEMARK_ROOMS_SERVER;
     int frontEnds = 3;
     std::string redisServer = "/usr/bin/redis-server";
+    bool tls = false;       // a second single-server run over TLS
+    std::string makeCertificates = TIDEMARK_MAKE_CERTIFICATES;
 };
 
 double milliseconds(Clock::duration duration)
@@ -109,11 +112,17 @@ public:
         : m_Process(path, std::move(arguments),
                     {test_support::ChildProcess::Output::Read, SIGTERM, SIGTERM})
     {
-        // It announces its port on its first line.
-        const std::optional<std::string> line = m_Process.line(kStartPatience);
-        if (!line || line->rfind(':') == std::string::npos)
-            throw std::runtime_error("the server said nothing");
-        m_nPort = static_cast<std::uint16_t>(std::stoi(line->substr(line->rfind(':') + 1)));
+        // It says where its TCP listener listens once it accepts.
+        constexpr std::string_view kListening = " event=listening transport=tcp address=";
+        for (std::optional<std::string> line; (line = m_Process.line(kStartPatience));) {
+            const std::size_t at = line->find(kListening);
+            if (at == std::string::npos)
+                continue;
+            const std::string address = line->substr(at + kListening.size());
+            m_nPort = static_cast<std::uint16_t>(std::stoi(address.substr(address.rfind(':') + 1)));
+            return;
+        }
+        throw std::runtime_error("the server did not say where it listens");
     }
 
     std::uint16_t port() const { return m_nPort; }
@@ -378,7 +387,9 @@ long resident_kib(const std::vector<ServerProcess*>& servers)
 }
 
 // The whole load against `frontEnds`, clients spread evenly over them.
-Figures run_load(const BenchOptions& options, const std::vector<ServerProcess*>& frontEnds)
+// `caFile` empty: plain TCP; otherwise TLS to "localhost", trusting it.
+Figures run_load(const BenchOptions& options, const std::vector<ServerProcess*>& frontEnds,
+                 const std::string& caFile = {})
 {
     Figures figures;
     Totals& totals = figures.totals;
@@ -388,8 +399,10 @@ Figures run_load(const BenchOptions& options, const std::vector<ServerProcess*>&
 
     std::vector<std::shared_ptr<rooms::Connector>> connectors;
     for (std::size_t i = 0; i < kConnectorCount * frontEnds.size(); ++i)
-        connectors.push_back(
-            rooms::make_tcp_connector({rooms::Endpoint{"127.0.0.1", frontEnds[i % frontEnds.size()]->port()}}));
+        connectors.push_back(rooms::make_tcp_connector(
+            {caFile.empty() ? rooms::Endpoint{"127.0.0.1", frontEnds[i % frontEnds.size()]->port()}
+                            : rooms::Endpoint{"localhost", frontEnds[i % frontEnds.size()]->port(), true}},
+            {}, caFile));
     std::vector<std::unique_ptr<BenchPlayer>> players;
 
     // Connect everyone, a batch at a time so the listen queue keeps up.
@@ -457,8 +470,9 @@ void print_figures(const std::string& title, const BenchOptions& options, const 
 {
     const Totals& totals = figures.totals;
     std::printf("== %s\n", title.c_str());
-    std::printf("clients connected            %d of %d (%d failed) in %.1f s\n", totals.connected, options.clients,
-                totals.connectFailures, figures.connectSeconds);
+    std::printf("clients connected            %d of %d (%d failed) in %.2f s: %.0f per second\n", totals.connected,
+                options.clients, totals.connectFailures, figures.connectSeconds,
+                figures.connectSeconds > 0 ? totals.connected / figures.connectSeconds : 0.0);
     std::printf("connections lost             %d\n", totals.connectionsLost);
     std::printf("matchmaking players          %d in %d waves, %.1f s apart\n", options.players, options.waves,
                 options.waveGap);
@@ -475,6 +489,8 @@ void print_figures(const std::string& title, const BenchOptions& options, const 
                 percentile(totals.roundTripMs, 0.50), percentile(totals.roundTripMs, 0.99), totals.roundTripMs.size());
     std::printf("server CPU                   %.2f s for the games (%.2f s in all, %zu process%s)\n", figures.cpuGames,
                 cpu_seconds(frontEnds), frontEnds.size(), frontEnds.size() == 1 ? "" : "es");
+    std::printf("server CPU per event         %.1f us (game time over events received)\n",
+                totals.eventsReceived ? 1e6 * figures.cpuGames / totals.eventsReceived : 0.0);
     std::printf("server memory                %ld KiB idle, %ld KiB with %d connections: %.1f KiB per connection\n",
                 figures.idleKib, figures.connectedKib, totals.connected,
                 totals.connected ? static_cast<double>(figures.connectedKib - figures.idleKib) / totals.connected : 0.0);
@@ -511,6 +527,7 @@ int main(int argc, char** argv)
     app.add_option("--front-ends", options.frontEnds, "front ends over one Redis in the second run (0: no second run)")
         ->capture_default_str();
     app.add_option("--redis-server", options.redisServer, "the redis-server program")->capture_default_str();
+    app.add_flag("--tls", options.tls, "run the single-server load once more over TLS (certificates made by openssl)");
     CLI11_PARSE(app, argc, argv);
     options.players = std::min(options.players, options.clients) / 2 * 2;
     options.waves = std::max(1, options.waves);
@@ -522,6 +539,16 @@ int main(int argc, char** argv)
         const Figures figures = run_load(options, {&server});
         print_figures("one tidemark-rooms", options, figures, {&server});
         clean = figures.clean();
+    }
+    if (options.tls) {
+        const test_support::ScratchDirectory certificates;
+        if (std::system((options.makeCertificates + " " + certificates.path()).c_str()) != 0)
+            throw std::runtime_error("openssl could not make the certificates");
+        ServerProcess server(options.server, {"--port=0", "--tls-cert", certificates.file("good.pem"), "--tls-key",
+                                              certificates.file("good.key")});
+        const Figures figures = run_load(options, {&server}, certificates.file("ca.pem"));
+        print_figures("one tidemark-rooms over TLS", options, figures, {&server});
+        clean = clean && figures.clean();
     }
     if (options.frontEnds <= 0)
         return clean ? 0 : 1;
