@@ -4,6 +4,7 @@
 #include "rooms/log_line.h"
 #include "rooms/protocol.h"
 
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -53,6 +54,9 @@ public:
     // the store takes it out of the room again.
     virtual bool join_finished(const JoinOutcome& outcome) = 0;
     virtual void log(LogLevel level, std::string_view event, std::initializer_list<LogField> fields) = 0;
+    // A round trip to where the rooms live took `took`; from any thread,
+    // without the service lock.
+    virtual void store_round_trip(std::chrono::steady_clock::duration took) = 0;
 };
 
 // Called with the service lock held; never calls back into the host but

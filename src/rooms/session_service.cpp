@@ -143,7 +143,7 @@ bool SessionService::join_finished(const JoinOutcome& outcome)
          {"players", std::to_string(outcome.room.players.size())}});
     if (outcome.room.players.size() > 1) {
         if (m_pMetrics && session.searchStarted)
-            m_pMetrics->match_made();
+            m_pMetrics.load()->match_made();
         search_ended(session, true);
     }
     return true;
@@ -161,10 +161,16 @@ void SessionService::log(LogLevel level, std::string_view event, std::initialize
         m_Log(format_log_line(std::chrono::system_clock::now(), level, event, fields));
 }
 
+void SessionService::store_round_trip(std::chrono::steady_clock::duration took) const
+{
+    if (Metrics* metrics = m_pMetrics)
+        metrics->redis_round_trip(took);
+}
+
 void SessionService::count_refusal(std::string_view reason) const
 {
     if (m_pMetrics)
-        m_pMetrics->refused(reason);
+        m_pMetrics.load()->refused(reason);
 }
 
 void SessionService::search_started(Session& session)
@@ -173,7 +179,7 @@ void SessionService::search_started(Session& session)
         return;
     session.searchStarted = std::chrono::steady_clock::now();
     if (m_pMetrics)
-        m_pMetrics->searching_changed(1);
+        m_pMetrics.load()->searching_changed(1);
 }
 
 void SessionService::search_ended(Session& session, bool matched)
@@ -183,9 +189,9 @@ void SessionService::search_ended(Session& session, bool matched)
     const auto waited = std::chrono::steady_clock::now() - *std::exchange(session.searchStarted, std::nullopt);
     if (!m_pMetrics)
         return;
-    m_pMetrics->searching_changed(-1);
+    m_pMetrics.load()->searching_changed(-1);
     if (matched)
-        m_pMetrics->player_matched(waited);
+        m_pMetrics.load()->player_matched(waited);
 }
 
 bool SessionService::on_hello(int number, Session& session, const Hello& hello)
@@ -302,7 +308,7 @@ void SessionService::on_request(Session& session, const RaiseEvent& event)
     }
     m_pStore->route(session.player, session.roomKey, Event{session.player, event.code, event.content});
     if (m_pMetrics)
-        m_pMetrics->event_relayed();
+        m_pMetrics.load()->event_relayed();
 }
 
 void SessionService::on_request(Session& session, const Ping&)

@@ -4,6 +4,7 @@
 #include "rooms/room_store.h"
 #include "rooms/service.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -78,6 +79,7 @@ private:
         {
             m_Service.log(level, event, fields);
         }
+        void store_round_trip(std::chrono::steady_clock::duration took) override { m_Service.store_round_trip(took); }
 
     private:
         SessionService& m_Service;
@@ -87,6 +89,7 @@ private:
     bool join_finished(const JoinOutcome& outcome);
     void log(LogLevel level, std::string_view event, std::initializer_list<LogField> fields) const;
     void count_refusal(std::string_view reason) const;
+    void store_round_trip(std::chrono::steady_clock::duration took) const;
     void search_started(Session& session);
     void search_ended(Session& session, bool matched);
 
@@ -103,7 +106,8 @@ private:
 
     mutable std::mutex m_Mutex;
     LogLine m_Log;
-    Metrics* m_pMetrics = nullptr;
+    // Read by a store's threads without the lock.
+    std::atomic<Metrics*> m_pMetrics = nullptr;
     RandomSource m_Random;
     int m_nNextSession = 1;
     std::unordered_map<int, Session> m_Sessions;

@@ -43,11 +43,13 @@ std::string openssl_error()
     return reason ? reason : "unknown error";
 }
 
-// Both sides: TLS 1.2 or later, no compression (it leaks secrets).
+// Both sides: TLS 1.2 or later, no compression (it leaks secrets), and
+// no read and write buffers kept for an idle connection (most are idle).
 void require_modern_tls(SSL_CTX* context)
 {
     require(SSL_CTX_set_min_proto_version(context, kProtocolFloor) == 1, "cannot require TLS 1.2");
     SSL_CTX_set_options(context, SSL_OP_NO_COMPRESSION);
+    SSL_CTX_set_mode(context, SSL_MODE_RELEASE_BUFFERS);
 }
 
 }  // namespace

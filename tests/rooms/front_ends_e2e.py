@@ -111,8 +111,8 @@ def run(scenario, tidemark, rooms, redis_server, assets, directory):
         for _ in range(2):
             front_ends.append(start_front_end(rooms, redis_address))
         first, second = scripts(scenario)
-        data_a, player_a = games.play(tidemark, assets, front_ends[0][1], directory, first, "a")
-        data_b, player_b = games.play(tidemark, assets, front_ends[1][1], directory, second, "b")
+        data_a, player_a = games.play(tidemark, assets, ["--rooms", front_ends[0][1]], directory, first, "a")
+        data_b, player_b = games.play(tidemark, assets, ["--rooms", front_ends[1][1]], directory, second, "b")
         if scenario == "killed":
             watch = LineWatch(player_a, "screen GameScene")
             games.check(watch.seen.wait(40), "the first player never reached the game")

@@ -218,6 +218,12 @@ TEST(ServerProgram, HealthCheckFailsWhileRedisIsLost)
     ASSERT_NE(metrics, 0);
     const auto status_is = [](int status) { return [status](const HttpAnswer& answer) { return answer.status == status; }; };
     EXPECT_EQ(http_get_until(metrics, "/healthz", status_is(200)).status, 200);
+    // Its renewals with Redis are round trips too.
+    const HttpAnswer timed = http_get_until(metrics, "/metrics", [](const HttpAnswer& answer) {
+        return answer.body.find("tidemark_rooms_redis_round_trip_seconds_count 0\n") == std::string::npos;
+    });
+    EXPECT_NE(timed.body.find("tidemark_rooms_redis_round_trip_seconds_count "), std::string::npos) << timed.body;
+    EXPECT_EQ(timed.body.find("tidemark_rooms_redis_round_trip_seconds_count 0\n"), std::string::npos) << timed.body;
     redis.stop();
     EXPECT_EQ(http_get_until(metrics, "/healthz", status_is(503)).status, 503);
     redis.start();

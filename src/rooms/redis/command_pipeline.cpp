@@ -105,10 +105,13 @@ void CommandPipeline::run(std::deque<Job>& jobs, RedisConnection* redis)
         const bool sent = redis && !redis->broken();
         for (std::size_t i = start; sent && i < end; ++i)
             redis->append({jobs[i].command.begin(), jobs[i].command.end()});
+        const Clock::time_point sentAt = Clock::now();
         for (std::size_t i = start; i < end; ++i) {
             RedisReply reply = sent ? redis->read() : nullptr;
             if (sent && !reply)
                 m_Owner.redis_lost();
+            if (reply && i == start)
+                m_Owner.round_trip(Clock::now() - sentAt);
             if (jobs[i].done)
                 jobs[i].done(std::move(reply));
         }

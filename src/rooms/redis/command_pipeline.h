@@ -45,6 +45,8 @@ public:
         virtual bool still_counts(int player, const std::string& roomKey) = 0;
         // Tells the members left in the room of `roomKey` that `leaver` is gone.
         virtual void announce_leave(const std::string& roomKey, int leaver, const redis_calls::LeaveReply& reply) = 0;
+        // A batch of commands went out and its first reply came back after `took`.
+        virtual void round_trip(std::chrono::steady_clock::duration took) = 0;
     };
 
     CommandPipeline(RedisAddress redis, RedisTiming timing, std::string frontEnd, Owner& owner, LogEvent log);

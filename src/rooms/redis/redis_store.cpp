@@ -266,6 +266,8 @@ private:
     // Redis went away, or this front end was taken for dead: what travels
     // through Redis may be lost, so players here see the players of other
     // front ends leave, and play on with those here.
+    void round_trip(std::chrono::steady_clock::duration took) override { m_Host.store_round_trip(took); }
+
     void redis_lost() override
     {
         const std::lock_guard lock(m_Host.service_mutex());
