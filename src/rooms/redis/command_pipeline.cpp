@@ -129,7 +129,11 @@ void CommandPipeline::refresh_when_due(RedisConnection* redis)
 
 void CommandPipeline::refresh(RedisConnection& redis)
 {
+    // Timed too: the renewals give the round trip even while no one plays.
+    const Clock::time_point sentAt = Clock::now();
     const RedisReply alive = call(redis, redis_calls::refresh_command(m_strFrontEnd, m_Timing.liveness));
+    if (alive)
+        m_Owner.round_trip(Clock::now() - sentAt);
     if (!redis_calls::read_refresh(alive.get())) {
         if (alive && m_bAvailable)
             log(LogLevel::kWarning, "taken_for_dead");
