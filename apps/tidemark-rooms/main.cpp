@@ -68,7 +68,7 @@ rooms::Endpoint parse_listen_address(const std::string& flag, const std::string&
 rooms::Endpoint parse_redis_address(const std::string& text)
 {
     const auto redis = rooms::parse_endpoints(text);
-    if (!redis || redis->size() != 1)
+    if (!redis || redis->size() != 1 || redis->front().tls)
         throw StartupError("--redis wants HOST:PORT, got '" + text + "'");
     return redis->front();
 }
@@ -122,100 +122,130 @@ bool tls_wanted(const ServerOptions& options)
     return !options.tlsCertificate.empty();
 }
 
-int serve(const ServerOptions& options, OperatorLog& log)
+// The room service and whether it takes players (Redis reachable).
+struct RoomService {
+    std::unique_ptr<rooms::SessionService> service;
+    rooms::MetricsEndpoint::Healthy healthy;
+};
+
+RoomService make_service(const ServerOptions& options, OperatorLog& log)
 {
-    const bool tls = tls_wanted(options);
     const rooms::Service::LogLine serviceLog =
         options.log ? rooms::Service::LogLine([&log](const std::string& line) { log.write(line); })
                     : rooms::Service::LogLine();
+    if (options.redis.empty())
+        return {std::make_unique<rooms::MemoryService>(serviceLog), {}};
+    const rooms::Endpoint redis = parse_redis_address(options.redis);
+    const std::string password =
+        options.redisPasswordFile.empty() ? std::string() : read_password(options.redisPasswordFile);
+    const bool answered = probe_redis(redis, password);
+    log.write(answered ? LogLevel::kInfo : LogLevel::kWarning, "redis",
+              {{"address", address_text(redis.host, redis.port)}, {"answered", answered ? "yes" : "no"}});
+    auto shared = std::make_unique<rooms::RedisService>(rooms::RedisAddress{redis, password}, serviceLog);
+    rooms::RedisService& front = *shared;
+    return {std::move(shared), [&front] { return front.is_available(); }};
+}
+
+std::unique_ptr<rooms::MetricsEndpoint> start_metrics(const ServerOptions& options, const rooms::Metrics& metrics,
+                                                      const RoomService& rooms, OperatorLog& log)
+{
+    if (options.metrics.empty())
+        return nullptr;
+    const rooms::Endpoint address = parse_listen_address("--metrics", options.metrics);
+    std::unique_ptr<rooms::MetricsEndpoint> endpoint;
+    try {
+        endpoint = std::make_unique<rooms::MetricsEndpoint>(address, metrics, rooms.healthy);
+    } catch (const std::exception& failure) {
+        throw StartupError(std::string("--metrics: ") + failure.what());
+    }
+    log.write(LogLevel::kInfo, "metrics", {{"address", address_text(address.host, endpoint->port())}});
+    return endpoint;
+}
+
+std::shared_ptr<asio::ssl::context> server_tls(const ServerOptions& options)
+{
+    if (!tls_wanted(options))
+        return nullptr;
+    auto context = std::make_shared<asio::ssl::context>(asio::ssl::context::tls_server);
+    rooms::configure_server_tls(context->native_handle(), options.tlsCertificate, options.tlsKey);
+    return context;
+}
+
+std::unique_ptr<rooms::WebSocketServer> start_websocket(const ServerOptions& options, rooms::Service& service,
+                                                        rooms::Metrics& metrics)
+{
+    if (!options.webSocketPort)
+        return nullptr;
+    rooms::WebSocketOptions webSocket{.bindAddress = options.bindAddress,
+                                      .port = *options.webSocketPort,
+                                      .allowedOrigins = options.allowedOrigins,
+                                      .certificateFile = options.tlsCertificate,
+                                      .keyFile = options.tlsKey};
+    try {
+        return std::make_unique<rooms::WebSocketServer>(service, std::move(webSocket), &metrics);
+    } catch (const std::exception& failure) {
+        throw StartupError("cannot listen for WebSocket on " +
+                           address_text(options.bindAddress, *options.webSocketPort) + ": " + failure.what());
+    }
+}
+
+void log_listening(OperatorLog& log, const char* transport, const std::string& host, std::uint16_t port, bool tls)
+{
+    log.write(LogLevel::kInfo, "listening",
+              {{"transport", transport}, {"address", address_text(host, port)}, {"tls", tls ? "on" : "off"}});
+}
+
+// SIGHUP: logrotate has moved the file; open a new one.
+void await_hangup(asio::signal_set& hangup, OperatorLog& log, const std::string& file)
+{
+    hangup.async_wait([&hangup, &log, &file](std::error_code failure, int) {
+        if (failure)
+            return;
+        if (!log.reopen())
+            log.write(LogLevel::kError, "log_reopen_failed", {{"file", file}});
+        await_hangup(hangup, log, file);
+    });
+}
+
+int serve(const ServerOptions& options, OperatorLog& log)
+{
     rooms::Metrics metrics;
-    std::unique_ptr<rooms::SessionService> service;
-    rooms::RedisService* redisService = nullptr;
-    if (options.redis.empty()) {
-        service = std::make_unique<rooms::MemoryService>(serviceLog);
-    } else {
-        const rooms::Endpoint redis = parse_redis_address(options.redis);
-        const std::string password =
-            options.redisPasswordFile.empty() ? std::string() : read_password(options.redisPasswordFile);
-        const bool answered = probe_redis(redis, password);
-        log.write(answered ? LogLevel::kInfo : LogLevel::kWarning, "redis",
-                  {{"address", address_text(redis.host, redis.port)}, {"answered", answered ? "yes" : "no"}});
-        auto shared = std::make_unique<rooms::RedisService>(rooms::RedisAddress{redis, password}, serviceLog);
-        redisService = shared.get();
-        service = std::move(shared);
-    }
-    service->set_metrics(&metrics);
-    metrics.set_rooms_open([&service] { return static_cast<double>(service->room_count()); });
+    const RoomService rooms = make_service(options, log);
+    rooms::SessionService& service = *rooms.service;
+    service.set_metrics(&metrics);
+    metrics.set_rooms_open([&service] { return static_cast<double>(service.room_count()); });
+    const std::unique_ptr<rooms::MetricsEndpoint> endpoint = start_metrics(options, metrics, rooms, log);
 
-    std::optional<rooms::MetricsEndpoint> endpoint;
-    if (!options.metrics.empty()) {
-        const rooms::Endpoint address = parse_listen_address("--metrics", options.metrics);
-        try {
-            endpoint.emplace(address, metrics, [redisService] { return !redisService || redisService->is_available(); });
-        } catch (const std::exception& failure) {
-            throw StartupError(std::string("--metrics: ") + failure.what());
-        }
-        log.write(LogLevel::kInfo, "metrics", {{"address", address_text(address.host, endpoint->port())}});
-    }
-
-    std::shared_ptr<asio::ssl::context> tlsContext;
-    if (tls) {
-        tlsContext = std::make_shared<asio::ssl::context>(asio::ssl::context::tls_server);
-        rooms::configure_server_tls(tlsContext->native_handle(), options.tlsCertificate, options.tlsKey);
-    }
+    const std::shared_ptr<asio::ssl::context> tls = server_tls(options);
     asio::io_context io;
     std::optional<rooms::TcpServer> server;
     try {
-        server.emplace(io, *service, options.bindAddress, options.port, rooms::Heartbeat{}, tlsContext, &metrics);
+        server.emplace(io, service, options.bindAddress, options.port, rooms::Heartbeat{}, tls, &metrics);
     } catch (const std::exception& failure) {
         throw StartupError("cannot listen on " + address_text(options.bindAddress, options.port) + ": " +
                            failure.what());
     }
-    std::optional<rooms::WebSocketServer> webSocket;
-    if (options.webSocketPort) {
-        rooms::WebSocketOptions webSocketOptions{.bindAddress = options.bindAddress,
-                                                 .port = *options.webSocketPort,
-                                                 .allowedOrigins = options.allowedOrigins,
-                                                 .certificateFile = options.tlsCertificate,
-                                                 .keyFile = options.tlsKey};
-        try {
-            webSocket.emplace(*service, std::move(webSocketOptions), &metrics);
-        } catch (const std::exception& failure) {
-            throw StartupError("cannot listen for WebSocket on " +
-                               address_text(options.bindAddress, *options.webSocketPort) + ": " + failure.what());
-        }
-    }
+    const std::unique_ptr<rooms::WebSocketServer> webSocket = start_websocket(options, service, metrics);
+
+    // SIGTERM: no new players; those here see their games end as when a
+    // server goes away.
     asio::signal_set stopSignals(io, SIGINT, SIGTERM);
     stopSignals.async_wait([&](std::error_code failure, int signal) {
         if (failure)
             return;
         log.write(LogLevel::kInfo, "stopping", {{"signal", signal == SIGTERM ? "TERM" : "INT"},
-                                                {"sessions", std::to_string(service->session_count())}});
+                                                {"sessions", std::to_string(service.session_count())}});
         if (webSocket)
             webSocket->stop();
         server->stop();
         io.stop();
     });
-    asio::signal_set reopenSignal(io, SIGHUP);
-    std::function<void()> awaitReopen = [&] {
-        reopenSignal.async_wait([&](std::error_code failure, int) {
-            if (failure)
-                return;
-            if (!log.reopen())
-                log.write(LogLevel::kError, "log_reopen_failed", {{"file", options.logFile}});
-            awaitReopen();
-        });
-    };
-    awaitReopen();
-    log.write(LogLevel::kInfo, "listening",
-              {{"transport", "tcp"},
-               {"address", address_text(options.bindAddress, server->port())},
-               {"tls", tls ? "on" : "off"}});
+    asio::signal_set hangup(io, SIGHUP);
+    await_hangup(hangup, log, options.logFile);
+
+    log_listening(log, "tcp", options.bindAddress, server->port(), tls != nullptr);
     if (webSocket)
-        log.write(LogLevel::kInfo, "listening",
-                  {{"transport", "websocket"},
-                   {"address", address_text(options.bindAddress, webSocket->port())},
-                   {"tls", tls ? "on" : "off"}});
+        log_listening(log, "websocket", options.bindAddress, webSocket->port(), webSocket->tls());
     io.run();
     log.write(LogLevel::kInfo, "stopped", {});
     return 0;

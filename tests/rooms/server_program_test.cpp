@@ -372,6 +372,8 @@ TEST(ServerProgram, RefusesAddressesItCannotUse)
         {"--unknown"},
         {"--redis", "localhost"},
         {"--redis", "localhost:6379,otherhost:6379"},
+        {"--redis", "tls://localhost:6379"},
+        {"--tls-cert", "/etc/ssl/certs/no-such.pem"},
         {"--metrics", "nowhere"},
         {"--metrics", "127.0.0.1:70000"},
         {"--metrics", "not-an-address:0"},
