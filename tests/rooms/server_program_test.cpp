@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 namespace rooms::testing {
 namespace {
@@ -360,6 +361,30 @@ TEST(ServerProgram, StopsOnTerminateEndingThePlayersGamesWithTheNetworkError)
     for (TestPlayer* player : {&host, &guest}) {
         EXPECT_TRUE(pump_until({&host, &guest}, [&] { return player->saw("disconnect"); }));
         EXPECT_TRUE(player->saw("connection error " + std::to_string(error::kConnectionLost)));
+    }
+}
+
+TEST(ServerProgram, SpeaksTlsOnlyWithAKeyOthersCannotRead)
+{
+    ScratchFiles files;
+    ASSERT_EQ(std::system((std::string(TIDEMARK_MAKE_CERTIFICATES) + " " + files.path("")).c_str()), 0);
+    const std::string key = files.path("good.key");
+    const std::vector<std::string> arguments{"--port",     "0", "--ws-port", "0", "--tls-cert", files.path("good.pem"),
+                                             "--tls-key", key};
+    chmod(key.c_str(), 0644);
+    {
+        ServerProgram refused(arguments);
+        EXPECT_TRUE(refused.line_with("is readable by other users"));
+        EXPECT_EQ(refused.exit_status(), 1);
+    }
+    chmod(key.c_str(), 0600);
+    ServerProgram server(arguments);
+    for (const char* transport : {"tcp", "websocket"}) {
+        SCOPED_TRACE(transport);
+        const std::optional<std::string> listening = server.line_with(" event=listening ");
+        ASSERT_TRUE(listening);
+        EXPECT_EQ(field(*listening, "transport"), transport);
+        EXPECT_EQ(field(*listening, "tls"), "on");
     }
 }
 
