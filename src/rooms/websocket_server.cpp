@@ -189,10 +189,10 @@ private:
         m_pRefusal->body() = "origin not allowed\n";
         m_pRefusal->keep_alive(false);
         m_pRefusal->prepare_payload();
+        // Counted before the page can hear of it.
+        m_Owner.refused("origin not allowed");
         http::async_write(m_Ws.next_layer(), *m_pRefusal,
-                          [self = this->shared_from_this()](beast::error_code, std::size_t) {
-                              self->refuse("origin not allowed");
-                          });
+                          [self = this->shared_from_this()](beast::error_code, std::size_t) { self->finish({}); });
     }
 
     void accept_upgrade()
