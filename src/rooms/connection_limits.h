@@ -25,6 +25,9 @@ struct ConnectionLimits {
     std::chrono::milliseconds helloTimeout{5'000};   // from accept to the first frame
 };
 
+// What a connection the gate turns away is told, whatever its listener.
+inline constexpr const char* kServerFull = "the server is full";
+
 // Descriptors kept for what is not a player's connection: listeners, Redis,
 // the metrics endpoint, log files, the event loops' own.
 inline constexpr std::size_t kReservedDescriptors = 64;

@@ -2,8 +2,10 @@
 
 #include "rooms/connection_limits.h"
 #include "rooms/framed_channel.h"
+#include "rooms/metrics.h"
 #include "rooms/protocol.h"
 #include "rooms/service.h"
+#include "rooms/tls_socket.h"
 
 #include <asio.hpp>
 
@@ -47,7 +49,7 @@ std::string source_address(const asio::ip::tcp::socket& socket)
 void turn_away(asio::ip::tcp::socket& socket)
 {
     static const std::vector<std::uint8_t> kFull =
-        encode_frame(ServerMessage(Welcome{error::kConnectFailed, 0, "the server is full"}));
+        encode_frame(ServerMessage(Welcome{error::kConnectFailed, 0, kServerFull}));
     std::error_code ignored;
     socket.non_blocking(true, ignored);
     socket.write_some(asio::buffer(kFull), ignored);
@@ -69,20 +71,41 @@ std::string address_key(const asio::ip::address& address)
     return asio::ip::make_address_v6(bytes).to_string() + "/64";
 }
 
-class ServerSession;
+// What the server keeps of each connection, whatever its stream.
+class Connection {
+public:
+    virtual ~Connection() = default;
+    virtual void finish(const std::string& reason) = 0;
+};
 
 class TcpServer::Impl : public std::enable_shared_from_this<TcpServer::Impl> {
 public:
     Impl(asio::io_context& io, Service& service, const asio::ip::tcp::endpoint& endpoint, Heartbeat heartbeat,
-         std::shared_ptr<ConnectionGate> gate)
+         std::shared_ptr<ConnectionGate> gate, std::shared_ptr<asio::ssl::context> tls, Metrics* metrics)
         : m_Io(io), m_Service(service), m_Acceptor(io, endpoint), m_nPort(m_Acceptor.local_endpoint().port()),
-          m_Heartbeat(heartbeat), m_pGate(gate ? std::move(gate) : ConnectionGate::make())
+          m_Heartbeat(heartbeat), m_pGate(gate ? std::move(gate) : ConnectionGate::make()), m_pTls(std::move(tls)),
+          m_pMetrics(metrics)
     {
     }
 
     void accept_next();
-    void forget(const std::shared_ptr<ServerSession>& session) { m_Sessions.erase(session); }
+    template <typename Stream, typename... TlsContext>
+    void start_session(asio::ip::tcp::socket socket, ConnectionGate::Admission admission, TlsContext&... tls);
+    void forget(const std::shared_ptr<Connection>& session) { m_Sessions.erase(session); }
     void stop();
+
+    Transport transport() const { return m_pTls ? Transport::kTls : Transport::kTcp; }
+    void count(bool opened) const
+    {
+        if (!m_pMetrics)
+            return;
+        opened ? m_pMetrics->connection_opened(transport()) : m_pMetrics->connection_closed(transport());
+    }
+    void refused(std::string_view reason) const
+    {
+        if (m_pMetrics)
+            m_pMetrics->refused(reason);
+    }
 
     asio::io_context& m_Io;
     Service& m_Service;
@@ -91,19 +114,26 @@ public:
     asio::steady_timer m_RetryTimer{m_Io};
     Heartbeat m_Heartbeat;
     std::shared_ptr<ConnectionGate> m_pGate;
-    std::set<std::shared_ptr<ServerSession>> m_Sessions;
+    std::shared_ptr<asio::ssl::context> m_pTls;
+    Metrics* m_pMetrics;
+    std::set<std::shared_ptr<Connection>> m_Sessions;
     bool m_bStopped = false;
 };
 
 // One connection: frames in, checked and decoded, to the service; the
 // service's answers out in order. A client that sends nothing, not even a
 // ping, for the time-out has vanished: it leaves its room as if it had
-// closed the connection.
-class ServerSession final : public Outlet, public FramedChannel<ServerSession, asio::ip::tcp::socket> {
+// closed the connection. Over TLS the handshake comes first, within the
+// same time-out.
+template <typename Stream>
+class ServerSession final : public Outlet, public Connection, public FramedChannel<ServerSession<Stream>, Stream> {
+    using Channel = FramedChannel<ServerSession<Stream>, Stream>;
+
 public:
+    template <typename... TlsContext>
     ServerSession(asio::ip::tcp::socket socket, std::shared_ptr<TcpServer::Impl> owner,
-                  ConnectionGate::Admission admission)
-        : FramedChannel(rules(*owner), std::move(socket)), m_pOwner(std::move(owner)), m_Owner(*m_pOwner),
+                  ConnectionGate::Admission admission, TlsContext&... tls)
+        : Channel(rules(*owner), std::move(socket), tls...), m_pOwner(std::move(owner)), m_Owner(*m_pOwner),
           m_Admission(std::move(admission))
     {
     }
@@ -111,30 +141,50 @@ public:
     void start()
     {
         std::error_code ignored;
-        stream().set_option(asio::ip::tcp::no_delay(true), ignored);
-        m_nNumber = m_Owner.m_Service.open_session(*this);
-        m_bInService = true;
-        start_heartbeat();
-        open();
+        this->stream().lowest_layer().set_option(asio::ip::tcp::no_delay(true), ignored);
+        this->start_heartbeat();
+        if constexpr (std::is_same_v<Stream, TlsSocket>) {
+            this->stream().async_handshake(asio::ssl::stream_base::server,
+                                           [self = this->shared_from_this()](std::error_code failure) {
+                                               if (self->state() != ChannelState::Opening)
+                                                   return;
+                                               if (failure) {
+                                                   self->m_Owner.refused("tls handshake failed");
+                                                   self->end(ChannelEnd::Unreachable);
+                                                   return;
+                                               }
+                                               self->enter_service();
+                                           });
+        } else {
+            enter_service();
+        }
     }
 
     // Called by the service under its lock: hand the frame to the io thread.
     void deliver(const ServerMessage& message) override
     {
-        asio::post(m_Owner.m_Io, [self = shared_from_this(), frame = encode_frame(message)]() mutable {
+        asio::post(m_Owner.m_Io, [self = this->shared_from_this(), frame = encode_frame(message)]() mutable {
             self->queue_frame(std::move(frame));
         });
     }
 
     // Ends the connection now; the player leaves its room (if it has not yet).
-    void finish(const std::string& reason)
+    void finish(const std::string& reason) override
     {
         leave_service(reason);
-        end(ChannelEnd::Closed);
+        this->end(ChannelEnd::Closed);
     }
 
 private:
-    friend class FramedChannel<ServerSession, asio::ip::tcp::socket>;
+    friend Channel;
+
+    void enter_service()
+    {
+        m_nNumber = m_Owner.m_Service.open_session(*this);
+        m_bInService = true;
+        m_Owner.count(true);
+        this->open();
+    }
 
     static ChannelRules rules(const TcpServer::Impl& owner)
     {
@@ -153,14 +203,14 @@ private:
             return ChannelReading::More;
         // The answers already given go out before the connection closes.
         leave_service("protocol violation");
-        drain();
+        this->drain();
         return ChannelReading::Stop;
     }
 
     void channel_ended(ChannelEnd end, ChannelState)
     {
         leave_service(end_reason(end));
-        m_Owner.forget(shared_from_this());
+        m_Owner.forget(this->shared_from_this());
     }
 
     void leave_service(const std::string& reason)
@@ -168,6 +218,7 @@ private:
         if (!m_bInService)
             return;
         m_bInService = false;
+        m_Owner.count(false);
         m_Owner.m_Service.close_session(m_nNumber, reason);
     }
 
@@ -177,6 +228,16 @@ private:
     int m_nNumber = 0;
     bool m_bInService = false;
 };
+
+template <typename Stream, typename... TlsContext>
+void TcpServer::Impl::start_session(asio::ip::tcp::socket socket, ConnectionGate::Admission admission,
+                                    TlsContext&... tls)
+{
+    auto session =
+        std::make_shared<ServerSession<Stream>>(std::move(socket), shared_from_this(), std::move(admission), tls...);
+    m_Sessions.insert(session);
+    session->start();
+}
 
 void TcpServer::Impl::accept_next()
 {
@@ -193,13 +254,15 @@ void TcpServer::Impl::accept_next()
         }
         std::optional<ConnectionGate::Admission> admission = self->m_pGate->admit(source_address(socket));
         if (!admission) {
+            self->refused(kServerFull);
             turn_away(socket);
             self->accept_next();
             return;
         }
-        auto session = std::make_shared<ServerSession>(std::move(socket), self, std::move(*admission));
-        self->m_Sessions.insert(session);
-        session->start();
+        if (self->m_pTls)
+            self->start_session<TlsSocket>(std::move(socket), std::move(*admission), *self->m_pTls);
+        else
+            self->start_session<asio::ip::tcp::socket>(std::move(socket), std::move(*admission));
         self->accept_next();
     });
 }
@@ -218,9 +281,10 @@ void TcpServer::Impl::stop()
 }
 
 TcpServer::TcpServer(asio::io_context& io, Service& service, const std::string& bindAddress, std::uint16_t port,
-                     Heartbeat heartbeat, std::shared_ptr<ConnectionGate> gate)
+                     Heartbeat heartbeat, std::shared_ptr<ConnectionGate> gate, std::shared_ptr<asio::ssl::context> tls,
+                     Metrics* metrics)
     : m_pImpl(std::make_shared<Impl>(io, service, asio::ip::tcp::endpoint(asio::ip::make_address(bindAddress), port),
-                                     heartbeat, std::move(gate)))
+                                     heartbeat, std::move(gate), std::move(tls), metrics))
 {
     m_pImpl->accept_next();
 }
@@ -233,6 +297,11 @@ TcpServer::~TcpServer()
 std::uint16_t TcpServer::port() const
 {
     return m_pImpl->m_nPort;
+}
+
+bool TcpServer::tls() const
+{
+    return m_pImpl->m_pTls != nullptr;
 }
 
 void TcpServer::stop()

@@ -138,9 +138,11 @@ class LogLines {
 public:
     Service::LogLine sink()
     {
+        // Kept from the level on: the timestamp differs from run to run.
         return [lines = m_pLines](const std::string& line) {
             const std::lock_guard lock(lines->mutex);
-            lines->all.push_back(line);
+            const std::size_t level = line.find("level=");
+            lines->all.push_back(level == std::string::npos ? line : line.substr(level));
         };
     }
     int count(const std::string& line) const
@@ -183,12 +185,12 @@ TEST_F(RedisFrontEnds, DamagedOrStrayParcelsAreDroppedAndNeverReachAPlayer)
         const char* logged;  // null: dropped without a word
     };
     const Case cases[] = {
-        {"empty", "", "error parcel dropped: damaged"},
-        {"too short for its header", std::string("\0\0\0", 3), "error parcel dropped: damaged"},
-        {"cut short", event.substr(0, event.size() - 1), "error parcel dropped: damaged"},
-        {"a byte too many", event + '\0', "error parcel dropped: damaged"},
+        {"empty", "", "level=warning event=parcel_dropped reason=damaged"},
+        {"too short for its header", std::string("\0\0\0", 3), "level=warning event=parcel_dropped reason=damaged"},
+        {"cut short", event.substr(0, event.size() - 1), "level=warning event=parcel_dropped reason=damaged"},
+        {"a byte too many", event + '\0', "level=warning event=parcel_dropped reason=damaged"},
         {"not room traffic", encode_parcel(Parcel{guest.number(), roomKey, {}, Welcome{0, kStranger, {}}}),
-         "error parcel dropped: not room traffic"},
+         "level=warning event=parcel_dropped reason=\"not room traffic\""},
         {"a sender not in the room", encode_parcel(Parcel{guest.number(), roomKey, {}, Event{kStranger, 0, {'x'}}}),
          nullptr},
         {"a leaver not in the room", encode_parcel(Parcel{guest.number(), roomKey, {}, PlayerLeft{kStranger, kStranger}}),
@@ -211,7 +213,7 @@ TEST_F(RedisFrontEnds, DamagedOrStrayParcelsAreDroppedAndNeverReachAPlayer)
         return std::all_of(expected.begin(), expected.end(), [&](const auto& entry) { return log.count(entry.first) == entry.second; });
     }));
     ASSERT_TRUE(redis->command({"PUBLISH", inbox, ""}));
-    ASSERT_TRUE(pump_until({&host, &guest}, [&] { return log.count("error parcel dropped: damaged") == expected["error parcel dropped: damaged"] + 1; }));
+    ASSERT_TRUE(pump_until({&host, &guest}, [&] { return log.count("level=warning event=parcel_dropped reason=damaged") == expected["level=warning event=parcel_dropped reason=damaged"] + 1; }));
     EXPECT_TRUE(guest.lines_starting("event").empty());
     EXPECT_TRUE(guest.lines_starting("left").empty());
     EXPECT_EQ(guest.m_Client.getCurrentRoom().players.size(), 2u);

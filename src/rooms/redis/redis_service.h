@@ -18,7 +18,7 @@ namespace rooms {
 // another front end see those players leave.
 class RedisService final : public SessionService {
 public:
-    RedisService(Endpoint redis, LogLine log = {}, RedisTiming timing = {}, RandomSource random = fresh_random());
+    RedisService(RedisAddress redis, LogLine log = {}, RedisTiming timing = {}, RandomSource random = fresh_random());
 
     // True while this front end is registered and both of its connections
     // to Redis are up: joins are taken.
