@@ -175,6 +175,7 @@ std::shared_ptr<asio::ssl::context> server_tls(const ServerOptions& options)
 }
 
 std::unique_ptr<rooms::WebSocketServer> start_websocket(const ServerOptions& options, rooms::Service& service,
+                                                        std::shared_ptr<rooms::ConnectionGate> gate,
                                                         rooms::Metrics& metrics)
 {
     if (!options.webSocketPort)
@@ -183,7 +184,8 @@ std::unique_ptr<rooms::WebSocketServer> start_websocket(const ServerOptions& opt
                                       .port = *options.webSocketPort,
                                       .allowedOrigins = options.allowedOrigins,
                                       .certificateFile = options.tlsCertificate,
-                                      .keyFile = options.tlsKey};
+                                      .keyFile = options.tlsKey,
+                                      .gate = std::move(gate)};
     try {
         return std::make_unique<rooms::WebSocketServer>(service, std::move(webSocket), &metrics);
     } catch (const std::exception& failure) {
@@ -243,7 +245,7 @@ int serve(const ServerOptions& options, OperatorLog& log)
         throw StartupError("cannot listen on " + address_text(options.bindAddress, options.port) + ": " +
                            failure.what());
     }
-    const std::unique_ptr<rooms::WebSocketServer> webSocket = start_websocket(options, service, metrics);
+    const std::unique_ptr<rooms::WebSocketServer> webSocket = start_websocket(options, service, gate, metrics);
 
     // SIGTERM: no new players; those here see their games end as when a
     // server goes away.

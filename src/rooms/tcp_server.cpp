@@ -60,15 +60,9 @@ void turn_away(asio::ip::tcp::socket& socket)
 
 std::string address_key(const asio::ip::address& address)
 {
-    constexpr std::size_t kHostBytes = 8;
     if (address.is_v4())
-        return address.to_string();
-    const asio::ip::address_v6 v6 = address.to_v6();
-    if (v6.is_v4_mapped())
-        return asio::ip::make_address_v4(asio::ip::v4_mapped, v6).to_string();
-    asio::ip::address_v6::bytes_type bytes = v6.to_bytes();
-    std::fill(bytes.end() - kHostBytes, bytes.end(), 0);
-    return asio::ip::make_address_v6(bytes).to_string() + "/64";
+        return rooms::address_key(address.to_v4().to_bytes());
+    return rooms::address_key(address.to_v6().to_bytes());
 }
 
 // What the server keeps of each connection, whatever its stream.

@@ -20,9 +20,7 @@ class ConnectionGate;
 class Metrics;
 class Service;
 
-// What connections are counted by per address: an IPv4 client reached
-// through an IPv6 socket counts as itself, an IPv6 client by its /64 (the
-// least a site is given), so that one host cannot pose as many.
+// The address's key in the connection gate (see connection_limits.h).
 std::string address_key(const asio::ip::address& address);
 
 // Hosts a Service over TCP, or TLS over TCP when given a server context:

@@ -10,9 +10,6 @@
 // Values shared by the room client, the service and their transports.
 namespace rooms {
 
-// A client may fall this far behind in reading before it is dropped.
-inline constexpr std::size_t kMaxQueuedBytesPerClient = 1024 * 1024;
-
 // The port tidemark-rooms listens on unless told otherwise.
 inline constexpr std::uint16_t kDefaultPort = 7457;
 

@@ -34,8 +34,12 @@ namespace net = boost::asio;
 namespace websocket = beast::websocket;
 using Clock = std::chrono::steady_clock;
 
-// Time for the TLS handshake and the HTTP upgrade together.
-constexpr std::chrono::seconds kHandshakeTimeout{10};
+// Time for the TLS handshake and the HTTP upgrade together, unless the
+// hello deadline is sooner.
+constexpr std::chrono::milliseconds kHandshakeTimeout{10'000};
+// Connections turned away that may be in their handshake at once, to be
+// told why; past it they are closed unanswered.
+constexpr std::size_t kMaxTurningAway = 64;
 constexpr std::chrono::milliseconds kAcceptRetryDelay{100};
 
 using PlainStream = beast::tcp_stream;
@@ -54,7 +58,7 @@ class WebSocketServer::Impl : public std::enable_shared_from_this<WebSocketServe
 public:
     Impl(Service& service, WebSocketOptions options, Metrics* metrics)
         : m_Service(service), m_Options(std::move(options)), m_pMetrics(metrics),
-          m_Acceptor(m_Io, {net::ip::make_address(m_Options.bindAddress), m_Options.port})
+          m_pGate(m_Options.gate ? m_Options.gate : ConnectionGate::make()), m_Acceptor(m_Io, {net::ip::make_address(m_Options.bindAddress), m_Options.port})
     {
         if (!m_Options.certificateFile.empty() || !m_Options.keyFile.empty()) {
             m_pTls = std::make_unique<net::ssl::context>(net::ssl::context::tls_server);
@@ -73,6 +77,7 @@ public:
     }
 
     void accept_next();
+    void admit(net::ip::tcp::socket socket);
     void stop();
     void forget(WebSocketSession* session)
     {
@@ -95,33 +100,62 @@ public:
     Service& m_Service;
     const WebSocketOptions m_Options;
     Metrics* m_pMetrics;
+    const std::shared_ptr<ConnectionGate> m_pGate;
     net::ip::tcp::acceptor m_Acceptor;
     std::unique_ptr<net::ssl::context> m_pTls;
     std::uint16_t m_nPort = 0;
     net::steady_timer m_RetryTimer{m_Io};
     std::set<std::shared_ptr<WebSocketSession>> m_Sessions;
+    std::size_t m_nTurningAway = 0;
     bool m_bStopped = false;
     std::thread m_Thread;
 };
 
 namespace {
 
+std::string source_address(const net::ip::tcp::socket& socket)
+{
+    beast::error_code failure;
+    const net::ip::address address = socket.remote_endpoint(failure).address();
+    if (failure)
+        return {};
+    if (address.is_v4())
+        return address_key(address.to_v4().to_bytes());
+    return address_key(address.to_v6().to_bytes());
+}
+
 // One connection: the TLS handshake when there is TLS, the HTTP upgrade
-// with its origin check, then one frame per binary message each way.
+// with its origin check, then one frame per binary message each way. One
+// without an admission hears that the server is full once upgraded. What
+// waits to go out counts against the gate's budget and the per-client cap,
+// as on the TCP listener.
 template <typename Next>
 class Session final : public WebSocketSession,
                       public Outlet,
                       public std::enable_shared_from_this<Session<Next>> {
 public:
     template <typename... TlsContext>
-    Session(net::ip::tcp::socket socket, std::shared_ptr<WebSocketServer::Impl> owner, TlsContext&... tls)
-        : m_Ws(std::move(socket), tls...), m_pOwner(std::move(owner)), m_Owner(*m_pOwner), m_Timer(m_Owner.m_Io)
+    Session(net::ip::tcp::socket socket, std::shared_ptr<WebSocketServer::Impl> owner,
+            std::optional<ConnectionGate::Admission> admission, TlsContext&... tls)
+        : m_Ws(std::move(socket), tls...), m_pOwner(std::move(owner)), m_Owner(*m_pOwner), m_Timer(m_Owner.m_Io),
+          m_Admission(std::move(admission)), m_Limits(m_Owner.m_pGate->limits()),
+          m_pBudget(m_Owner.m_pGate->queue_budget()), m_Accepted(Clock::now())
     {
+        if (!m_Admission)
+            ++m_Owner.m_nTurningAway;
+    }
+    ~Session() override
+    {
+        if (!m_Admission)
+            --m_Owner.m_nTurningAway;
+        const std::size_t queued = m_nQueuedBytes;
+        m_Writes.clear();
+        m_pBudget->release(queued);
     }
 
     void start() override
     {
-        beast::get_lowest_layer(m_Ws).expires_after(kHandshakeTimeout);
+        beast::get_lowest_layer(m_Ws).expires_after(std::min(kHandshakeTimeout, m_Limits.helloTimeout));
         if constexpr (std::is_same_v<Next, TlsStream>) {
             m_Ws.next_layer().async_handshake(net::ssl::stream_base::server,
                                               [self = this->shared_from_this()](beast::error_code failure) {
@@ -208,6 +242,10 @@ private:
             }
             // From here on the heartbeat decides when a quiet client has gone.
             beast::get_lowest_layer(self->m_Ws).expires_never();
+            if (!self->m_Admission) {
+                self->turn_away();
+                return;
+            }
             self->m_nNumber = self->m_Owner.m_Service.open_session(*self);
             self->m_bInService = true;
             self->m_Owner.count(true);
@@ -216,6 +254,12 @@ private:
             self->arm_timer();
             self->read_message();
         });
+    }
+
+    void turn_away()
+    {
+        m_bClosing = true;
+        queue(encode_frame(ServerMessage(Welcome{error::kConnectFailed, 0, kServerFull})));
     }
 
     void leave_service(const std::string& reason)
@@ -257,6 +301,7 @@ private:
                 return;
             }
             self->m_LastHeard = Clock::now();
+            self->m_bHeardFrame = true;
             if (!self->m_Owner.m_Service.receive(self->m_nNumber, *message)) {
                 self->finish_after_writes("protocol violation");
                 return;
@@ -278,9 +323,11 @@ private:
     {
         if (m_bFinished)
             return;
-        m_nQueuedBytes += frame.size();
+        const std::size_t added = frame.size();
+        m_nQueuedBytes += added;
         m_Writes.push_back(std::move(frame));
-        if (m_nQueuedBytes > kMaxQueuedBytesPerClient) {
+        const bool overBudget = !m_pBudget->charge(added, m_nQueuedBytes);
+        if (overBudget || (m_Limits.maxQueuedBytesPerClient != 0 && m_nQueuedBytes > m_Limits.maxQueuedBytesPerClient)) {
             finish("not reading");
             return;
         }
@@ -300,8 +347,10 @@ private:
         m_Ws.async_write(net::buffer(m_Writes.front()), [self = this->shared_from_this()](beast::error_code failure,
                                                                                            std::size_t) {
             self->m_bWriting = false;
-            self->m_nQueuedBytes -= self->m_Writes.front().size();
+            const std::size_t written = self->m_Writes.front().size();
             self->m_Writes.pop_front();
+            self->m_nQueuedBytes -= written;
+            self->m_pBudget->release(written);
             if (self->m_bFinished)
                 return;
             if (failure) {
@@ -314,11 +363,13 @@ private:
 
     void arm_timer()
     {
-        m_Timer.expires_after(m_Owner.m_Options.heartbeat.timeout / 4);
+        m_Timer.expires_after(std::min(m_Owner.m_Options.heartbeat.timeout, m_Limits.helloTimeout) / 4);
         m_Timer.async_wait([self = this->shared_from_this()](beast::error_code failure) {
             if (failure || self->m_bFinished)
                 return;
-            if (Clock::now() - self->m_LastHeard > self->m_Owner.m_Options.heartbeat.timeout) {
+            const Clock::time_point now = Clock::now();
+            const bool helloOverdue = !self->m_bHeardFrame && now - self->m_Accepted > self->m_Limits.helloTimeout;
+            if (helloOverdue || now - self->m_LastHeard > self->m_Owner.m_Options.heartbeat.timeout) {
                 self->finish("heartbeat timeout");
                 return;
             }
@@ -334,9 +385,14 @@ private:
     http::request<http::string_body> m_Request;
     std::shared_ptr<http::response<http::string_body>> m_pRefusal;
     std::deque<std::vector<std::uint8_t>> m_Writes;
+    const std::optional<ConnectionGate::Admission> m_Admission;
+    const ConnectionLimits m_Limits;
+    const std::shared_ptr<QueueBudget> m_pBudget;
+    const Clock::time_point m_Accepted;
     std::size_t m_nQueuedBytes = 0;
     int m_nNumber = 0;
     Clock::time_point m_LastHeard;
+    bool m_bHeardFrame = false;
     bool m_bInService = false;
     bool m_bWriting = false;
     bool m_bClosing = false;
@@ -358,17 +414,29 @@ void WebSocketServer::Impl::accept_next()
             });
             return;
         }
-        beast::error_code ignored;
-        socket.set_option(net::ip::tcp::no_delay(true), ignored);
-        std::shared_ptr<WebSocketSession> session;
-        if (self->m_pTls)
-            session = std::make_shared<Session<TlsStream>>(std::move(socket), self, *self->m_pTls);
-        else
-            session = std::make_shared<Session<PlainStream>>(std::move(socket), self);
-        self->m_Sessions.insert(session);
-        session->start();
+        self->admit(std::move(socket));
         self->accept_next();
     });
+}
+
+void WebSocketServer::Impl::admit(net::ip::tcp::socket socket)
+{
+    std::optional<ConnectionGate::Admission> admission = m_pGate->admit(source_address(socket));
+    if (!admission) {
+        refused(kServerFull);
+        if (m_nTurningAway >= kMaxTurningAway)
+            return;
+    }
+    beast::error_code ignored;
+    socket.set_option(net::ip::tcp::no_delay(true), ignored);
+    std::shared_ptr<WebSocketSession> session;
+    if (m_pTls)
+        session = std::make_shared<Session<TlsStream>>(std::move(socket), shared_from_this(), std::move(admission),
+                                                       *m_pTls);
+    else
+        session = std::make_shared<Session<PlainStream>>(std::move(socket), shared_from_this(), std::move(admission));
+    m_Sessions.insert(session);
+    session->start();
 }
 
 void WebSocketServer::Impl::stop()

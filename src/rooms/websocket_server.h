@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rooms/connection_limits.h"
 #include "rooms/types.h"
 
 #include <cstdint>
@@ -23,10 +24,15 @@ struct WebSocketOptions {
     std::string certificateFile;
     std::string keyFile;
     Heartbeat heartbeat;
+    // Shared with the process's other listeners; null: one of its own with
+    // the default limits.
+    std::shared_ptr<ConnectionGate> gate;
 };
 
 // Hosts a Service over WebSocket: each binary message carries exactly one
 // frame of the TCP protocol, header included. Runs on a thread of its own.
+// A connection the gate turns away is upgraded, told "the server is full"
+// and closed.
 class WebSocketServer {
 public:
     // Throws std::system_error when the address cannot be used and
