@@ -1,6 +1,7 @@
 // tidemark-rooms as its users start it: flags, the listening line, the log
 // and a clean stop.
 #include "child_process.h"
+#include "raw_client.h"
 #include "room_test_support.h"
 #include "scratch_directory.h"
 
@@ -203,6 +204,55 @@ TEST(ServerProgram, ServesMetricsPromtoolAcceptsAndAHealthCheck)
     EXPECT_NE(busy.body.find("tidemark_rooms_rooms_open 1\n"), std::string::npos) << busy.body;
     EXPECT_EQ(promtool_findings(files, busy.body), "");
     EXPECT_EQ(http_get(metrics, "/nothing").status, 404);
+}
+
+// A connection past the per-address cap and a request past the rate are
+// both counted by their reason.
+TEST(ServerProgram, RefusalsOfTheLimitsAreCounted)
+{
+    if (access(kPromtool, X_OK) != 0)
+        GTEST_SKIP() << "promtool is not installed (scripts/install-deps installs it)";
+    ScratchFiles files;
+    ServerProgram server({"--port", "0", "--metrics", "127.0.0.1:0", "--max-connections-per-address", "1",
+                          "--request-rate", "0.001", "--request-burst", "2"});
+    const std::uint16_t metrics = announced_port(server, "metrics");
+    const std::uint16_t port = announced_port(server, "listening");
+    ASSERT_NE(metrics, 0);
+    ASSERT_NE(port, 0);
+
+    test_support::RawClient player(port);
+    ASSERT_GT(player.identify(), 0);
+    Join search;
+    search.request = class_search("C0 = 1");
+    // Two at once are within the burst; the third is refused, not yet the
+    // end of the connection.
+    for (int i = 0; i < 3; ++i)
+        player.send(search);
+    bool refusedForRate = false;
+    while (const std::optional<ServerMessage> reply = player.receive()) {
+        const auto* result = std::get_if<JoinResult>(&*reply);
+        if (result && result->message == "too many requests") {
+            refusedForRate = true;
+            break;
+        }
+    }
+    EXPECT_TRUE(refusedForRate);
+
+    test_support::RawClient second(port);
+    second.send(Hello{kAppId, kAppVersion, "1", "second"});
+    const std::optional<ServerMessage> turnedAway = second.receive();
+    const auto* welcome = turnedAway ? std::get_if<Welcome>(&*turnedAway) : nullptr;
+    ASSERT_NE(welcome, nullptr);
+    EXPECT_EQ(welcome->message, "the server is full");
+
+    const std::string full = "tidemark_rooms_refusals_total{reason=\"the server is full\"} 1\n";
+    const std::string tooFast = "tidemark_rooms_refusals_total{reason=\"too many requests\"} 1\n";
+    const HttpAnswer scrape = http_get_until(metrics, "/metrics", [&](const HttpAnswer& answer) {
+        return answer.body.find(full) != std::string::npos && answer.body.find(tooFast) != std::string::npos;
+    });
+    EXPECT_NE(scrape.body.find(full), std::string::npos) << scrape.body;
+    EXPECT_NE(scrape.body.find(tooFast), std::string::npos) << scrape.body;
+    EXPECT_EQ(promtool_findings(files, scrape.body), "");
 }
 
 TEST(ServerProgram, HealthCheckFailsWhileRedisIsLost)
