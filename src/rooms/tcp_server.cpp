@@ -44,12 +44,22 @@ std::string source_address(const asio::ip::tcp::socket& socket)
     return failure ? std::string() : address_key(address);
 }
 
-// A connection the gate turned away hears why, if its socket takes the
-// answer at once, and is closed; it never waits for a read.
-void turn_away(asio::ip::tcp::socket& socket)
+// Connections turned away that may be in their TLS handshake at once, to be
+// told why; past it they are closed unanswered.
+constexpr std::size_t kMaxTurningAway = 64;
+
+const std::vector<std::uint8_t>& full_frame()
 {
     static const std::vector<std::uint8_t> kFull =
         encode_frame(ServerMessage(Welcome{error::kConnectFailed, 0, kServerFull}));
+    return kFull;
+}
+
+// A plain connection the gate turned away hears why, if its socket takes
+// the answer at once, and is closed; it never waits for a read.
+void turn_away(asio::ip::tcp::socket& socket)
+{
+    const std::vector<std::uint8_t>& kFull = full_frame();
     std::error_code ignored;
     socket.non_blocking(true, ignored);
     socket.write_some(asio::buffer(kFull), ignored);
@@ -84,7 +94,8 @@ public:
 
     void accept_next();
     template <typename Stream, typename... TlsContext>
-    void start_session(asio::ip::tcp::socket socket, ConnectionGate::Admission admission, TlsContext&... tls);
+    void start_session(asio::ip::tcp::socket socket, std::optional<ConnectionGate::Admission> admission,
+                       TlsContext&... tls);
     void forget(const std::shared_ptr<Connection>& session) { m_Sessions.erase(session); }
     void stop();
 
@@ -111,6 +122,7 @@ public:
     std::shared_ptr<asio::ssl::context> m_pTls;
     Metrics* m_pMetrics;
     std::set<std::shared_ptr<Connection>> m_Sessions;
+    std::size_t m_nTurningAway = 0;
     bool m_bStopped = false;
 };
 
@@ -126,10 +138,17 @@ class ServerSession final : public Outlet, public Connection, public FramedChann
 public:
     template <typename... TlsContext>
     ServerSession(asio::ip::tcp::socket socket, std::shared_ptr<TcpServer::Impl> owner,
-                  ConnectionGate::Admission admission, TlsContext&... tls)
+                  std::optional<ConnectionGate::Admission> admission, TlsContext&... tls)
         : Channel(rules(*owner), std::move(socket), tls...), m_pOwner(std::move(owner)), m_Owner(*m_pOwner),
           m_Admission(std::move(admission))
     {
+        if (!m_Admission)
+            ++m_Owner.m_nTurningAway;
+    }
+    ~ServerSession() override
+    {
+        if (!m_Admission)
+            --m_Owner.m_nTurningAway;
     }
 
     void start()
@@ -172,8 +191,15 @@ public:
 private:
     friend Channel;
 
+    // One without an admission is only told that the server is full.
     void enter_service()
     {
+        if (!m_Admission) {
+            this->open();
+            this->queue_frame(full_frame());
+            this->drain();
+            return;
+        }
         m_nNumber = m_Owner.m_Service.open_session(*this);
         m_bInService = true;
         m_Owner.count(true);
@@ -218,14 +244,14 @@ private:
 
     std::shared_ptr<TcpServer::Impl> m_pOwner;
     TcpServer::Impl& m_Owner;
-    ConnectionGate::Admission m_Admission;
+    const std::optional<ConnectionGate::Admission> m_Admission;
     int m_nNumber = 0;
     bool m_bInService = false;
 };
 
 template <typename Stream, typename... TlsContext>
-void TcpServer::Impl::start_session(asio::ip::tcp::socket socket, ConnectionGate::Admission admission,
-                                    TlsContext&... tls)
+void TcpServer::Impl::start_session(asio::ip::tcp::socket socket,
+                                    std::optional<ConnectionGate::Admission> admission, TlsContext&... tls)
 {
     auto session =
         std::make_shared<ServerSession<Stream>>(std::move(socket), shared_from_this(), std::move(admission), tls...);
@@ -247,16 +273,14 @@ void TcpServer::Impl::accept_next()
             return;
         }
         std::optional<ConnectionGate::Admission> admission = self->m_pGate->admit(source_address(socket));
-        if (!admission) {
+        if (!admission)
             self->refused(kServerFull);
+        if (!self->m_pTls && !admission)
             turn_away(socket);
-            self->accept_next();
-            return;
-        }
-        if (self->m_pTls)
-            self->start_session<TlsSocket>(std::move(socket), std::move(*admission), *self->m_pTls);
-        else
-            self->start_session<asio::ip::tcp::socket>(std::move(socket), std::move(*admission));
+        else if (!self->m_pTls)
+            self->start_session<asio::ip::tcp::socket>(std::move(socket), std::move(admission));
+        else if (admission || self->m_nTurningAway < kMaxTurningAway)
+            self->start_session<TlsSocket>(std::move(socket), std::move(admission), *self->m_pTls);
         self->accept_next();
     });
 }

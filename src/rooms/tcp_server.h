@@ -26,6 +26,8 @@ std::string address_key(const asio::ip::address& address);
 // Hosts a Service over TCP, or TLS over TCP when given a server context:
 // one session per connection. Runs on `io`, which the owner runs on one
 // thread.
+// A connection the gate turns away is told "the server is full" (over TLS
+// once its handshake is done) and closed.
 class TcpServer {
 public:
     // Listens on `bindAddress`:`port` (0 picks a free port), admitting
