@@ -340,15 +340,29 @@ TEST(ServerProgram, ReadsItsFlagsFromAConfigFile)
 {
     ScratchFiles files;
     const std::string logFile = files.path("rooms.log");
-    const std::string config = files.write("rooms.conf", "# a comment\nport = 0\nlog = true\nlog-file = " + logFile + "\n");
+    const std::string config =
+        files.write("rooms.conf", "# a comment\nport = 0\nlog = true\nlog-file = " + logFile +
+                                      "\nmax-connections-per-address = 1\nhello-timeout = 0.2\n");
     ServerProgram server({"--config", config});
     const std::string listening = wait_for_text(logFile, " event=listening ");
     EXPECT_NE(listening.find(" event=listening transport=tcp address=127.0.0.1:"), std::string::npos) << listening;
+    const std::string address = field(listening.substr(listening.find(" event=listening ")), "address");
+    ASSERT_FALSE(address.empty()) << listening;
+    const auto port = static_cast<std::uint16_t>(std::stoi(address.substr(address.rfind(':') + 1)));
+    // The limits come from the file too: one connection from an address, and
+    // a hello within 0.2 s (the heartbeat alone would wait 10 s).
+    test_support::RawClient first(port);
+    test_support::RawClient second(port);
+    const std::optional<ServerMessage> turnedAway = second.receive();
+    const auto* welcome = turnedAway ? std::get_if<Welcome>(&*turnedAway) : nullptr;
+    ASSERT_NE(welcome, nullptr);
+    EXPECT_EQ(welcome->message, "the server is full");
+    EXPECT_TRUE(first.closed_by_service());
     server.stop();
     EXPECT_EQ(server.exit_status(), 0);
     EXPECT_NE(read_text(logFile).find(" event=stopped"), std::string::npos);
 
-    const std::string cases[] = {"port = http\n", "no-such-flag = 1\n"};
+    const std::string cases[] = {"port = http\n", "no-such-flag = 1\n", "hello-timeout = 0\n"};
     for (const std::string& text : cases) {
         SCOPED_TRACE(text);
         ServerProgram server({"--config", files.write("bad.conf", text)});
