@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <regex>
 
 namespace rooms::testing {
 namespace {
@@ -216,6 +217,76 @@ TEST_F(RedisFrontEnds, DamagedOrStrayParcelsAreDroppedAndNeverReachAPlayer)
     EXPECT_TRUE(guest.lines_starting("left").empty());
     EXPECT_EQ(guest.m_Client.getCurrentRoom().players.size(), 2u);
     EXPECT_TRUE(event_arrives(host, guest, 1)) << "the room plays on";
+}
+
+// Room records are text another program may have written. Each damaged
+// one a join comes across is dropped from Redis and from its lobby with a
+// log line, and the join goes on to a sound room.
+TEST_F(RedisFrontEnds, DamagedRoomRecordsAreDroppedFromTheLobbyAndTheJoinFindsASoundRoom)
+{
+    LogLines log;
+    RedisService& frontEnd = *m_vFrontEnds.emplace_back(redis_front_end(shared_redis().endpoint(), log.sink()));
+    TestPlayer& host = connected_player(frontEnd);
+    ASSERT_TRUE(host.m_Client.opCreateRoom("", class_room(4)));
+    ASSERT_TRUE(pump_until({&host}, [&] { return host.saw("create 0"); }));
+    const auto redis = RedisConnection::open(shared_redis().endpoint(), 1s, 1s);
+    ASSERT_TRUE(redis);
+    const std::string world = world_of(Hello{kAppId, kAppVersion, {}, {}});
+    const std::string soundKey = room_key(world, host.m_Client.getCurrentRoom().name);
+    const std::string lobby = "tm:lobby:" + lobby_key(world, kLobbySql, "mylobby");
+    const RedisReply record = redis->command({"GET", "tm:room:" + soundKey});
+    const RedisReply summary = redis->command({"HGET", lobby, soundKey});
+    ASSERT_TRUE(record && record->type == REDIS_REPLY_STRING && summary && summary->type == REDIS_REPLY_STRING);
+    const std::string text = reply_text(*record);
+
+    struct Case {
+        const char* name;
+        const char* pattern;  // replaced in the sound room's record
+        const char* replacement;
+    };
+    const Case cases[] = {
+        {"a member number out of range", R"("n":\d+)", R"("n":1e20)"},
+        {"a member number as text", R"("n":\d+)", R"("n":"abc")"},
+        {"a room name as an object", R"("name":"room-\d+")", R"("name":{})"},
+        {"a limit as text", R"("limit":\d+)", R"("limit":"two")"},
+        {"a fractional property", R"("C0":4)", R"("C0":4.5)"},
+        {"members as a number", R"("members":\[)", R"("members":7,"old":[)"},
+        {"not JSON", R"(^\{)", "{{"},
+    };
+    std::vector<std::string> damagedKeys;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string damaged = std::regex_replace(text, std::regex(c.pattern), c.replacement);
+        ASSERT_NE(damaged, text);
+        // Named to sort before the sound room, so the counted draws meet them first.
+        const std::string key = room_key(world, "bad-" + std::to_string(damagedKeys.size()));
+        ASSERT_TRUE(redis->command({"SET", "tm:room:" + key, damaged}));
+        ASSERT_TRUE(redis->command({"HSET", lobby, key, reply_text(*summary)}));
+        damagedKeys.push_back(key);
+    }
+
+    TestPlayer& guest = connected_player(frontEnd);
+    ASSERT_TRUE(guest.m_Client.opJoinRandomRoom(class_search("C0 = 4")));
+    ASSERT_TRUE(pump_until({&host, &guest}, [&] { return guest.saw("join random 0"); }));
+    EXPECT_EQ(guest.m_Client.getCurrentRoom().name, host.m_Client.getCurrentRoom().name);
+    for (std::size_t i = 0; i < damagedKeys.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const RedisReply inLobby = redis->command({"HEXISTS", lobby, damagedKeys[i]});
+        const RedisReply stored = redis->command({"EXISTS", "tm:room:" + damagedKeys[i]});
+        ASSERT_TRUE(inLobby && stored);
+        EXPECT_EQ(inLobby->integer, 0);
+        EXPECT_EQ(stored->integer, 0);
+        EXPECT_EQ(log.count("error room dropped: damaged record bad-" + std::to_string(i)), 1);
+    }
+
+    // A record damaged under its players goes when one of them leaves.
+    ASSERT_TRUE(redis->command({"SET", "tm:room:" + soundKey, "[]"}));
+    guest.m_Client.opLeaveRoom();
+    const std::string soundLine = "error room dropped: damaged record " + host.m_Client.getCurrentRoom().name;
+    EXPECT_TRUE(pump_until({&host, &guest}, [&] { return log.count(soundLine) == 1; }));
+    const RedisReply inLobby = redis->command({"HEXISTS", lobby, soundKey});
+    ASSERT_TRUE(inLobby);
+    EXPECT_EQ(inLobby->integer, 0);
 }
 
 // tidemark-rooms --redis as a child process, killed without warning.

@@ -146,6 +146,7 @@ private:
             m_Host.join_finished({player, kind, error::kConnectFailed, kStorageDown, {}, {}});
             return;
         }
+        log_dropped(result->droppedRooms);
         if (result->errorCode != error::kOk) {
             m_Host.join_finished({player, kind, result->errorCode, store_refusal(result->errorCode, roomName), {}, {}});
             return;
@@ -190,6 +191,12 @@ private:
             return;
         const int earliest = other->members.empty() ? recipient : other->members.front().number;
         m_Host.deliver(recipient, PlayerLeft{leaver, master.value_or(earliest)});
+    }
+
+    void log_dropped(const std::vector<std::string>& roomKeys)
+    {
+        for (const std::string& key : roomKeys)
+            m_Host.log("error room dropped: damaged record " + room_name_of(key));
     }
 
     void queue_leave(const std::string& roomKey, int player)
@@ -298,6 +305,7 @@ private:
     void announce_leave(const std::string& roomKey, int leaver, const redis_calls::LeaveReply& reply) override
     {
         const std::lock_guard lock(m_Host.service_mutex());
+        log_dropped(reply.droppedRooms);
         for (const redis_calls::Member& member : reply.members) {
             if (member.frontEnd != m_strFrontEnd)
                 publish({member.number, member.frontEnd}, Parcel{member.number, roomKey, {}, PlayerLeft{leaver, reply.master}});

@@ -126,18 +126,34 @@ std::optional<std::vector<Member>> members_of(const Json::Value& list)
     return members;
 }
 
+// Keys of dropped records: an array of strings, or cjson's empty table.
+std::optional<std::vector<std::string>> keys_of(const Json::Value& list)
+{
+    std::vector<std::string> keys;
+    if (list.isNull() || (list.isObject() && list.empty()))
+        return keys;
+    if (!list.isArray())
+        return std::nullopt;
+    for (const Json::Value& key : list) {
+        if (!key.isString())
+            return std::nullopt;
+        keys.push_back(key.asString());
+    }
+    return keys;
+}
+
 // {members, master}, or {} (cjson's empty table) once the room is gone.
 std::optional<LeaveReply> leave_of(const Json::Value& outcome)
 {
     if (!outcome.isObject())
         return std::nullopt;
     if (outcome["members"].isNull())
-        return LeaveReply{};
+        return LeaveReply{{}, 0, {}};
     std::optional<std::vector<Member>> members = members_of(outcome["members"]);
     const std::optional<int> master = int_of(outcome["master"]);
     if (!members || !master)
         return std::nullopt;
-    return LeaveReply{std::move(*members), *master};
+    return LeaveReply{std::move(*members), *master, {}};
 }
 
 }  // namespace
@@ -218,10 +234,11 @@ std::optional<JoinReply> read_join(const redisReply* reply)
     if (!result || !result->isObject())
         return std::nullopt;
     const std::optional<int> code = int_of((*result)["code"]);
-    if (!code)
+    std::optional<std::vector<std::string>> dropped = keys_of((*result)["dropped"]);
+    if (!code || !dropped)
         return std::nullopt;
     if (*code != error::kOk)
-        return JoinReply{*code, {}, {}, 0, {}, {}};
+        return JoinReply{*code, {}, {}, 0, {}, {}, std::move(*dropped)};
     const Json::Value& room = (*result)["room"];
     const Json::Value& key = (*result)["key"];
     if (!key.isString() || !room.isObject() || !room["name"].isString())
@@ -230,8 +247,8 @@ std::optional<JoinReply> read_join(const redisReply* reply)
     const std::optional<int> maxPlayers = int_of(room["max"]);
     if (!members || members->empty() || !maxPlayers)
         return std::nullopt;
-    return JoinReply{error::kOk, key.asString(), room["name"].asString(), *maxPlayers, properties_of(room["props"]),
-                     std::move(*members)};
+    return JoinReply{error::kOk,         key.asString(),      room["name"].asString(), *maxPlayers,
+                     properties_of(room["props"]), std::move(*members), std::move(*dropped)};
 }
 
 std::optional<LeaveReply> read_leave(const redisReply* reply)
@@ -239,7 +256,12 @@ std::optional<LeaveReply> read_leave(const redisReply* reply)
     const std::optional<Json::Value> result = parse_json(reply);
     if (!result)
         return std::nullopt;
-    return leave_of(*result);
+    std::optional<LeaveReply> leave = leave_of(*result);
+    const std::optional<std::vector<std::string>> dropped = keys_of((*result)["dropped"]);
+    if (!leave || !dropped)
+        return std::nullopt;
+    leave->droppedRooms = *dropped;
+    return leave;
 }
 
 std::optional<std::vector<Burial>> read_reap(const redisReply* reply)

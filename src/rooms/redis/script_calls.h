@@ -30,12 +30,14 @@ struct JoinReply {
     int maxPlayers = 0;
     Properties properties;
     std::vector<Member> members;
+    std::vector<std::string> droppedRooms;  // keys of damaged records the script threw away
 };
 
 // Who is still in a room after a leave; no members when it is gone.
 struct LeaveReply {
     std::vector<Member> members;
     int master = 0;
+    std::vector<std::string> droppedRooms;
 };
 
 // A player of a dead front end taken out of its room.

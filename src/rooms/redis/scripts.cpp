@@ -21,10 +21,55 @@ const std::string kConstants =
 
 // Shared by the scripts that take players out of rooms.
 const std::string kCommon = kConstants + R"lua(
-local function load_room(key)
+-- Records are outside input: another program may have written them.
+local function is_int(value)
+  return type(value) == 'number' and value == math.floor(value) and value >= -2147483648 and value <= 2147483647
+end
+
+local function are_properties(object)
+  if type(object) ~= 'table' then return false end
+  for name, value in pairs(object) do
+    if type(name) ~= 'string' or not is_int(value) then return false end
+  end
+  return true
+end
+
+local function is_member(member)
+  return type(member) == 'table' and is_int(member.n) and type(member.fe) == 'string' and
+    (member.name == nil or member.name == cjson.null or type(member.name) == 'string')
+end
+
+local function is_room(room)
+  if type(room) ~= 'table' or type(room.name) ~= 'string' or type(room.lobby) ~= 'string' or
+    not is_int(room.max) or not is_int(room.limit) or type(room.open) ~= 'boolean' or
+    type(room.visible) ~= 'boolean' or not are_properties(room.props) or not are_properties(room.listed) or
+    type(room.members) ~= 'table' then
+    return false
+  end
+  for _, member in ipairs(room.members) do
+    if not is_member(member) then return false end
+  end
+  return true
+end
+
+-- Keys of the damaged records this call threw away, for the caller's log.
+local dropped = {}
+
+-- The room of `key`, or nil when there is none or its record is damaged;
+-- a damaged record goes, and with it its entry in `lobby` (the lobby the
+-- caller found it in, when it knows one).
+local function load_room(key, lobby)
   local text = redis.call('GET', 'tm:room:' .. key)
   if not text then return nil end
-  return cjson.decode(text)
+  local decoded, room = pcall(cjson.decode, text)
+  if decoded and is_room(room) then return room end
+  redis.call('DEL', 'tm:room:' .. key)
+  if lobby then redis.call('HDEL', 'tm:lobby:' .. lobby, key) end
+  if decoded and type(room) == 'table' and type(room.lobby) == 'string' then
+    redis.call('HDEL', 'tm:lobby:' .. room.lobby, key)
+  end
+  table.insert(dropped, key)
+  return nil
 end
 
 -- The lobby keeps, for each room that may take a joiner, only what a
@@ -116,6 +161,8 @@ local function matches(entry)
   return true
 end
 
+-- A matching room and its record; a damaged one is dropped and the
+-- choice made again among the rest.
 local function find_room()
   local candidates = {}
   local entries = redis.call('HGETALL', 'tm:lobby:' .. request.lobby)
@@ -125,28 +172,28 @@ local function find_room()
       table.insert(candidates, entries[i])
     end
   end
-  if #candidates == 0 then return nil end
   table.sort(candidates)
-  return candidates[request.random % #candidates + 1]
+  while #candidates > 0 do
+    local index = request.random % #candidates + 1
+    local room = load_room(candidates[index], request.lobby)
+    if room then return candidates[index], room end
+    table.remove(candidates, index)
+  end
+  return nil
 end
 
 local function room_name_taken(name)
   return redis.call('EXISTS', 'tm:room:' .. request.world .. SEPARATOR .. name) == 1
 end
 
-local key
-if request.kind ~= KIND_CREATE then key = find_room() end
-local room
-if key then
-  room = load_room(key)
-elseif request.kind == KIND_RANDOM then
-  return cjson.encode({code = NO_MATCH})
-elseif not request.createValid then
-  return cjson.encode({code = BAD_OPTIONS})
-else
+local key, room
+if request.kind ~= KIND_CREATE then key, room = find_room() end
+if not key then
+  if request.kind == KIND_RANDOM then return cjson.encode({code = NO_MATCH, dropped = dropped}) end
+  if not request.createValid then return cjson.encode({code = BAD_OPTIONS, dropped = dropped}) end
   local name = request.roomName
   if name ~= '' and room_name_taken(name) then
-    return cjson.encode({code = ROOM_EXISTS})
+    return cjson.encode({code = ROOM_EXISTS, dropped = dropped})
   end
   while name == '' or room_name_taken(name) do
     name = 'room-' .. redis.call('INCR', 'tm:rooms')
@@ -159,11 +206,13 @@ end
 table.insert(room.members, {n = request.n, fe = request.fe, name = request.name})
 store_room(key, room)
 redis.call('HSET', 'tm:fe:' .. request.fe .. ':in', request.n, key)
-return cjson.encode({code = OK, key = key, room = room})
+return cjson.encode({code = OK, key = key, room = room, dropped = dropped})
 )lua";
 
 const std::string kLeave = kCommon + R"lua(
-return cjson.encode(leave(ARGV[1], tonumber(ARGV[2])))
+local result = leave(ARGV[1], tonumber(ARGV[2]))
+result.dropped = dropped
+return cjson.encode(result)
 )lua";
 
 const std::string kEnrol = R"lua(
