@@ -289,6 +289,35 @@ TEST_F(RedisFrontEnds, DamagedRoomRecordsAreDroppedFromTheLobbyAndTheJoinFindsAS
     EXPECT_EQ(inLobby->integer, 0);
 }
 
+// The policy can change while a front end runs: it looks again each time it
+// comes back to Redis, and takes no joins until Redis keeps what it is given.
+TEST(RedisEvictionPolicy, AFrontEndReconnectingToAnEvictingRedisTakesNoJoinsUntilItStopsEvicting)
+{
+    if (!test_support::ScratchRedis::installed())
+        GTEST_SKIP() << "redis-server is not installed (scripts/install-deps installs it)";
+    test_support::ScratchRedis scratch;
+    LogLines log;
+    const auto frontEnd = redis_front_end(scratch.endpoint(), log.sink());
+    ASSERT_TRUE(wait_available(*frontEnd));
+    const auto redis = RedisConnection::open(scratch.endpoint(), 1s, 1s);
+    ASSERT_TRUE(redis);
+    ASSERT_TRUE(redis->command({"CONFIG", "SET", "maxmemory-policy", "allkeys-lru"}));
+    ASSERT_TRUE(redis->command({"CLIENT", "KILL", "TYPE", "normal", "SKIPME", "yes"}));
+    ASSERT_TRUE(redis->command({"CLIENT", "KILL", "TYPE", "pubsub"}));
+
+    const std::string refused = "redis refused: maxmemory-policy is allkeys-lru, and rooms need noeviction";
+    ASSERT_TRUE(pump_until({}, [&] { return log.count(refused) == 1; }));
+    EXPECT_FALSE(frontEnd->is_available());
+    TestPlayer player(make_in_process_connector(*frontEnd));
+    ASSERT_TRUE(connect(player));
+    ASSERT_TRUE(player.m_Client.opCreateRoom("", class_room(1)));
+    EXPECT_TRUE(pump_until({&player}, [&] { return player.saw("create " + std::to_string(error::kConnectFailed)); }));
+
+    ASSERT_TRUE(redis->command({"CONFIG", "SET", "maxmemory-policy", "noeviction"}));
+    EXPECT_TRUE(wait_available(*frontEnd));
+    EXPECT_EQ(log.count(refused), 1) << "said once, not at every retry";
+}
+
 // tidemark-rooms --redis as a child process, killed without warning.
 ChildProcess front_end_program(const Endpoint& redis, std::uint16_t port)
 {

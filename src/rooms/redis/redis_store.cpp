@@ -324,6 +324,18 @@ private:
 
 }  // namespace
 
+std::string redis_refusal(const Endpoint& redis, std::chrono::milliseconds patience)
+{
+    const std::unique_ptr<RedisConnection> connection = RedisConnection::open(redis, patience, patience);
+    if (!connection)
+        return {};
+    const redis_calls::Command command = redis_calls::memory_info_command();
+    const RedisReply info = connection->command({command.begin(), command.end()});
+    if (!info)
+        return {};
+    return redis_calls::eviction_refusal(info.get());
+}
+
 RedisService::RedisService(Endpoint redis, LogLine log, RedisTiming timing, RandomSource random)
     : SessionService([&](StoreHost& host) { return std::make_unique<RedisStore>(host, redis, timing); },
                      std::move(log), std::move(random))

@@ -8,9 +8,11 @@
 #include <json/reader.h>
 #include <json/writer.h>
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <memory>
+#include <string_view>
 
 namespace rooms::redis_calls {
 namespace {
@@ -228,6 +230,11 @@ Command placements_command(const std::string& frontEnd)
     return {"HGETALL", "tm:fe:" + frontEnd + ":in"};
 }
 
+Command memory_info_command()
+{
+    return {"INFO", "memory"};
+}
+
 std::optional<JoinReply> read_join(const redisReply* reply)
 {
     const std::optional<Json::Value> result = parse_json(reply);
@@ -307,6 +314,25 @@ std::optional<std::vector<std::pair<int, std::string>>> read_placements(const re
         placements.emplace_back(number, reply_text(*reply->element[i + 1]));
     }
     return placements;
+}
+
+std::string eviction_refusal(const redisReply* reply)
+{
+    static constexpr std::string_view kField = "maxmemory_policy:";
+    static constexpr std::string_view kRequired = "noeviction";
+    static constexpr std::size_t kMaxPolicyText = 64;  // a hostile server's text goes into a log line
+    static constexpr const char* kUnreadable = "redis refused: cannot read its maxmemory-policy";
+    if (is_error(reply) || reply->type != REDIS_REPLY_STRING)
+        return kUnreadable;
+    const std::string_view info(reply->str, reply->len);
+    const std::size_t at = info.find(kField);
+    if (at == std::string_view::npos || (at > 0 && info[at - 1] != '\n'))
+        return kUnreadable;
+    std::string_view policy = info.substr(at + kField.size());
+    policy = policy.substr(0, std::min(policy.find_first_of("\r\n"), kMaxPolicyText));
+    if (policy == kRequired)
+        return {};
+    return "redis refused: maxmemory-policy is " + std::string(policy) + ", and rooms need " + std::string(kRequired);
 }
 
 }  // namespace rooms::redis_calls
