@@ -261,7 +261,7 @@ std::optional<JoinReply> read_join(const redisReply* reply)
 std::optional<LeaveReply> read_leave(const redisReply* reply)
 {
     const std::optional<Json::Value> result = parse_json(reply);
-    if (!result)
+    if (!result || !result->isObject())
         return std::nullopt;
     std::optional<LeaveReply> leave = leave_of(*result);
     const std::optional<std::vector<std::string>> dropped = keys_of((*result)["dropped"]);
