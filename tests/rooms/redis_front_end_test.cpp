@@ -234,6 +234,9 @@ TEST_F(RedisFrontEnds, DamagedRoomRecordsAreDroppedFromTheLobbyAndTheJoinFindsAS
     const std::string world = world_of(Hello{kAppId, kAppVersion, {}, {}});
     const std::string soundKey = room_key(world, host.m_Client.getCurrentRoom().name);
     const std::string lobby = "tm:lobby:" + lobby_key(world, kLobbySql, "mylobby");
+    // The lobby's searches go through its indexes: every open room, and the rooms by class.
+    const std::string openIndex = lobby + kKeySeparator + "open";
+    const std::string classIndex = lobby + kKeySeparator + "by" + kKeySeparator + "C0";
     const RedisReply record = redis->command({"GET", "tm:room:" + soundKey});
     const RedisReply summary = redis->command({"HGET", lobby, soundKey});
     ASSERT_TRUE(record && record->type == REDIS_REPLY_STRING && summary && summary->type == REDIS_REPLY_STRING);
@@ -262,6 +265,8 @@ TEST_F(RedisFrontEnds, DamagedRoomRecordsAreDroppedFromTheLobbyAndTheJoinFindsAS
         const std::string key = room_key(world, "bad-" + std::to_string(damagedKeys.size()));
         ASSERT_TRUE(redis->command({"SET", "tm:room:" + key, damaged}));
         ASSERT_TRUE(redis->command({"HSET", lobby, key, reply_text(*summary)}));
+        ASSERT_TRUE(redis->command({"ZADD", openIndex, "0", key}));
+        ASSERT_TRUE(redis->command({"ZADD", classIndex, "4", key}));
         damagedKeys.push_back(key);
     }
 
@@ -273,9 +278,13 @@ TEST_F(RedisFrontEnds, DamagedRoomRecordsAreDroppedFromTheLobbyAndTheJoinFindsAS
         SCOPED_TRACE(cases[i].name);
         const RedisReply inLobby = redis->command({"HEXISTS", lobby, damagedKeys[i]});
         const RedisReply stored = redis->command({"EXISTS", "tm:room:" + damagedKeys[i]});
-        ASSERT_TRUE(inLobby && stored);
+        const RedisReply open = redis->command({"ZSCORE", openIndex, damagedKeys[i]});
+        const RedisReply byClass = redis->command({"ZSCORE", classIndex, damagedKeys[i]});
+        ASSERT_TRUE(inLobby && stored && open && byClass);
         EXPECT_EQ(inLobby->integer, 0);
         EXPECT_EQ(stored->integer, 0);
+        EXPECT_EQ(open->type, REDIS_REPLY_NIL);
+        EXPECT_EQ(byClass->type, REDIS_REPLY_NIL);
         EXPECT_EQ(log.count("error room dropped: damaged record bad-" + std::to_string(i)), 1);
     }
 

@@ -62,6 +62,8 @@ public:
 
     bool available() const override { return m_Pipeline.available(); }
 
+    std::uint64_t rooms_visited() const override { return m_nRoomsVisited; }
+
     std::optional<int> new_player(int) override { return m_Pipeline.take_player_number(); }
 
     void join(const JoinPlan& plan) override
@@ -147,6 +149,7 @@ private:
             return;
         }
         log_dropped(result->droppedRooms);
+        m_nRoomsVisited += static_cast<std::uint64_t>(result->roomsVisited);
         if (result->errorCode != error::kOk) {
             m_Host.join_finished({player, kind, result->errorCode, store_refusal(result->errorCode, roomName), {}, {}});
             return;
@@ -317,6 +320,7 @@ private:
     StoreHost& m_Host;
     const std::string m_strFrontEnd;
     std::unordered_map<int, View> m_Views;  // by player number: players here in a room or joining one
+    std::uint64_t m_nRoomsVisited = 0;      // by the join scripts of this front end
     // Last: their threads end before the views they touch.
     CommandPipeline m_Pipeline;
     Subscriber m_Subscriber;

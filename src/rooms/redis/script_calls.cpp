@@ -62,6 +62,19 @@ Json::Value filter_json(const Filter& filter)
     return nodes;
 }
 
+Json::Value ranges_json(const std::vector<PropertyRange>& ranges)
+{
+    Json::Value list(Json::arrayValue);
+    for (const PropertyRange& range : ranges) {
+        Json::Value entry(Json::objectValue);
+        entry["p"] = range.name;
+        entry["lo"] = Json::Int64(range.low);
+        entry["hi"] = Json::Int64(range.high);
+        list.append(entry);
+    }
+    return list;
+}
+
 Json::Value properties_json(const Properties& properties)
 {
     Json::Value object(Json::objectValue);
@@ -179,6 +192,7 @@ Command join_command(const JoinPlan& plan, const std::string& frontEnd)
     request["sql"] = search.lobbyType == kLobbySql;
     request["maxPlayers"] = search.maxPlayers;
     request["filter"] = filter_json(plan.filter);
+    request["ranges"] = ranges_json(search.lobbyType == kLobbySql ? plan.filter.ranges() : std::vector<PropertyRange>{});
     request["expected"] = properties_json(search.expectedProperties);
     request["random"] = Json::UInt(plan.draw);
     request["roomName"] = plan.join.roomName;
@@ -242,10 +256,11 @@ std::optional<JoinReply> read_join(const redisReply* reply)
         return std::nullopt;
     const std::optional<int> code = int_of((*result)["code"]);
     std::optional<std::vector<std::string>> dropped = keys_of((*result)["dropped"]);
-    if (!code || !dropped)
+    const std::optional<int> visited = int_of((*result)["visited"]);
+    if (!code || !dropped || !visited || *visited < 0)
         return std::nullopt;
     if (*code != error::kOk)
-        return JoinReply{*code, {}, {}, 0, {}, {}, std::move(*dropped)};
+        return JoinReply{*code, {}, {}, 0, {}, {}, std::move(*dropped), *visited};
     const Json::Value& room = (*result)["room"];
     const Json::Value& key = (*result)["key"];
     if (!key.isString() || !room.isObject() || !room["name"].isString())
@@ -255,7 +270,7 @@ std::optional<JoinReply> read_join(const redisReply* reply)
     if (!members || members->empty() || !maxPlayers)
         return std::nullopt;
     return JoinReply{error::kOk,         key.asString(),      room["name"].asString(), *maxPlayers,
-                     properties_of(room["props"]), std::move(*members), std::move(*dropped)};
+                     properties_of(room["props"]), std::move(*members), std::move(*dropped), *visited};
 }
 
 std::optional<LeaveReply> read_leave(const redisReply* reply)

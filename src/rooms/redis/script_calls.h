@@ -31,6 +31,7 @@ struct JoinReply {
     Properties properties;
     std::vector<Member> members;
     std::vector<std::string> droppedRooms;  // keys of damaged records the script threw away
+    int roomsVisited = 0;                   // how many rooms its search looked at
 };
 
 // Who is still in a room after a leave; no members when it is gone.
