@@ -17,6 +17,9 @@
 namespace rooms::redis_calls {
 namespace {
 
+// Far deeper than any reply the scripts write.
+constexpr int kMaxReplyDepth = 16;
+
 const char* comparison_text(Comparison comparison)
 {
     switch (comparison) {
@@ -108,9 +111,15 @@ std::optional<Json::Value> parse_json(const redisReply* reply)
         return std::nullopt;
     Json::Value value;
     Json::CharReaderBuilder builder;
+    builder["stackLimit"] = kMaxReplyDepth;
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    if (!reader->parse(reply->str, reply->str + reply->len, &value, nullptr))
+    try {
+        if (!reader->parse(reply->str, reply->str + reply->len, &value, nullptr))
+            return std::nullopt;
+    } catch (const Json::Exception&) {
+        // The reader throws instead of failing on nesting deeper than it goes.
         return std::nullopt;
+    }
     return value;
 }
 
