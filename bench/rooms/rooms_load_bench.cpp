@@ -10,6 +10,8 @@
 #include "rooms/redis/redis_connection.h"
 #include "scratch_redis.h"
 
+#include <hiredis/hiredis.h>
+
 #include <CLI/CLI.hpp>
 #include <asio.hpp>
 
@@ -494,6 +496,307 @@ long peak_kib(const rooms::Endpoint& redis)
     return at == std::string::npos ? 0 : std::stol(text.substr(at + 17)) / 1024;
 }
 
+// The join-cost attack: a lobby crowded with waiting rooms that list
+// every property a room may, clients that join at random over and over
+// with filters every waiting room answers, and two real players of one
+// class who meet and exchange moves meanwhile.
+struct AttackOptions {
+    int rooms = 15'000;
+    int joiners = 150;
+    double seconds = 20;
+};
+
+constexpr int kAttackListed = 32;
+constexpr std::size_t kRealPairEvery = 256;  // clients serviced between two services of the real pair
+constexpr int kRealClass = 7;
+constexpr int kAttackClassBase = 100;  // waiting rooms' classes lie above every real one
+constexpr const char* kAttackFilters[] = {"C1 >= 0", "C0 != 7", "C5 > 3 OR C6 < 1000000"};
+
+struct AttackTotals {
+    int connected = 0;
+    int connectFailures = 0;
+    int roomsMade = 0;
+    int createFailures = 0;
+    int dropped = 0;
+    int joins = 0;
+    std::vector<double> joinMs;
+    std::vector<double> roundTripMs;
+};
+
+// A waiting room's creator, a joiner in a loop, or one of the real pair.
+class AttackClient : public rooms::Listener {
+public:
+    enum class Role : std::uint8_t { Squatter, Joiner, RealHost, RealGuest };
+
+    AttackClient(std::shared_ptr<rooms::Connector> connector, AttackTotals& totals, Role role, int index)
+        : m_Client(*this, "bench-app", "1.0.0", std::move(connector)), m_Totals(totals), m_eRole(role), m_nIndex(index)
+    {
+    }
+
+    rooms::Client m_Client;
+
+    void create_waiting_room()
+    {
+        rooms::RoomOptions options;
+        options.customProperties["C0"] = kAttackClassBase + m_nIndex % 50;
+        options.listedProperties.push_back("C0");
+        for (int i = 1; i < kAttackListed; ++i) {
+            const std::string name = "C" + std::to_string(i);
+            options.customProperties[name] = m_nIndex + i;
+            options.listedProperties.push_back(name);
+        }
+        options.lobbyName = "mylobby";
+        options.lobbyType = rooms::kLobbySql;
+        m_Client.opCreateRoom("", options.setMaxPlayers(2));
+    }
+
+    void create_real_room()
+    {
+        rooms::RoomOptions options;
+        options.customProperties = {{"C0", kRealClass}};
+        options.listedProperties = {"C0"};
+        options.lobbyName = "mylobby";
+        options.lobbyType = rooms::kLobbySql;
+        m_Client.opCreateRoom("", options.setMaxPlayers(2));
+    }
+
+    void join(const std::string& filter)
+    {
+        rooms::JoinRandomRequest request;
+        request.maxPlayers = 2;
+        request.lobbyName = "mylobby";
+        request.lobbyType = rooms::kLobbySql;
+        request.sqlFilter = filter;
+        m_JoinSent = Clock::now();
+        m_Client.opJoinRandomRoom(request);
+    }
+
+    void join_again() { join(kAttackFilters[static_cast<std::size_t>(m_nIndex + m_Totals.joins) % std::size(kAttackFilters)]); }
+
+    bool paired() const { return m_bPaired; }
+
+    void connectReturn(int errorCode, const std::string&) override
+    {
+        errorCode == 0 ? ++m_Totals.connected : ++m_Totals.connectFailures;
+    }
+    void connectionErrorReturn(int) override { ++m_Totals.dropped; }
+    void createRoomReturn(int, const rooms::Properties&, int errorCode, const std::string&) override
+    {
+        if (m_eRole == Role::Squatter)
+            errorCode == 0 ? ++m_Totals.roomsMade : ++m_Totals.createFailures;
+    }
+    void joinRandomRoomReturn(int, const rooms::Properties&, int errorCode, const std::string&) override
+    {
+        if (m_eRole == Role::RealGuest) {
+            if (errorCode != 0)
+                join("C0 = " + std::to_string(kRealClass));
+            return;
+        }
+        ++m_Totals.joins;
+        m_Totals.joinMs.push_back(milliseconds(Clock::now() - m_JoinSent));
+        if (errorCode == 0)
+            m_Client.opLeaveRoom();
+        else
+            join_again();
+    }
+    void leaveRoomReturn(int, const std::string&) override
+    {
+        if (m_eRole == Role::Joiner)
+            join_again();
+    }
+    void joinRoomEventAction(int, const std::vector<int>& players, const rooms::Player&) override
+    {
+        if (m_eRole != Role::RealHost || players.size() < 2 || m_bPaired)
+            return;
+        m_bPaired = true;
+        send_move();
+    }
+    // The guest answers each move at once; the host times the answer and plays on.
+    void customEventAction(int, std::uint8_t, const std::vector<std::uint8_t>& content) override
+    {
+        if (m_eRole == Role::RealGuest) {
+            m_bPaired = true;
+            m_Client.opRaiseEvent(content, 0);
+            return;
+        }
+        if (m_eRole != Role::RealHost)
+            return;
+        m_Totals.roundTripMs.push_back(milliseconds(Clock::now() - m_LastSent));
+        send_move();
+    }
+
+private:
+    void send_move()
+    {
+        const std::array<std::uint8_t, 5> content = {kMoveKind, 0, 0, 0, 0};
+        m_LastSent = Clock::now();
+        m_Client.opRaiseEvent(content, 0);
+    }
+
+    AttackTotals& m_Totals;
+    Role m_eRole;
+    int m_nIndex;
+    bool m_bPaired = false;
+    Clock::time_point m_JoinSent;
+    Clock::time_point m_LastSent;
+};
+
+template <typename Client>
+void service_clients(std::vector<std::unique_ptr<Client>>& clients)
+{
+    for (auto& client : clients)
+        client->m_Client.service();
+}
+
+// Services everyone until `done` holds or `limit` passes; true when it held.
+template <typename Client, typename Done>
+bool service_until(std::vector<std::unique_ptr<Client>>& clients, Done done, Clock::time_point limit)
+{
+    while (!done()) {
+        if (Clock::now() > limit)
+            return false;
+        service_clients(clients);
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+AttackTotals run_attack(const AttackOptions& options, const std::vector<ServerProcess*>& frontEnds)
+{
+    AttackTotals totals;
+    std::vector<std::shared_ptr<rooms::Connector>> connectors;
+    for (std::size_t i = 0; i < kConnectorCount * frontEnds.size(); ++i)
+        connectors.push_back(
+            rooms::make_tcp_connector({rooms::Endpoint{"127.0.0.1", frontEnds[i % frontEnds.size()]->port()}}));
+    std::vector<std::unique_ptr<AttackClient>> clients;
+    auto add = [&](AttackClient::Role role) -> AttackClient& {
+        const int index = static_cast<int>(clients.size());
+        AttackClient& client = *clients.emplace_back(
+            std::make_unique<AttackClient>(connectors[clients.size() % connectors.size()], totals, role, index));
+        client.m_Client.connect(std::to_string(index), "attack" + std::to_string(index));
+        return client;
+    };
+    const auto setupLimit = Clock::now() + 120s;
+    const int everyone = options.rooms + options.joiners + 2;
+    while (static_cast<int>(clients.size()) < options.rooms) {
+        const std::size_t batchEnd = std::min(clients.size() + kConnectBatch, static_cast<std::size_t>(options.rooms));
+        while (clients.size() < batchEnd)
+            add(AttackClient::Role::Squatter);
+        service_until(clients, [&] { return totals.connected + totals.connectFailures >= static_cast<int>(batchEnd); }, setupLimit);
+        for (std::size_t i = batchEnd - std::min<std::size_t>(batchEnd, kConnectBatch); i < batchEnd; ++i)
+            clients[i]->create_waiting_room();
+    }
+    service_until(clients, [&] { return totals.roomsMade + totals.createFailures >= options.rooms; }, setupLimit);
+    std::cerr << "waiting rooms " << totals.roomsMade << " (" << totals.createFailures << " refused)" << std::endl;
+
+    for (int i = 0; i < options.joiners; ++i)
+        add(AttackClient::Role::Joiner);
+    AttackClient& host = add(AttackClient::Role::RealHost);
+    AttackClient& guest = add(AttackClient::Role::RealGuest);
+    service_until(clients, [&] { return totals.connected + totals.connectFailures >= everyone; }, setupLimit);
+    for (std::size_t i = static_cast<std::size_t>(options.rooms); i < clients.size() - 2; ++i)
+        clients[i]->join_again();
+    host.create_real_room();
+    const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.seconds));
+    bool guestSent = false;
+    // The real pair is serviced often, as its own game would be: what is
+    // timed is the service, not this loop over thousands of clients.
+    while (Clock::now() < end) {
+        for (std::size_t i = 0; i < clients.size(); ++i) {
+            clients[i]->m_Client.service();
+            if (i % kRealPairEvery == 0) {
+                host.m_Client.service();
+                guest.m_Client.service();
+            }
+        }
+        if (!guestSent && host.m_Client.getIsInRoom()) {
+            guestSent = true;
+            guest.join("C0 = " + std::to_string(kRealClass));
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    if (!host.paired())
+        std::cerr << "the real players never met" << std::endl;
+    return totals;
+}
+
+// The slowest command Redis logged since the reset, in microseconds, and
+// how many took longer than `threshold`.
+std::pair<long long, std::size_t> slowest_commands(const rooms::Endpoint& redis, std::chrono::microseconds threshold)
+{
+    const auto link = rooms::RedisConnection::open(redis, 1s, 1s);
+    const rooms::RedisReply log = link ? link->command({"SLOWLOG", "GET", "1000"}) : nullptr;
+    if (rooms::is_error(log.get()))
+        return {-1, 0};
+    long long slowest = 0;
+    std::size_t over = 0;
+    for (std::size_t i = 0; i < log->elements; ++i) {
+        const redisReply& entry = *log->element[i];
+        if (entry.elements < 3)
+            continue;
+        const long long micros = entry.element[2]->integer;
+        slowest = std::max(slowest, micros);
+        over += micros > threshold.count() ? 1 : 0;
+    }
+    return {slowest, over};
+}
+
+void print_attack(const std::string& title, const AttackOptions& options, const AttackTotals& totals)
+{
+    std::printf("== join attack, %s\n", title.c_str());
+    std::printf("waiting rooms                %d of %d (%d refused), %d listed properties each\n", totals.roomsMade,
+                options.rooms, totals.createFailures, kAttackListed);
+    std::printf("clients connected            %d (%d failed)\n", totals.connected, totals.connectFailures);
+    std::printf("clients dropped              %d\n", totals.dropped);
+    std::printf("random joins                 %d by %d clients in %.0f s: p50 %.2f ms, p99 %.2f ms per join\n",
+                totals.joins, options.joiners, options.seconds, percentile(totals.joinMs, 0.50),
+                percentile(totals.joinMs, 0.99));
+    std::printf("real players' round trip     p50 %.2f ms, p99 %.2f ms (%zu samples)\n",
+                percentile(totals.roundTripMs, 0.50), percentile(totals.roundTripMs, 0.99), totals.roundTripMs.size());
+}
+
+// The attack on one tidemark-rooms, then on front ends over one Redis whose
+// slow log catches any command over kSlowCommand. Non-zero when a client
+// that kept pinging was dropped, the real players did not exchange moves,
+// or Redis ran a command that slow.
+constexpr std::chrono::microseconds kSlowCommand{5'000};
+constexpr std::chrono::microseconds kSlowLogFloor{1'000};  // what the slow log keeps, to show the slowest
+
+int run_attacks(const BenchOptions& options, const AttackOptions& attack)
+{
+    raise_file_limit();
+    bool clean = true;
+    {
+        ServerProcess server(options.server, {"--port=0"});
+        const AttackTotals totals = run_attack(attack, {&server});
+        print_attack("one tidemark-rooms", attack, totals);
+        clean = totals.dropped == 0 && !totals.roundTripMs.empty();
+    }
+    if (options.frontEnds <= 0)
+        return clean ? 0 : 1;
+    const test_support::ScratchRedis redis(options.redisServer, {"--maxclients", "1000"});
+    const auto link = rooms::RedisConnection::open(redis.endpoint(), 1s, 1s);
+    if (!link || !link->command({"CONFIG", "SET", "slowlog-log-slower-than", std::to_string(kSlowLogFloor.count())}) ||
+        !link->command({"CONFIG", "SET", "slowlog-max-len", "1000"}))
+        throw std::runtime_error("redis-server did not start");
+    const std::string address = "127.0.0.1:" + std::to_string(redis.endpoint().port);
+    std::vector<std::unique_ptr<ServerProcess>> frontEnds;
+    std::vector<ServerProcess*> servers;
+    for (int i = 0; i < options.frontEnds; ++i)
+        servers.push_back(frontEnds.emplace_back(std::make_unique<ServerProcess>(
+            options.server, std::vector<std::string>{"--port=0", "--redis", address})).get());
+    std::this_thread::sleep_for(1s);
+    link->command({"SLOWLOG", "RESET"});
+    const AttackTotals totals = run_attack(attack, servers);
+    print_attack(std::to_string(options.frontEnds) + " front ends over one Redis", attack, totals);
+    const auto [slowest, over] = slowest_commands(redis.endpoint(), kSlowCommand);
+    std::printf("redis slow log               slowest %.2f ms (0: none over %.0f ms), %zu command%s over %.0f ms\n",
+                static_cast<double>(slowest) / 1000, static_cast<double>(kSlowLogFloor.count()) / 1000, over,
+                over == 1 ? "" : "s",
+                static_cast<double>(kSlowCommand.count()) / 1000);
+    return clean && totals.dropped == 0 && !totals.roundTripMs.empty() && over == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -511,7 +814,15 @@ int main(int argc, char** argv)
     app.add_option("--front-ends", options.frontEnds, "front ends over one Redis in the second run (0: no second run)")
         ->capture_default_str();
     app.add_option("--redis-server", options.redisServer, "the redis-server program")->capture_default_str();
+    bool attack = false;
+    AttackOptions attackOptions;
+    app.add_flag("--attack", attack, "the join-cost attack instead: waiting rooms and joiners in a loop");
+    app.add_option("--attack-rooms", attackOptions.rooms, "waiting rooms of the attack")->capture_default_str();
+    app.add_option("--attack-joiners", attackOptions.joiners, "clients joining in a loop")->capture_default_str();
+    app.add_option("--attack-seconds", attackOptions.seconds, "seconds the joiners keep at it")->capture_default_str();
     CLI11_PARSE(app, argc, argv);
+    if (attack)
+        return run_attacks(options, attackOptions);
     options.players = std::min(options.players, options.clients) / 2 * 2;
     options.waves = std::max(1, options.waves);
 
