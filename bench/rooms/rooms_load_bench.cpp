@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -519,6 +520,9 @@ struct AttackTotals {
     int createFailures = 0;
     int dropped = 0;
     int joins = 0;
+    int joinsMatched = 0;
+    int joinsRefused = 0;  // answered with neither a room nor "no match"
+    double serverCpu = 0;  // seconds, the front ends' while the joiners were at it
     std::vector<double> joinMs;
     std::vector<double> roundTripMs;
 };
@@ -593,6 +597,8 @@ public:
             return;
         }
         ++m_Totals.joins;
+        m_Totals.joinsMatched += errorCode == 0 ? 1 : 0;
+        m_Totals.joinsRefused += errorCode != 0 && errorCode != rooms::error::kNoMatchFound ? 1 : 0;
         m_Totals.joinMs.push_back(milliseconds(Clock::now() - m_JoinSent));
         if (errorCode == 0)
             m_Client.opLeaveRoom();
@@ -697,6 +703,7 @@ AttackTotals run_attack(const AttackOptions& options, const std::vector<ServerPr
     for (std::size_t i = static_cast<std::size_t>(options.rooms); i < clients.size() - 2; ++i)
         clients[i]->join_again();
     host.create_real_room();
+    const double cpuBefore = cpu_seconds(frontEnds);
     const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.seconds));
     bool guestSent = false;
     // The real pair is serviced often, as its own game would be: what is
@@ -715,6 +722,7 @@ AttackTotals run_attack(const AttackOptions& options, const std::vector<ServerPr
         }
         std::this_thread::sleep_for(1ms);
     }
+    totals.serverCpu = cpu_seconds(frontEnds) - cpuBefore;
     if (!host.paired())
         std::cerr << "the real players never met" << std::endl;
     return totals;
@@ -730,14 +738,26 @@ std::pair<long long, std::size_t> slowest_commands(const rooms::Endpoint& redis,
         return {-1, 0};
     long long slowest = 0;
     std::size_t over = 0;
+    std::map<std::string, int> slowKinds;
     for (std::size_t i = 0; i < log->elements; ++i) {
         const redisReply& entry = *log->element[i];
         if (entry.elements < 3)
             continue;
         const long long micros = entry.element[2]->integer;
+        if (micros > threshold.count() && entry.elements > 3 && entry.element[3]->elements > 0) {
+            // Which command: its name and, for a script, how long it is, which tells the scripts apart.
+            std::string command = rooms::reply_text(*entry.element[3]->element[0]);
+            if (entry.element[3]->elements > 1) {
+                const std::string first = rooms::reply_text(*entry.element[3]->element[1]);
+                command += " " + first.substr(first.rfind("... ") == std::string::npos ? 0 : first.rfind("... ") + 4);
+            }
+            ++slowKinds[command.substr(0, 60)];
+        }
         slowest = std::max(slowest, micros);
         over += micros > threshold.count() ? 1 : 0;
     }
+    for (const auto& [command, count] : slowKinds)
+        std::cerr << "slow: " << count << " x " << command << "\n";
     return {slowest, over};
 }
 
@@ -751,8 +771,11 @@ void print_attack(const std::string& title, const AttackOptions& options, const 
     std::printf("random joins                 %d by %d clients in %.0f s: p50 %.2f ms, p99 %.2f ms per join\n",
                 totals.joins, options.joiners, options.seconds, percentile(totals.joinMs, 0.50),
                 percentile(totals.joinMs, 0.99));
+    std::printf("join answers                 %d rooms, %d refused, the rest no match\n", totals.joinsMatched,
+                totals.joinsRefused);
     std::printf("real players' round trip     p50 %.2f ms, p99 %.2f ms (%zu samples)\n",
                 percentile(totals.roundTripMs, 0.50), percentile(totals.roundTripMs, 0.99), totals.roundTripMs.size());
+    std::printf("server CPU                   %.1f s in %.0f s\n", totals.serverCpu, options.seconds);
 }
 
 // The attack on one tidemark-rooms, then on front ends over one Redis whose
@@ -787,8 +810,11 @@ int run_attacks(const BenchOptions& options, const AttackOptions& attack)
             options.server, std::vector<std::string>{"--port=0", "--redis", address})).get());
     std::this_thread::sleep_for(1s);
     link->command({"SLOWLOG", "RESET"});
+    const double redisCpuBefore = cpu_seconds(redis.process()->pid());
     const AttackTotals totals = run_attack(attack, servers);
+    const double redisCpu = cpu_seconds(redis.process()->pid()) - redisCpuBefore;
     print_attack(std::to_string(options.frontEnds) + " front ends over one Redis", attack, totals);
+    std::printf("redis CPU                    %.1f s, the waiting rooms' set-up included\n", redisCpu);
     const auto [slowest, over] = slowest_commands(redis.endpoint(), kSlowCommand);
     std::printf("redis slow log               slowest %.2f ms (0: none over %.0f ms), %zu command%s over %.0f ms\n",
                 static_cast<double>(slowest) / 1000, static_cast<double>(kSlowLogFloor.count()) / 1000, over,

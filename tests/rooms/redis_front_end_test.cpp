@@ -219,6 +219,48 @@ TEST_F(RedisFrontEnds, DamagedOrStrayParcelsAreDroppedAndNeverReachAPlayer)
     EXPECT_TRUE(event_arrives(host, guest, 1)) << "the room plays on";
 }
 
+// A joiner's notice from a third front end can overtake the notice of the
+// leave that made room for it, since the two come over different
+// connections. The host must still see the room as it changed: the old
+// guest leaves, then the new one joins, and never three players in a room
+// of two.
+TEST_F(RedisFrontEnds, AJoinerAnnouncedBeforeTheLeaveThatMadeRoomWaitsForIt)
+{
+    LogLines log;
+    RedisService& first = *m_vFrontEnds.emplace_back(redis_front_end(shared_redis().endpoint(), log.sink()));
+    RedisService& second = add_front_end();
+    auto pair = pair_in_room(first, second, 8);
+    TestPlayer& host = *std::get<0>(pair);
+    TestPlayer& guest = *std::get<1>(pair);
+    const auto redis = RedisConnection::open(shared_redis().endpoint(), 1s, 1s);
+    ASSERT_TRUE(redis);
+    const std::string roomKey = room_key(world_of(Hello{kAppId, kAppVersion, {}, {}}), host.m_Client.getCurrentRoom().name);
+    // The first front end's inbox: the one whose players include the host.
+    const RedisReply channels = redis->command({"PUBSUB", "CHANNELS", "tm:fe:*:inbox"});
+    ASSERT_TRUE(channels && channels->elements == 2);
+    constexpr int kNewcomer = 999'999;
+    const std::string early = encode_parcel(Parcel{host.number(), roomKey, "elsewhere", PlayerJoined{{kNewcomer, "late", false}}});
+    for (std::size_t i = 0; i < channels->elements; ++i)
+        ASSERT_TRUE(redis->command({"PUBLISH", reply_text(*channels->element[i]), early}));
+    // A damaged parcel after it: once it is logged, the joiner's notice has been handled.
+    for (std::size_t i = 0; i < channels->elements; ++i)
+        ASSERT_TRUE(redis->command({"PUBLISH", reply_text(*channels->element[i]), ""}));
+    ASSERT_TRUE(pump_until({&host, &guest}, [&] { return log.count("error parcel dropped: damaged") == 1; }));
+    EXPECT_TRUE(host.lines_starting("joined " + std::to_string(kNewcomer)).empty()) << "the room is full here";
+
+    const std::string guestLeft = "left " + std::to_string(guest.number());
+    ASSERT_TRUE(guest.m_Client.opLeaveRoom());
+    ASSERT_TRUE(pump_until({&host, &guest}, [&] { return !host.lines_starting("joined " + std::to_string(kNewcomer)).empty(); }));
+    const std::vector<std::string> lines = host.log();
+    const auto left = std::find(lines.begin(), lines.end(), guestLeft);
+    const auto joined = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.starts_with("joined " + std::to_string(kNewcomer));
+    });
+    ASSERT_NE(left, lines.end());
+    EXPECT_LT(left, joined) << "the leave first, as the room changed";
+    EXPECT_EQ(host.m_Client.getCurrentRoom().players.size(), 2u);
+}
+
 // Room records are text another program may have written. Each damaged
 // one a join comes across is dropped from Redis and from its lobby with a
 // log line, and the join goes on to a sound room.
