@@ -52,7 +52,7 @@ public:
             remove_room(found);
             return;
         }
-        update_index(roomKey, room);
+        update_index(room);
         // The earliest remaining joiner takes over as master client.
         route(player, roomKey, PlayerLeft{player, room.members.front().number});
     }
@@ -72,14 +72,15 @@ private:
         Properties listed;            // what a lobby filter sees of it
         std::vector<Player> members;  // joining order; the first is the master client (the flag is not kept)
         bool indexed = false;         // in its lobby's indexes: it may take a joiner
+        std::uint64_t id = 0;         // what the indexes know it by: cheaper to compare than its key
     };
 
-    // Room keys in order, with their rank: (value, key) pairs.
-    using RoomIndex = __gnu_pbds::tree<std::pair<std::int64_t, std::string>, __gnu_pbds::null_type, std::less<>,
+    // Rooms in order, with their rank: (value, room id) pairs.
+    using RoomIndex = __gnu_pbds::tree<std::pair<std::int64_t, std::uint64_t>, __gnu_pbds::null_type, std::less<>,
                                        __gnu_pbds::rb_tree_tag, __gnu_pbds::tree_order_statistics_node_update>;
     struct Lobby {
         std::size_t roomCount = 0;                     // every room, whether it takes joiners or not
-        RoomIndex open;                                // the rooms that take joiners, as (0, key)
+        RoomIndex open;                                // the rooms that take joiners, as (0, id)
         std::map<std::string, RoomIndex> byProperty;   // the same rooms by each listed property's value
     };
     // The rooms a search looks through: ranks [first, first + count) of `index`.
@@ -96,24 +97,24 @@ private:
     }
 
     // Keeps `room`'s entries in its lobby's indexes in step with whether it takes joiners.
-    void update_index(const std::string& key, Room& room) { set_indexed(key, room, takes_joiners(room)); }
+    void update_index(Room& room) { set_indexed(room, takes_joiners(room)); }
 
-    void set_indexed(const std::string& key, Room& room, bool indexed)
+    void set_indexed(Room& room, bool indexed)
     {
         if (indexed == room.indexed)
             return;
         room.indexed = indexed;
         Lobby& lobby = m_Lobbies.at(room.lobbyKey);
         if (indexed) {
-            lobby.open.insert({0, key});
+            lobby.open.insert({0, room.id});
             for (const auto& [name, value] : room.listed)
-                lobby.byProperty[name].insert({value, key});
+                lobby.byProperty[name].insert({value, room.id});
             return;
         }
-        lobby.open.erase({0, key});
+        lobby.open.erase({0, room.id});
         for (const auto& [name, value] : room.listed) {
             const auto index = lobby.byProperty.find(name);
-            index->second.erase({value, key});
+            index->second.erase({value, room.id});
             if (index->second.empty())
                 lobby.byProperty.erase(index);
         }
@@ -122,10 +123,11 @@ private:
     void remove_room(std::unordered_map<std::string, Room>::iterator found)
     {
         Room& room = found->second;
-        set_indexed(found->first, room, false);
+        set_indexed(room, false);
         const auto lobby = m_Lobbies.find(room.lobbyKey);
         if (--lobby->second.roomCount == 0)
             m_Lobbies.erase(lobby);
+        m_RoomsById.erase(room.id);
         m_Rooms.erase(found);
     }
 
@@ -140,8 +142,8 @@ private:
             const auto index = lobby.byProperty.find(range.name);
             if (index == lobby.byProperty.end() || range.low > range.high)
                 return {};
-            const std::size_t first = index->second.order_of_key({range.low, {}});
-            const std::size_t end = index->second.order_of_key({range.high + 1, {}});
+            const std::size_t first = index->second.order_of_key({range.low, 0});
+            const std::size_t end = index->second.order_of_key({range.high + 1, 0});
             if (end - first < offer.count)
                 offer = {&index->second, first, end - first};
         }
@@ -170,8 +172,9 @@ private:
         m_nRoomsVisited += window.length;
         std::vector<const std::string*> candidates;
         for (std::size_t i = 0; i < window.length; ++i) {
-            const std::string& roomKey = offer.index->find_by_order(offer.first + (window.start + i) % offer.count)->second;
-            if (is_match(m_Rooms.at(roomKey), plan))
+            const std::uint64_t id = offer.index->find_by_order(offer.first + (window.start + i) % offer.count)->second;
+            const auto& [roomKey, room] = *m_RoomsById.at(id);
+            if (is_match(room, plan))
                 candidates.push_back(&roomKey);
         }
         if (candidates.empty())
@@ -193,7 +196,10 @@ private:
             name = "room-" + std::to_string(m_nNextRoom++);
         }
         key = room_key(plan.world, name);
-        Room& room = m_Rooms[key];
+        auto& entry = *m_Rooms.try_emplace(key).first;
+        Room& room = entry.second;
+        room.id = m_nNextId++;
+        m_RoomsById[room.id] = &entry;
         room.name = name;
         room.lobbyKey = lobby_key(plan.world, plan.join.options.lobbyType, plan.join.options.lobbyName);
         room.options = plan.join.options;
@@ -206,7 +212,7 @@ private:
     {
         Room& room = m_Rooms.at(key);
         room.members.push_back({plan.player, plan.playerName, false});
-        update_index(key, room);
+        update_index(room);
         JoinOutcome outcome{plan.player, plan.join.kind, error::kOk, {}, key, {}};
         outcome.room.name = room.name;
         outcome.room.maxPlayers = room.options.maxPlayers;
@@ -221,7 +227,10 @@ private:
     StoreHost& m_Host;
     std::uint64_t m_nNextRoom = 1;
     mutable std::uint64_t m_nRoomsVisited = 0;  // a count the searches keep, not part of what the rooms are
+    std::uint64_t m_nNextId = 1;
     std::unordered_map<std::string, Room> m_Rooms;            // by world and room name
+    // The same rooms by id; the map's elements stay where they are as it grows.
+    std::unordered_map<std::uint64_t, std::pair<const std::string, Room>*> m_RoomsById;
     std::unordered_map<std::string, Lobby> m_Lobbies;        // by world, lobby type and name
 };
 
