@@ -8,6 +8,7 @@
 #include "bridge/remote_document.h"
 #include "bridge/remote_hosts.h"
 #include "engine/render/image.h"
+#include "engine/services/background_work.h"
 #include "engine/services/files.h"
 #include "engine/services/http.h"
 
@@ -106,9 +107,19 @@ bool isSafeFileName(std::string_view name)
     });
 }
 
+// The screen never draws a downloaded image larger than twice its design
+// area (a background at double density), so nothing larger is decoded.
+constexpr engine::ImageLimits DOWNLOADED_IMAGE_LIMITS{2560, std::int64_t{2560} * 1440};
+
+// Decodes, so runs on the background worker only.
 bool loadsAsImage(const std::string& path)
 {
-    return !path.empty() && engine::Image::load(path).has_value();
+    return !path.empty() && engine::Image::load(path, DOWNLOADED_IMAGE_LIMITS).has_value();
+}
+
+bool decodesAsImage(const std::string& bytes)
+{
+    return engine::Image::decode(bytes, DOWNLOADED_IMAGE_LIMITS).has_value();
 }
 
 // Bumped by every new catalogue run and when the manager goes, so that an
@@ -155,17 +166,17 @@ void MoreManager::native_more_set(const MoreSetReport& report)
 
 void MoreManager::native_install_package(const std::string& package)
 {
+    // A host that reports without end cannot grow the list without end.
+    if (m_vInstalled.size() >= MAX_INSTALLED_PACKAGES || std::ranges::find(m_vInstalled, package) != m_vInstalled.end())
+        return;
     m_vInstalled.push_back(package);
 }
 
 void MoreManager::fetch(const std::string& url, AnswerHandler onAnswer)
 {
-    engine::http().get(url, [this, onAnswer, nAskedIn = s_nRunGeneration](const engine::HttpResponse& response) {
-        // Only a 200 answer to the current run counts; the manager of an
-        // earlier run may be gone.
-        if (nAskedIn == s_nRunGeneration && response.succeeded)
-            (this->*onAnswer)(response);
-    });
+    // Only a 200 answer to the current run counts; the manager of an earlier
+    // run may be gone.
+    getWhileCurrent(url, s_nRunGeneration, [this, onAnswer](const engine::HttpResponse& answer) { (this->*onAnswer)(answer); });
 }
 
 void MoreManager::connect_cdn(std::int8_t os, std::int8_t imgType, std::int8_t screen, const std::string& package,
@@ -179,13 +190,16 @@ void MoreManager::connect_cdn(std::int8_t os, std::int8_t imgType, std::int8_t s
     m_nIconReady = 0;
     m_nEtcReady = 0;
     m_vIconList.clear();
+    m_CachePathByUrl.clear();
+    m_CacheUrlByPath.clear();
     g_etcInfo = {};
     m_cOs = os == OS_APPID ? OS_APPID : OS_PACKAGE;
     m_cScreen = screen == SCREEN_ROW ? SCREEN_ROW : SCREEN_COLUMN;
     m_strImgExt = imgType == IMAGE_WEBP ? ".webp" : ".png";
     m_strPackage = package;
     m_strCountry = country;
-    fetch("https://" + remoteHosts().strCdnHost + DIRECTORY_PATH, &MoreManager::on_directory_answer);
+    if (const std::optional<std::string> url = remoteUrl(remoteHosts().strCdnHost, DIRECTORY_PATH))
+        fetch(*url, &MoreManager::on_directory_answer);
 }
 
 void MoreManager::on_directory_answer(const engine::HttpResponse& response)
@@ -251,7 +265,7 @@ void MoreManager::setMoreJson(const std::string& body)
     for (const _IconInfo& icon : m_vIconList) {
         if (icon.m_nState == STATE_PRESENT)
             ++m_nIconReady;
-        else if (!local_path_for(icon.m_strImage).empty())
+        else if (!cache_path_of(icon.m_strImage).empty())
             fetch(icon.m_strImage, &MoreManager::on_icon_answer);
     }
     if (is_icon_count_complete())
@@ -260,7 +274,7 @@ void MoreManager::setMoreJson(const std::string& body)
 
 void MoreManager::add_catalogue_entry(const std::string& id, const std::string& url)
 {
-    const std::string path = local_path_for(url);
+    const std::string path = cache_path_of(url);
     if (!path.empty() && is_exist_file(path))
         m_vIconList.push_back({STATE_PRESENT, path, id});
     else
@@ -269,11 +283,14 @@ void MoreManager::add_catalogue_entry(const std::string& id, const std::string& 
 
 void MoreManager::on_icon_answer(const engine::HttpResponse& response)
 {
-    if (!store_image(response.url, response.body))
-        return;
-    const std::string path = local_path_for(response.url);
+    store_image(response, &MoreManager::on_icon_stored);
+}
+
+void MoreManager::on_icon_stored(const std::string& url)
+{
+    const std::string path = cache_path_of(url);
     for (_IconInfo& icon : m_vIconList) {
-        if (icon.m_nState == STATE_MISSING && icon.m_strImage == response.url) {
+        if (icon.m_nState == STATE_MISSING && icon.m_strImage == url) {
             icon.m_strImage = path;
             icon.m_nState = STATE_PRESENT;
             ++m_nIconReady;
@@ -292,7 +309,7 @@ void MoreManager::setEtcProc(int i)
 {
     _EtcImgState& etc = g_etcInfo[i];
     etc.m_strImage += m_strImgExt;
-    const std::string path = local_path_for(etc.m_strImage);
+    const std::string path = cache_path_of(etc.m_strImage);
     // A name that cannot be cached is a download that never completes.
     if (path.empty())
         return;
@@ -307,11 +324,14 @@ void MoreManager::setEtcProc(int i)
 
 void MoreManager::on_etc_answer(const engine::HttpResponse& response)
 {
-    if (!store_image(response.url, response.body))
-        return;
-    const std::string path = local_path_for(response.url);
+    store_image(response, &MoreManager::on_etc_stored);
+}
+
+void MoreManager::on_etc_stored(const std::string& url)
+{
+    const std::string path = cache_path_of(url);
     for (_EtcImgState& etc : g_etcInfo) {
-        if (etc.m_nState == STATE_MISSING && etc.m_strImage == response.url) {
+        if (etc.m_nState == STATE_MISSING && etc.m_strImage == url) {
             etc.m_strImage = path;
             etc.m_nState = STATE_PRESENT;
         }
@@ -320,22 +340,68 @@ void MoreManager::on_etc_answer(const engine::HttpResponse& response)
     package_install_check();
 }
 
-bool MoreManager::store_image(const std::string& url, const std::string& body)
+std::string MoreManager::cache_path_of(const std::string& url)
 {
-    const std::string path = local_path_for(url);
-    if (path.empty() || !engine::write_file_atomically(path, body))
-        return false;
-    if (loadsAsImage(path))
-        return true;
-    engine::remove_file(path);
-    return false;
+    if (const auto known = m_CachePathByUrl.find(url); known != m_CachePathByUrl.end())
+        return known->second;
+    const std::string plain = local_path_for(url);
+    if (plain.empty())
+        return {};
+    const std::size_t dot = plain.rfind('.');
+    const bool bExtension = dot != std::string::npos && dot > plain.rfind('/');
+    const std::string stem = bExtension ? plain.substr(0, dot) : plain;
+    const std::string extension = bExtension ? plain.substr(dot) : std::string();
+    std::string path = plain;
+    for (int copy = 2; m_CacheUrlByPath.contains(path); ++copy)
+        path = stem + "-" + std::to_string(copy) + extension;
+    m_CachePathByUrl[url] = path;
+    m_CacheUrlByPath[path] = url;
+    return path;
+}
+
+void MoreManager::store_image(const engine::HttpResponse& response, StoredHandler onStored)
+{
+    const std::string path = cache_path_of(response.url);
+    if (path.empty())
+        return;
+    // Decoding a download could take long and much memory; the worker does
+    // it, and only an image within the limits reaches the cache.
+    engine::run_in_background([this, onStored, path, url = response.url, body = response.body,
+                               nAskedIn = s_nRunGeneration]() -> engine::MainThreadTask {
+        const bool bStored = decodesAsImage(body) && engine::write_file_atomically(path, body);
+        return [this, onStored, url, bStored, nAskedIn] {
+            if (bStored && nAskedIn == s_nRunGeneration)
+                (this->*onStored)(url);
+        };
+    });
 }
 
 void MoreManager::package_install_check()
 {
     if (m_nEtcReady != ETC_IMAGE_COUNT || !is_icon_count_complete())
         return;
-    if (!decorations_load() || !icons_load())
+    std::vector<std::string> paths;
+    for (const _EtcImgState& etc : g_etcInfo)
+        paths.push_back(etc.m_strImage);
+    for (const _IconInfo& icon : m_vIconList)
+        paths.push_back(icon.m_strImage);
+    // Every cached image is decoded on the worker; the check goes on with the
+    // answers, unless a newer check or catalogue run has started meanwhile.
+    engine::run_in_background([this, paths = std::move(paths), nAskedIn = s_nRunGeneration,
+                               nCheck = ++m_nInstallCheck]() -> engine::MainThreadTask {
+        std::vector<bool> loads;
+        for (const std::string& path : paths)
+            loads.push_back(loadsAsImage(path));
+        return [this, loads = std::move(loads), nAskedIn, nCheck] {
+            if (nAskedIn == s_nRunGeneration && nCheck == m_nInstallCheck)
+                finish_install_check(loads);
+        };
+    });
+}
+
+void MoreManager::finish_install_check(const std::vector<bool>& loads)
+{
+    if (!decorations_load(loads) || !icons_load(loads))
         return;
     if (!std::ranges::all_of(g_etcInfo, [](const _EtcImgState& etc) { return etc.m_nState == STATE_PRESENT; }))
         return;
@@ -349,10 +415,11 @@ void MoreManager::package_install_check()
 }
 
 // The first decoration that does not load is deleted, so the next run fetches it again.
-bool MoreManager::decorations_load()
+bool MoreManager::decorations_load(const std::vector<bool>& loads)
 {
-    for (_EtcImgState& etc : g_etcInfo) {
-        if (loadsAsImage(etc.m_strImage))
+    for (std::size_t i = 0; i < g_etcInfo.size(); ++i) {
+        _EtcImgState& etc = g_etcInfo[i];
+        if (loads[i])
             continue;
         if (!etc.m_strImage.empty())
             engine::remove_file(etc.m_strImage);
@@ -364,11 +431,12 @@ bool MoreManager::decorations_load()
 }
 
 // From here on an entry's state means "installed", so each starts at 0.
-bool MoreManager::icons_load()
+bool MoreManager::icons_load(const std::vector<bool>& loads)
 {
-    for (_IconInfo& icon : m_vIconList) {
+    for (std::size_t i = 0; i < m_vIconList.size(); ++i) {
+        _IconInfo& icon = m_vIconList[i];
         icon.m_nState = STATE_MISSING;
-        if (loadsAsImage(icon.m_strImage))
+        if (loads[ETC_IMAGE_COUNT + i])
             continue;
         if (!icon.m_strImage.empty())
             engine::remove_file(icon.m_strImage);

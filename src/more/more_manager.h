@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,7 +14,8 @@
 // screen. The host starts it (NativeMoreSet); the manager then fetches the
 // directory document, this app's category document and every image the
 // screen needs, caching the images in the writable directory, and is ready
-// only when all of them are present and load. Main thread only.
+// only when all of them are present and load. Main thread only; the images
+// themselves are decoded on the engine's background worker.
 
 // One catalogue entry.
 struct _IconInfo {
@@ -94,6 +96,8 @@ public:
     const std::vector<_IconInfo>& icon_list() const { return m_vIconList; }
     // The maker's apps the host reported as installed.
     const std::vector<std::string>& installed_packages() const { return m_vInstalled; }
+    // Installed packages kept at most; a repeated report is kept once.
+    static constexpr std::size_t MAX_INSTALLED_PACKAGES = 512;
 
     // Helpers
     // The parts of `text` between the `delimiter` characters.
@@ -117,13 +121,24 @@ private:
     void on_category_answer(const engine::HttpResponse& response);
     void on_icon_answer(const engine::HttpResponse& response);
     void on_etc_answer(const engine::HttpResponse& response);
-    // Writes a downloaded image to its cache file; false when it is not an
-    // image or cannot be written.
-    static bool store_image(const std::string& url, const std::string& body);
+    using StoredHandler = void (MoreManager::*)(const std::string& url);
+    void on_icon_stored(const std::string& url);
+    void on_etc_stored(const std::string& url);
+    // Checks a downloaded image off the main thread and writes it to its
+    // cache file; `onStored` follows on the main thread only when it is an
+    // image within the size the screen needs and was written.
+    void store_image(const engine::HttpResponse& response, StoredHandler onStored);
+    // The cache file of `url` in this catalogue run: local_path_for's, or,
+    // when another URL of the run ends in the same name, that name with
+    // "-2", "-3"... before its extension, so no entry shows another's image.
+    std::string cache_path_of(const std::string& url);
     void add_catalogue_entry(const std::string& id, const std::string& url);
     bool is_icon_count_complete() const;
-    bool decorations_load();
-    bool icons_load();
+    // The readiness check with whether each cached image decodes: the six
+    // decorations, then the entries in order.
+    void finish_install_check(const std::vector<bool>& loads);
+    bool decorations_load(const std::vector<bool>& loads);
+    bool icons_load(const std::vector<bool>& loads);
 
     std::int8_t m_cOs = OS_PACKAGE;
     std::int8_t m_cScreen = SCREEN_COLUMN;
@@ -133,9 +148,14 @@ private:
     bool m_bNoAuto = false;
     std::int16_t m_nIconReady = 0;
     std::int16_t m_nEtcReady = 0;
+    // Bumped by every readiness check; only the latest one's answer counts.
+    std::uint64_t m_nInstallCheck = 0;
     std::string m_strImgExt;
     std::string m_strPackage;
     std::string m_strCountry;
     std::vector<_IconInfo> m_vIconList;
     std::vector<std::string> m_vInstalled;
+    // Cache files by URL, and the URLs by cache file, of this catalogue run.
+    std::map<std::string, std::string> m_CachePathByUrl;
+    std::map<std::string, std::string> m_CacheUrlByPath;
 };

@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 
+#include "image_bombs.h"
 #include "more_fixture.h"
 
 namespace {
@@ -267,6 +269,39 @@ TEST_F(MoreManagerTest, OversizedOrNonImageBodiesAreNotKept)
     EXPECT_TRUE(engine::is_file(cached("com.quenlab.game5.png")));
 }
 
+// A bomb never reaches the cache, and one already there is deleted by the
+// readiness check as any non-image is, so no start decodes it again.
+TEST_F(MoreManagerTest, DecompressionBombsAreRefusedAndNeverCached)
+{
+    struct Bomb {
+        const char* name;
+        std::string bytes;
+    };
+    const Bomb bombs[] = {
+        {"com.quenlab.game2.png", test_support::png_bomb(20000, 20000)},
+        {"close.png", test_support::webp_bomb(16383, 16383)},
+        {"com.quenlab.game3.png", test_support::png_bomb(2561, 100)},  // wider than the screen needs
+    };
+    serve_category(games(12));
+    for (const Bomb& bomb : bombs)
+        m_Server.answer(std::string("/img/") + bomb.name, 200, bomb.bytes);
+    start();
+    EXPECT_FALSE(manager().is_ready());
+    for (const Bomb& bomb : bombs)
+        EXPECT_FALSE(engine::is_file(cached(bomb.name))) << bomb.name;
+    EXPECT_TRUE(engine::is_file(cached("com.quenlab.game4.png")));
+
+    int seed = 20;
+    for (const Bomb& bomb : bombs)
+        m_Server.answer(std::string("/img/") + bomb.name, 200, more_test::png_bytes(++seed));
+    restart();
+    ASSERT_TRUE(manager().is_ready());
+    ASSERT_TRUE(engine::write_file_atomically(cached("com.quenlab.game7.png"), test_support::webp_bomb(9000, 9000)));
+    restart();
+    EXPECT_FALSE(manager().is_ready());
+    EXPECT_FALSE(engine::is_file(cached("com.quenlab.game7.png")));
+}
+
 TEST_F(MoreManagerTest, ADeniedAppOrAMissingDecorationFetchesNoImage)
 {
     struct Case {
@@ -352,6 +387,42 @@ TEST_F(MoreManagerTest, TheHostsReportStartsTheCatalogueOnlyWhenComplete)
         engine_test::settle_http();
         EXPECT_EQ(m_Server.requests(MoreManager::DIRECTORY_PATH) - before, c.bStarted ? 1 : 0);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MoreManagerTest, EntriesWhoseImagesShareAFileNameKeepTheirOwnImages)
+{
+    std::vector<Entry> entries = games(12);
+    // Two games whose icons are both ".../icon" in folders of their own.
+    for (int i = 0; i < 2; ++i) {
+        const std::string folder = "/shop" + std::to_string(i) + "/icon";
+        m_Server.answer(folder + ".png", 200, more_test::png_bytes(40 + i));
+        entries.push_back({"com.quenlab.same" + std::to_string(i), "all", "empty", m_Server.url(folder)});
+    }
+    serve_category(entries);
+    start();
+    ASSERT_TRUE(manager().is_ready());
+    std::map<std::string, std::string> images;
+    for (const _IconInfo& icon : manager().icon_list())
+        images[icon.m_strPackage] = icon.m_strImage;
+    const std::string first = images.at("com.quenlab.same0");
+    const std::string second = images.at("com.quenlab.same1");
+    EXPECT_EQ(first, cached("icon.png"));
+    EXPECT_EQ(second, cached("icon-2.png"));
+    EXPECT_EQ(engine::read_file(first), more_test::png_bytes(40));
+    EXPECT_EQ(engine::read_file(second), more_test::png_bytes(41));
+}
+
+TEST_F(MoreManagerTest, RepeatedAndEndlessInstallReportsKeepTheListBounded)
+{
+    for (std::size_t i = 0; i < MoreManager::MAX_INSTALLED_PACKAGES + 50; ++i)
+        manager().native_install_package("com.quenlab.game" + std::to_string(i % (MoreManager::MAX_INSTALLED_PACKAGES + 10)));
+    manager().native_install_package("com.quenlab.game1");
+    EXPECT_EQ(manager().installed_packages().size(), MoreManager::MAX_INSTALLED_PACKAGES);
+    EXPECT_EQ(std::ranges::count(manager().installed_packages(), std::string("com.quenlab.game1")), 1);
 }
 
 }  // namespace
