@@ -93,9 +93,11 @@ TEST_P(JoinCost, AJoinLooksAtABoundedNumberOfRoomsAndRealPlayersStillMeet)
         ASSERT_TRUE(pump_all([&] {
             return std::all_of(joiners.begin(), joiners.end(), [](TestPlayer* p) { return !p->lines_starting("join random").empty(); });
         }));
-        for (TestPlayer* joiner : joiners)
-            if (joiner->m_Client.getIsInRoom())
+        for (TestPlayer* joiner : joiners) {
+            if (joiner->m_Client.getIsInRoom()) {
                 ASSERT_TRUE(joiner->m_Client.opLeaveRoom());
+            }
+        }
         ASSERT_TRUE(pump_all([&] { return std::none_of(joiners.begin(), joiners.end(), [](TestPlayer* p) { return p->m_Client.getIsInRoom(); }); }));
     }
     const std::uint64_t visited = m_pService->rooms_visited() - visitedBefore;
