@@ -815,6 +815,11 @@ int run_attacks(const BenchOptions& options, const AttackOptions& attack)
     const double redisCpu = cpu_seconds(redis.process()->pid()) - redisCpuBefore;
     print_attack(std::to_string(options.frontEnds) + " front ends over one Redis", attack, totals);
     std::printf("redis CPU                    %.1f s, the waiting rooms' set-up included\n", redisCpu);
+    const rooms::RedisReply stats = link->command({"INFO", "commandstats"});
+    const std::string text = rooms::is_error(stats.get()) ? std::string() : rooms::reply_text(*stats);
+    const std::size_t scripts = text.find("cmdstat_eval:");
+    if (scripts != std::string::npos)
+        std::printf("redis scripts                %s\n", text.substr(scripts, text.find('\r', scripts) - scripts).c_str());
     const auto [slowest, over] = slowest_commands(redis.endpoint(), kSlowCommand);
     std::printf("redis slow log               slowest %.2f ms (0: none over %.0f ms), %zu command%s over %.0f ms\n",
                 static_cast<double>(slowest) / 1000, static_cast<double>(kSlowLogFloor.count()) / 1000, over,
