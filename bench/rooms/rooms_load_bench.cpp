@@ -8,7 +8,9 @@
 #include "rooms/client.h"
 #include "rooms/connector.h"
 #include "rooms/redis/redis_connection.h"
+#include "attacks.h"
 #include "scratch_redis.h"
+#include "server_process.h"
 
 #include <hiredis/hiredis.h>
 
@@ -45,7 +47,8 @@ constexpr std::uint8_t kMoveKind = 'm';
 constexpr rlim_t kFileLimit = 65536;
 constexpr std::size_t kConnectorCount = 4;
 constexpr std::size_t kConnectBatch = 1000;
-constexpr std::chrono::seconds kStartPatience{5};
+// Every client of the load comes from 127.0.0.1.
+constexpr const char* kEveryAddress = "--max-connections-per-address=0";
 // A creator nobody found leaves and searches again after a patience drawn
 // from this range; drawn, so that two lonely creators do not keep missing
 // each other in step.
@@ -77,56 +80,6 @@ double percentile(std::vector<double> samples, double fraction)
     const auto index = static_cast<std::size_t>(fraction * static_cast<double>(samples.size() - 1) + 0.5);
     return samples[index];
 }
-
-// User plus system CPU seconds of process `pid` so far.
-double cpu_seconds(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string content((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    std::istringstream fields(content.substr(content.rfind(')') + 2));
-    std::string field;
-    double ticks = 0;
-    // After the name: state is field 3; utime and stime are fields 14 and 15.
-    for (int index = 3; index <= 15 && fields >> field; ++index)
-        if (index >= 14)
-            ticks += std::stod(field);
-    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-// Resident memory of process `pid` in kibibytes.
-long resident_kib(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.starts_with("VmRSS:"))
-            return std::stol(line.substr(6));
-    return 0;
-}
-
-// A tidemark-rooms as a child process, which goes with this program however
-// it ends.
-class ServerProcess {
-public:
-    ServerProcess(const std::string& path, std::vector<std::string> arguments)
-        : m_Process(path, std::move(arguments),
-                    {test_support::ChildProcess::Output::Read, SIGTERM, SIGTERM})
-    {
-        // It announces its port on its first line.
-        const std::optional<std::string> line = m_Process.line(kStartPatience);
-        if (!line || line->rfind(':') == std::string::npos)
-            throw std::runtime_error("the server said nothing");
-        m_nPort = static_cast<std::uint16_t>(std::stoi(line->substr(line->rfind(':') + 1)));
-    }
-
-    std::uint16_t port() const { return m_nPort; }
-    double cpu_seconds() const { return ::cpu_seconds(m_Process.pid()); }
-    long resident_kib() const { return ::resident_kib(m_Process.pid()); }
-
-private:
-    test_support::ChildProcess m_Process;
-    std::uint16_t m_nPort = 0;
-};
 
 struct Totals {
     int connected = 0;
@@ -501,7 +454,7 @@ long peak_kib(const rooms::Endpoint& redis)
 // every property a room may, clients that join at random over and over
 // with filters every waiting room answers, and two real players of one
 // class who meet and exchange moves meanwhile.
-struct AttackOptions {
+struct JoinCostOptions {
     int rooms = 15'000;
     int joiners = 150;
     double seconds = 20;
@@ -513,12 +466,13 @@ constexpr int kRealClass = 7;
 constexpr int kAttackClassBase = 100;  // waiting rooms' classes lie above every real one
 constexpr const char* kAttackFilters[] = {"C1 >= 0", "C0 != 7", "C5 > 3 OR C6 < 1000000"};
 
-struct AttackTotals {
+struct JoinCostTotals {
     int connected = 0;
     int connectFailures = 0;
     int roomsMade = 0;
     int createFailures = 0;
-    int dropped = 0;
+    int dropped = 0;         // clients that kept to the rules: waiting rooms' creators and the real pair
+    int joinersDropped = 0;  // joiners in a loop, which a request-rate limit may close
     int joins = 0;
     int joinsMatched = 0;
     int joinsRefused = 0;  // answered with neither a room nor "no match"
@@ -528,11 +482,11 @@ struct AttackTotals {
 };
 
 // A waiting room's creator, a joiner in a loop, or one of the real pair.
-class AttackClient : public rooms::Listener {
+class JoinCostClient : public rooms::Listener {
 public:
     enum class Role : std::uint8_t { Squatter, Joiner, RealHost, RealGuest };
 
-    AttackClient(std::shared_ptr<rooms::Connector> connector, AttackTotals& totals, Role role, int index)
+    JoinCostClient(std::shared_ptr<rooms::Connector> connector, JoinCostTotals& totals, Role role, int index)
         : m_Client(*this, "bench-app", "1.0.0", std::move(connector)), m_Totals(totals), m_eRole(role), m_nIndex(index)
     {
     }
@@ -583,7 +537,7 @@ public:
     {
         errorCode == 0 ? ++m_Totals.connected : ++m_Totals.connectFailures;
     }
-    void connectionErrorReturn(int) override { ++m_Totals.dropped; }
+    void connectionErrorReturn(int) override { ++(m_eRole == Role::Joiner ? m_Totals.joinersDropped : m_Totals.dropped); }
     void createRoomReturn(int, const rooms::Properties&, int errorCode, const std::string&) override
     {
         if (m_eRole == Role::Squatter)
@@ -639,7 +593,7 @@ private:
         m_Client.opRaiseEvent(content, 0);
     }
 
-    AttackTotals& m_Totals;
+    JoinCostTotals& m_Totals;
     Role m_eRole;
     int m_nIndex;
     bool m_bPaired = false;
@@ -667,18 +621,18 @@ bool service_until(std::vector<std::unique_ptr<Client>>& clients, Done done, Clo
     return true;
 }
 
-AttackTotals run_attack(const AttackOptions& options, const std::vector<ServerProcess*>& frontEnds)
+JoinCostTotals run_join_cost(const JoinCostOptions& options, const std::vector<ServerProcess*>& frontEnds)
 {
-    AttackTotals totals;
+    JoinCostTotals totals;
     std::vector<std::shared_ptr<rooms::Connector>> connectors;
     for (std::size_t i = 0; i < kConnectorCount * frontEnds.size(); ++i)
         connectors.push_back(
             rooms::make_tcp_connector({rooms::Endpoint{"127.0.0.1", frontEnds[i % frontEnds.size()]->port()}}));
-    std::vector<std::unique_ptr<AttackClient>> clients;
-    auto add = [&](AttackClient::Role role) -> AttackClient& {
+    std::vector<std::unique_ptr<JoinCostClient>> clients;
+    auto add = [&](JoinCostClient::Role role) -> JoinCostClient& {
         const int index = static_cast<int>(clients.size());
-        AttackClient& client = *clients.emplace_back(
-            std::make_unique<AttackClient>(connectors[clients.size() % connectors.size()], totals, role, index));
+        JoinCostClient& client = *clients.emplace_back(
+            std::make_unique<JoinCostClient>(connectors[clients.size() % connectors.size()], totals, role, index));
         client.m_Client.connect(std::to_string(index), "attack" + std::to_string(index));
         return client;
     };
@@ -687,7 +641,7 @@ AttackTotals run_attack(const AttackOptions& options, const std::vector<ServerPr
     while (static_cast<int>(clients.size()) < options.rooms) {
         const std::size_t batchEnd = std::min(clients.size() + kConnectBatch, static_cast<std::size_t>(options.rooms));
         while (clients.size() < batchEnd)
-            add(AttackClient::Role::Squatter);
+            add(JoinCostClient::Role::Squatter);
         service_until(clients, [&] { return totals.connected + totals.connectFailures >= static_cast<int>(batchEnd); }, setupLimit);
         for (std::size_t i = batchEnd - std::min<std::size_t>(batchEnd, kConnectBatch); i < batchEnd; ++i)
             clients[i]->create_waiting_room();
@@ -696,9 +650,9 @@ AttackTotals run_attack(const AttackOptions& options, const std::vector<ServerPr
     std::cerr << "waiting rooms " << totals.roomsMade << " (" << totals.createFailures << " refused)" << std::endl;
 
     for (int i = 0; i < options.joiners; ++i)
-        add(AttackClient::Role::Joiner);
-    AttackClient& host = add(AttackClient::Role::RealHost);
-    AttackClient& guest = add(AttackClient::Role::RealGuest);
+        add(JoinCostClient::Role::Joiner);
+    JoinCostClient& host = add(JoinCostClient::Role::RealHost);
+    JoinCostClient& guest = add(JoinCostClient::Role::RealGuest);
     service_until(clients, [&] { return totals.connected + totals.connectFailures >= everyone; }, setupLimit);
     for (std::size_t i = static_cast<std::size_t>(options.rooms); i < clients.size() - 2; ++i)
         clients[i]->join_again();
@@ -761,13 +715,14 @@ std::pair<long long, std::size_t> slowest_commands(const rooms::Endpoint& redis,
     return {slowest, over};
 }
 
-void print_attack(const std::string& title, const AttackOptions& options, const AttackTotals& totals)
+void print_join_cost(const std::string& title, const JoinCostOptions& options, const JoinCostTotals& totals)
 {
     std::printf("== join attack, %s\n", title.c_str());
     std::printf("waiting rooms                %d of %d (%d refused), %d listed properties each\n", totals.roomsMade,
                 options.rooms, totals.createFailures, kAttackListed);
     std::printf("clients connected            %d (%d failed)\n", totals.connected, totals.connectFailures);
-    std::printf("clients dropped              %d\n", totals.dropped);
+    std::printf("clients dropped              %d keeping to the rules, %d of the joiners\n", totals.dropped,
+                totals.joinersDropped);
     std::printf("random joins                 %d by %d clients in %.0f s: p50 %.2f ms, p99 %.2f ms per join\n",
                 totals.joins, options.joiners, options.seconds, percentile(totals.joinMs, 0.50),
                 percentile(totals.joinMs, 0.99));
@@ -785,14 +740,14 @@ void print_attack(const std::string& title, const AttackOptions& options, const 
 constexpr std::chrono::microseconds kSlowCommand{5'000};
 constexpr std::chrono::microseconds kSlowLogFloor{1'000};  // what the slow log keeps, to show the slowest
 
-int run_attacks(const BenchOptions& options, const AttackOptions& attack)
+int run_join_cost_attacks(const BenchOptions& options, const JoinCostOptions& attack)
 {
     raise_file_limit();
     bool clean = true;
     {
-        ServerProcess server(options.server, {"--port=0"});
-        const AttackTotals totals = run_attack(attack, {&server});
-        print_attack("one tidemark-rooms", attack, totals);
+        ServerProcess server(options.server, {"--port=0", kEveryAddress});
+        const JoinCostTotals totals = run_join_cost(attack, {&server});
+        print_join_cost("one tidemark-rooms", attack, totals);
         clean = totals.dropped == 0 && !totals.roundTripMs.empty();
     }
     if (options.frontEnds <= 0)
@@ -807,13 +762,13 @@ int run_attacks(const BenchOptions& options, const AttackOptions& attack)
     std::vector<ServerProcess*> servers;
     for (int i = 0; i < options.frontEnds; ++i)
         servers.push_back(frontEnds.emplace_back(std::make_unique<ServerProcess>(
-            options.server, std::vector<std::string>{"--port=0", "--redis", address})).get());
+            options.server, std::vector<std::string>{"--port=0", kEveryAddress, "--redis", address})).get());
     std::this_thread::sleep_for(1s);
     link->command({"SLOWLOG", "RESET"});
-    const double redisCpuBefore = cpu_seconds(redis.process()->pid());
-    const AttackTotals totals = run_attack(attack, servers);
-    const double redisCpu = cpu_seconds(redis.process()->pid()) - redisCpuBefore;
-    print_attack(std::to_string(options.frontEnds) + " front ends over one Redis", attack, totals);
+    const double redisCpuBefore = ::cpu_seconds(redis.process()->pid());
+    const JoinCostTotals totals = run_join_cost(attack, servers);
+    const double redisCpu = ::cpu_seconds(redis.process()->pid()) - redisCpuBefore;
+    print_join_cost(std::to_string(options.frontEnds) + " front ends over one Redis", attack, totals);
     std::printf("redis CPU                    %.1f s, the waiting rooms' set-up included\n", redisCpu);
     const rooms::RedisReply stats = link->command({"INFO", "commandstats"});
     const std::string text = rooms::is_error(stats.get()) ? std::string() : rooms::reply_text(*stats);
@@ -845,22 +800,38 @@ int main(int argc, char** argv)
     app.add_option("--front-ends", options.frontEnds, "front ends over one Redis in the second run (0: no second run)")
         ->capture_default_str();
     app.add_option("--redis-server", options.redisServer, "the redis-server program")->capture_default_str();
-    bool attack = false;
-    AttackOptions attackOptions;
-    app.add_flag("--attack", attack, "the join-cost attack instead: waiting rooms and joiners in a loop");
-    app.add_option("--attack-rooms", attackOptions.rooms, "waiting rooms of the attack")->capture_default_str();
-    app.add_option("--attack-joiners", attackOptions.joiners, "clients joining in a loop")->capture_default_str();
-    app.add_option("--attack-seconds", attackOptions.seconds, "seconds the joiners keep at it")->capture_default_str();
+    AttackOptions attack;
+    app.add_option("--attack", attack.kind,
+                   "instead of the load, one attack: never-reading, connections or flood (see attacks.h), or "
+                   "join-cost (waiting rooms and joiners in a loop, also over Redis)");
+    app.add_option("--server-arg", attack.serverArguments, "a flag for the attacked server (repeatable)");
+    app.add_option("--attack-rooms", attack.rooms, "never-reading: rooms")->capture_default_str();
+    app.add_option("--attack-seconds", attack.seconds, "never-reading and flood: seconds")->capture_default_str();
+    app.add_option("--attack-descriptors", attack.descriptors, "connections: the server's open-file limit")
+        ->capture_default_str();
+    app.add_option("--attack-connections", attack.connections, "connections: how many")->capture_default_str();
+    app.add_option("--attack-flooders", attack.flooders, "flood: clients")->capture_default_str();
+    JoinCostOptions joinCost;
+    app.add_option("--join-cost-rooms", joinCost.rooms, "join-cost: waiting rooms")->capture_default_str();
+    app.add_option("--join-cost-joiners", joinCost.joiners, "join-cost: clients joining in a loop")
+        ->capture_default_str();
+    app.add_option("--join-cost-seconds", joinCost.seconds, "join-cost: seconds the joiners keep at it")
+        ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
-    if (attack)
-        return run_attacks(options, attackOptions);
+    if (attack.kind == "join-cost")
+        return run_join_cost_attacks(options, joinCost);
+    if (!attack.kind.empty()) {
+        raise_file_limit();
+        attack.server = options.server;
+        return run_attack(attack);
+    }
     options.players = std::min(options.players, options.clients) / 2 * 2;
     options.waves = std::max(1, options.waves);
 
     raise_file_limit();
     bool clean = true;
     {
-        ServerProcess server(options.server, {"--port=0"});
+        ServerProcess server(options.server, {"--port=0", kEveryAddress});
         const Figures figures = run_load(options, {&server});
         print_figures("one tidemark-rooms", options, figures, {&server});
         clean = figures.clean();
@@ -878,7 +849,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < options.frontEnds; ++i)
         servers.push_back(
             frontEnds.emplace_back(std::make_unique<ServerProcess>(options.server, std::vector<std::string>{
-                                                                                       "--port=0", "--redis", address}))
+                                                                                       "--port=0", kEveryAddress, "--redis", address}))
                 .get());
     // Front ends turn players away until they have registered with Redis.
     std::this_thread::sleep_for(1s);
@@ -886,7 +857,7 @@ int main(int argc, char** argv)
     const Figures figures = run_load(options, servers);
     print_figures(std::to_string(options.frontEnds) + " front ends over one Redis", options, figures, servers);
     std::printf("redis CPU                    %.2f s for the run\n", cpu_seconds(redisPid) - redisCpuBefore);
-    std::printf("redis memory                 %ld KiB resident, %ld KiB peak of data\n", resident_kib(redisPid),
+    std::printf("redis memory                 %ld KiB resident, %ld KiB peak of data\n", test_support::resident_kib(redisPid),
                 peak_kib(redis.endpoint()));
     return clean && figures.clean() ? 0 : 1;
 }
