@@ -66,7 +66,7 @@ bool listHas(const std::string& list, const std::string& value)
 {
     std::vector<std::string> parts;
     MoreManager::parse(parts, list, LIST_DELIMITER);
-    return std::ranges::any_of(parts, [&value](const std::string& part) { return equalsIgnoringCase(part, value); });
+    return std::any_of(parts.begin(), parts.end(), [&value](const std::string& part) { return equalsIgnoringCase(part, value); });
 }
 
 // Some code of `list` matches `country` on its first two letters.
@@ -75,7 +75,7 @@ bool listHasCountry(const std::string& list, const std::string& country)
     std::vector<std::string> parts;
     MoreManager::parse(parts, list, LIST_DELIMITER);
     const std::string_view code = std::string_view(country).substr(0, COUNTRY_CODE_LENGTH);
-    return std::ranges::any_of(parts, [code](const std::string& part) {
+    return std::any_of(parts.begin(), parts.end(), [code](const std::string& part) {
         return equalsIgnoringCase(std::string_view(part).substr(0, COUNTRY_CODE_LENGTH), code);
     });
 }
@@ -101,7 +101,7 @@ bool isSafeFileName(std::string_view name)
 {
     if (name.empty() || name == "." || name == ".." || name.size() > MoreManager::MAX_FILE_NAME_BYTES)
         return false;
-    return std::ranges::none_of(name, [](char c) {
+    return std::none_of(name.begin(), name.end(), [](char c) {
         return c == '/' || c == '\\' || c == DELETE_CHARACTER || static_cast<unsigned char>(c) < FIRST_PRINTABLE;
     });
 }
@@ -337,10 +337,10 @@ void MoreManager::package_install_check()
         return;
     if (!decorations_load() || !icons_load())
         return;
-    if (!std::ranges::all_of(g_etcInfo, [](const _EtcImgState& etc) { return etc.m_nState == STATE_PRESENT; }))
+    if (!std::all_of(std::begin(g_etcInfo), std::end(g_etcInfo), [](const _EtcImgState& etc) { return etc.m_nState == STATE_PRESENT; }))
         return;
     for (_IconInfo& icon : m_vIconList) {
-        if (std::ranges::any_of(m_vInstalled, [&icon](const std::string& installed) {
+        if (std::any_of(m_vInstalled.begin(), m_vInstalled.end(), [&icon](const std::string& installed) {
                 return equalsIgnoringCase(installed, icon.m_strPackage);
             }))
             icon.m_nState = STATE_INSTALLED;

@@ -28,19 +28,32 @@ bool is_temporary_copy_name(std::string_view name)
         return false;
     const std::string_view unique = name.substr(infix + kTemporaryInfix.size());
     return unique.size() == kUniqueTemplate.size() &&
-           std::ranges::all_of(unique, [](unsigned char c) { return std::isalnum(c) != 0; });
+           std::all_of(unique.begin(), unique.end(), [](unsigned char c) { return std::isalnum(c) != 0; });
 }
 
 struct FileState {
     std::mutex mutex;
     std::string writableDirectory;
     std::vector<std::string> searchPath;
+    std::function<void()> changeHook;
 };
 
 FileState& file_state()
 {
     static FileState state;
     return state;
+}
+
+void file_changed()
+{
+    std::function<void()> hook;
+    {
+        FileState& state = file_state();
+        const std::lock_guard lock(state.mutex);
+        hook = state.changeHook;
+    }
+    if (hook)
+        hook();
 }
 
 std::string with_trailing_slash(std::string directory)
@@ -158,6 +171,13 @@ std::optional<std::string> read_file(const std::string& path)
     return std::move(contents).str();
 }
 
+void set_file_change_hook(std::function<void()> hook)
+{
+    FileState& state = file_state();
+    const std::lock_guard lock(state.mutex);
+    state.changeHook = std::move(hook);
+}
+
 bool write_file_atomically(const std::string& path, std::string_view contents)
 {
     if (path.empty() || is_directory(path))
@@ -165,8 +185,10 @@ bool write_file_atomically(const std::string& path, std::string_view contents)
     const std::optional<std::string> temporary = write_temporary_beside(path, contents);
     if (!temporary)
         return false;
-    if (::rename(temporary->c_str(), path.c_str()) == 0)
+    if (::rename(temporary->c_str(), path.c_str()) == 0) {
+        file_changed();
         return true;
+    }
     ::unlink(temporary->c_str());
     return false;
 }
@@ -174,7 +196,9 @@ bool write_file_atomically(const std::string& path, std::string_view contents)
 bool remove_file(const std::string& path)
 {
     std::error_code error;
-    fs::remove(path, error);
+    const bool bRemoved = fs::remove(path, error);
+    if (bRemoved)
+        file_changed();
     return !fs::exists(path, error);
 }
 
