@@ -131,7 +131,7 @@ void install_services(const tidemark::ProgramOptions& options)
 class PageGame {
 public:
     explicit PageGame(const tidemark::ProgramOptions& options)
-        : m_Director(engine::View::create_window(tidemark::AppDelegate::VIEW_TITLE)), m_Toasts(m_Director)
+        : m_Director(engine::View::create_window(AppDelegate::VIEW_TITLE)), m_Toasts(m_Director)
     {
         engine::set_host_bridge(tidemark::make_desktop_host({
             options.language,
@@ -169,7 +169,7 @@ public:
 private:
     engine::Director m_Director;
     tidemark::ToastPresenter m_Toasts;
-    tidemark::AppDelegate m_Application;
+    AppDelegate m_Application;
 };
 
 void run_turn(void* game)
