@@ -6,6 +6,7 @@
 #include <emscripten/html5.h>
 
 #include <atomic>
+#include <chrono>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -80,6 +81,19 @@ EM_JS(void, save_lasting_files, (), {
         });
     };
     save();
+});
+
+// What each turn cost, in milliseconds, the last kTurnsKept of them, and
+// when the first one ended (from the page's start): bench/web reads them.
+EM_JS(void, note_turn, (double milliseconds), {
+    const kTurnsKept = 1200;
+    if (!Module.tidemarkTurnMs) {
+        Module.tidemarkTurnMs = [];
+        Module.tidemarkFirstFrame = performance.now();
+    }
+    Module.tidemarkTurnMs.push(milliseconds);
+    if (Module.tidemarkTurnMs.length > kTurnsKept)
+        Module.tidemarkTurnMs.shift();
 });
 
 EM_JS(void, open_in_new_tab, (const char* url), {
@@ -159,7 +173,9 @@ public:
     // One animation frame.
     void turn()
     {
+        const auto start = std::chrono::steady_clock::now();
         m_Director.run_turn();
+        note_turn(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         if (g_bFilesChanged.exchange(false))
             save_lasting_files();
         if (m_Director.has_ended())
