@@ -15,6 +15,10 @@ constexpr std::size_t kNameDigits = 10;
 constexpr int kCentury = 2000;
 constexpr int kMaxClass = 18;
 constexpr std::size_t kMaxLine = 79;
+// A record keeps the minute it was saved in, not when the game began and no
+// seconds: unknown digits are '?', as PGN writes an unknown date.
+constexpr const char* kUnknownSeconds = ":??";
+constexpr const char* kTimeNote = "local time the record was saved, to the minute";
 
 int two_digits(const std::string& text, std::size_t at)
 {
@@ -120,6 +124,28 @@ std::string saved_at_text(const SavedAt& time)
         + padded(time.m_nHour, 2) + ":" + padded(time.m_nMinute, 2);
 }
 
+std::string color_word(int color)
+{
+    return color == chess::kBlack ? "black" : "white";
+}
+
+std::string class_name(int value)
+{
+    return "Class " + class_text(value);
+}
+
+std::string player_outcome(const ReplayedRecord& record)
+{
+    if (record.m_strResult == "1/2-1/2")
+        return "drawn";
+    const bool bPlayerIsWhite = record.m_nPlayerColor != chess::kBlack;
+    if (record.m_strResult == "1-0")
+        return bPlayerIsWhite ? "won" : "lost";
+    if (record.m_strResult == "0-1")
+        return bPlayerIsWhite ? "lost" : "won";
+    return "unfinished";
+}
+
 std::string player_name(const ReplayedRecord& record, int color)
 {
     if (color == record.m_nPlayerColor)
@@ -133,9 +159,11 @@ std::string pgn_game(const ReplayedRecord& record, const std::string& slotName)
     std::string text = tag("Event", "Tidemark online game") + tag("Site", "Tidemark") + tag("Date", pgn_date(time))
         + tag("Round", "-") + tag("White", player_name(record, chess::kWhite))
         + tag("Black", player_name(record, chess::kBlack)) + tag("Result", record.m_strResult);
-    if (time.m_bValid)
-        text += tag("Time", padded(time.m_nHour, 2) + ":" + padded(time.m_nMinute, 2) + ":00");
-    text += tag("PlayerColor", record.m_nPlayerColor == chess::kBlack ? "black" : "white");
+    if (time.m_bValid) {
+        text += tag("Time", padded(time.m_nHour, 2) + ":" + padded(time.m_nMinute, 2) + kUnknownSeconds);
+        text += tag("TimeNote", kTimeNote);
+    }
+    text += tag("PlayerColor", color_word(record.m_nPlayerColor));
     text += tag("PlayerClass", class_text(record.m_nPlayerClass));
     text += tag("OpponentClass", class_text(record.m_nOpponentClass));
     if (!record.m_strOpponentCountry.empty())

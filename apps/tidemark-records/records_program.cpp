@@ -2,7 +2,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -23,24 +22,34 @@ struct Command {
     std::vector<int> slots;  // numbered 1-50 as the game's record list shows them
 };
 
-std::string row(const std::string& slot, const std::string& name, const std::string& date,
-                const std::string& players, const std::string& result, const std::string& plies)
+struct ListRow {
+    std::string slot;
+    std::string saved;
+    std::string colour;
+    std::string opponent;
+    std::string result;
+    std::string moves;
+};
+
+std::string row(const ListRow& r)
 {
     char text[256];
-    std::snprintf(text, sizeof text, "%4s  %-10s  %-16s  %-32s  %-7s  %5s\n", slot.c_str(), name.c_str(), date.c_str(),
-                  players.c_str(), result.c_str(), plies.c_str());
+    std::snprintf(text, sizeof text, "%4s  %-16s  %-6s  %-20s  %-10s  %5s\n", r.slot.c_str(), r.saved.c_str(),
+                  r.colour.c_str(), r.opponent.c_str(), r.result.c_str(), r.moves.c_str());
     return text;
 }
 
-// A slot name as it may be shown: a damaged name's bytes that are not
-// printable ASCII become '?'.
-std::string printable(std::string name)
+// "Class 9, KR", or the class alone when no country is stored.
+std::string opponent_text(const ReplayedRecord& record)
 {
-    for (char& c : name) {
-        if (!std::isprint(static_cast<unsigned char>(c)))
-            c = '?';
-    }
-    return name;
+    const std::string name = class_name(record.m_nOpponentClass);
+    return record.m_strOpponentCountry.empty() ? name : name + ", " + record.m_strOpponentCountry;
+}
+
+// Moves as a chess player counts them: a move of each side is one.
+std::string move_count(const ReplayedRecord& record)
+{
+    return std::to_string((record.m_moves.size() + 1) / 2);
 }
 
 std::vector<int> used_slots()
@@ -60,20 +69,17 @@ int list_records(std::ostream& out)
         out << "No saved game records in " << saveDirectory() << "\n";
         return kExitOk;
     }
-    out << row("slot", "name", "date", "players", "result", "plies");
+    out << row({"slot", "saved", "colour", "opponent", "result", "moves"});
     for (const int number : slots) {
         const int slot = number - 1;
-        const std::string name = giboSlotName(slot);
-        const std::string date = saved_at_text(saved_at(name));
-        const std::string shown = printable(name);
+        const std::string saved = saved_at_text(saved_at(giboSlotName(slot)));
         if (!giboRead(slot)) {
-            out << row(std::to_string(number), shown, date, "(the record file is missing)", "-", "-");
+            out << row({std::to_string(number), saved, "-", "(the record file is missing)", "-", "-"});
             continue;
         }
         const ReplayedRecord record = replay_loaded_record();
-        const std::string players = player_name(record, chess::kWhite) + " - " + player_name(record, chess::kBlack);
-        out << row(std::to_string(number), shown, date, players, record.m_strResult,
-                   std::to_string(record.m_moves.size()));
+        out << row({std::to_string(number), saved, color_word(record.m_nPlayerColor), opponent_text(record),
+                    player_outcome(record), move_count(record)});
     }
     return kExitOk;
 }
@@ -111,7 +117,7 @@ int run_records_program(int argc, const char* const* argv, const tidemark::Envir
         ->type_name("DIR");
     app.require_subcommand(1, 1);
     app.fallthrough();  // --data-dir also after the command
-    CLI::App* list = app.add_subcommand("list", "one line per saved record: slot, name, date, players, result, plies");
+    CLI::App* list = app.add_subcommand("list", "one line per saved record: slot, when it was saved, your colour, the opponent's class and country, your result, moves");
     CLI::App* exported = app.add_subcommand("export", "the records in SLOTs (1-50), or all of them, as PGN on standard output");
     exported->add_option("SLOT", command.slots, "record slots as the game numbers them")
         ->check(CLI::Range(1, GIBO_SLOT_COUNT));

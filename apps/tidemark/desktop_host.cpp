@@ -70,6 +70,11 @@ constexpr std::array<PhoneOnlyCall, 8> kPhoneOnly{{
     {"doHelp", kNoArguments, "Opens customer support on a phone"},
     {"doWikipedia", "(I)V", "Opens the rules of chess on a phone"},
 }};
+// Signing in and out of a phone's game services.
+constexpr std::array<std::pair<const char*, const char*>, 2> kGameServiceCalls{{
+    {"doMultiLogin", "Signs in to the game services on a phone"},
+    {"doMultiLogout", "Signs out of the game services on a phone"},
+}};
 constexpr const char* kStorePageToast = "Opens the store page on a phone";
 constexpr const char* kWebPageToast = "Opens the page in a browser on a phone";
 
@@ -78,13 +83,14 @@ const std::string& text_argument(Arguments args)
     return std::get<std::string>(args.front());
 }
 
-// A sign-in or sign-out that always succeeds. The phone's game services
-// answer later, through setGooPlayMessage, and never from inside the call:
-// the answer waits for the main thread's next frame.
-void report_sign_in(bool bSignedIn)
+// The desktop has no game services to sign in to: the player stays signed
+// out. A phone's services answer later, through setGooPlayMessage, and never
+// from inside the call, so the answer waits for the main thread's next frame;
+// it also gives the popup its sign-in button back.
+void report_signed_out()
 {
-    engine::post_to_main_thread([bSignedIn] {
-        const char message[] = {kSignInMessage, static_cast<char>(bSignedIn ? 1 : 0)};
+    engine::post_to_main_thread([] {
+        const char message[] = {kSignInMessage, 0};
         setMultiPlayMessage(message, sizeof message);
     });
 }
@@ -135,14 +141,13 @@ void add_activity_methods(engine::TableHostBridge& bridge, const DesktopHostSetu
         grant_reward_later();
         return HostValue{};
     });
-    add("doMultiLogin", kNoArguments, [](Arguments) {
-        report_sign_in(true);
-        return HostValue{};
-    });
-    add("doMultiLogout", kNoArguments, [](Arguments) {
-        report_sign_in(false);
-        return HostValue{};
-    });
+    for (const auto& [method, toast] : kGameServiceCalls) {
+        add(method, kNoArguments, [showToast = setup.showToast, toast = toast](Arguments) {
+            showToast(toast);
+            report_signed_out();
+            return HostValue{};
+        });
+    }
 }
 
 void add_consent_methods(engine::TableHostBridge& bridge, const DesktopHostSetup& setup)

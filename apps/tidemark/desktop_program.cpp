@@ -110,7 +110,9 @@ bool open_link(const std::string& url, bool bOpen)
 {
     if (bOpen && open_in_browser(url))
         return true;
-    std::cerr << "tidemark: open " << url << "\n";
+    // Only the consent pages' addresses can lack a host: theirs are flags.
+    const char* hint = is_web_address(url) ? "" : " (no host: see --policy-host and --gdpr-host)";
+    std::cerr << "tidemark: open " << url << hint << "\n";
     return false;
 }
 

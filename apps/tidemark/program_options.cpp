@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game_start.h"
+#include "script.h"
 #include "rooms/connector.h"
 #include "rooms/types.h"
 
@@ -21,6 +22,7 @@ struct Flag {
     std::variant<TextField, SwitchField> field;
     std::string_view placeholder;  // what the value is, for --help
     std::string_view help;
+    std::string_view shortName = {};  // "-h", as every program takes it for --help
 };
 
 // Every flag, its field and its help line: what the parser reads and what
@@ -42,14 +44,12 @@ constexpr std::array<Flag, 17> kFlags{{
     {"--game", &ProgramOptions::game, "MODE", "start in a game: ai[:LEVEL 1-5[:white|black]], two, replay:SLOT 1-50"},
     {"--log", &ProgramOptions::log, "", "print one line per event"},
     {"--open-links", &ProgramOptions::openLinks, "", "open web pages (store, terms) in the system browser, not just print them"},
-    {"--help", &ProgramOptions::help, "", "print this text"},
+    {"--help", &ProgramOptions::help, "", "print this text", "-h"},
     {"--version", &ProgramOptions::version, "", "print the version"},
 }};
 
 constexpr const char* kDescription = "Plays Tidemark chess in a window, or offscreen from a script.";
-constexpr const char* kScriptLines =
-    "Script lines: tap X Y, back, wait SECONDS, wait-idle, background, foreground,\n"
-    "host NAME ARGS..., screenshot FILE.png, quit. Lines starting with # are comments.";
+constexpr std::size_t kFooterWidth = 78;
 
 constexpr std::string_view kDefaultLanguage = "en_US";
 constexpr std::string_view kDefaultCountry = "US";
@@ -60,17 +60,38 @@ constexpr std::string_view kPhoneIndonesian = "in";
 constexpr std::string_view kDefaultRoomsHost = "127.0.0.1";  // a server started on this machine
 static_assert(rooms::kDefaultPort == 7457, "the --rooms help line names the server's default port");
 
+// What --help says of scripts: every command the script reader takes, in
+// lines of at most kFooterWidth characters.
+std::string script_lines_text()
+{
+    std::string text = "Script lines:";
+    std::size_t lineStart = 0;
+    const std::vector<std::string_view> synopses = script_synopses();
+    for (std::size_t i = 0; i < synopses.size(); ++i) {
+        const std::string item = std::string(synopses[i]) + (i + 1 < synopses.size() ? "," : ".");
+        if (text.size() - lineStart + 1 + item.size() > kFooterWidth) {
+            text += "\n";
+            lineStart = text.size();
+        } else {
+            text += " ";
+        }
+        text += item;
+    }
+    return text + "\nLines starting with # are comments.";
+}
+
 // The command line as CLI11 reads it, each flag bound to its field of
 // `options`. --help and --version are ordinary switches: the program decides
 // what they do.
 void define_flags(CLI::App& app, ProgramOptions& options)
 {
     app.description(kDescription);
-    app.footer(kScriptLines);
+    app.footer(script_lines_text());
     app.set_help_flag();
     app.allow_extras();
     for (const Flag& flag : kFlags) {
-        const std::string name(flag.name);
+        const std::string name = flag.shortName.empty() ? std::string(flag.name)
+                                                        : std::string(flag.shortName) + "," + std::string(flag.name);
         const std::string help(flag.help);
         if (const auto* onOff = std::get_if<SwitchField>(&flag.field)) {
             app.add_flag(name, options.*(*onOff), help)->disable_flag_override();

@@ -17,19 +17,20 @@ constexpr std::string_view kScreenshotExtension = ".png";
 struct Verb {
     std::string_view word;
     ScriptAction action;
+    std::string_view synopsis;  // for --help
 };
 
 constexpr std::array<Verb, 10> kVerbs{{
-    {"tap", ScriptAction::Tap},
-    {"back", ScriptAction::Back},
-    {"wait", ScriptAction::Wait},
-    {"wait-idle", ScriptAction::WaitIdle},
-    {"wait-screen", ScriptAction::WaitScreen},
-    {"background", ScriptAction::Background},
-    {"foreground", ScriptAction::Foreground},
-    {"host", ScriptAction::Host},
-    {"screenshot", ScriptAction::Screenshot},
-    {"quit", ScriptAction::Quit},
+    {"tap", ScriptAction::Tap, "tap X Y"},
+    {"back", ScriptAction::Back, "back"},
+    {"wait", ScriptAction::Wait, "wait SECONDS"},
+    {"wait-idle", ScriptAction::WaitIdle, "wait-idle"},
+    {"wait-screen", ScriptAction::WaitScreen, "wait-screen NAME SECONDS"},
+    {"background", ScriptAction::Background, "background"},
+    {"foreground", ScriptAction::Foreground, "foreground"},
+    {"host", ScriptAction::Host, "host NAME ARGS..."},
+    {"screenshot", ScriptAction::Screenshot, "screenshot FILE.png"},
+    {"quit", ScriptAction::Quit, "quit"},
 }};
 
 std::vector<std::string> split_words(std::string_view line)
@@ -122,6 +123,14 @@ std::string read_arguments(ScriptCommand& command, std::string_view verb, const 
 }
 
 }  // namespace
+
+std::vector<std::string_view> script_synopses()
+{
+    std::vector<std::string_view> synopses;
+    for (const Verb& verb : kVerbs)
+        synopses.push_back(verb.synopsis);
+    return synopses;
+}
 
 ParsedScript parse_script(std::string_view text)
 {

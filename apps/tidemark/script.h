@@ -29,4 +29,8 @@ struct ParsedScript {
 
 ParsedScript parse_script(std::string_view text);
 
+// Every command with its arguments ("tap X Y", "wait-screen NAME SECONDS"),
+// in the order --help lists them.
+std::vector<std::string_view> script_synopses();
+
 }  // namespace tidemark

@@ -28,7 +28,10 @@ bool is_web_address(std::string_view url)
 {
     const auto scheme = std::find_if(kWebSchemes.begin(), kWebSchemes.end(),
                                      [url](std::string_view prefix) { return starts_with_ignoring_case(url, prefix); });
-    if (scheme == kWebSchemes.end() || url.size() == scheme->size())
+    // An address needs a host after the scheme ("https:///terms" has none).
+    constexpr std::string_view kHostEnds = "/:?#";
+    if (scheme == kWebSchemes.end() || url.size() == scheme->size() ||
+        kHostEnds.find(url[scheme->size()]) != std::string_view::npos)
         return false;
     return std::none_of(url.begin(), url.end(), [](char c) {
         const auto byte = static_cast<unsigned char>(c);

@@ -5,7 +5,7 @@
 
 namespace tidemark {
 
-// Whether `url` is an http or https address with nothing a browser or its
+// Whether `url` is an http or https address naming a host, with nothing a browser or its
 // launcher could read as anything else (no spaces, no control characters).
 bool is_web_address(std::string_view url);
 

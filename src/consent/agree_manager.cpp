@@ -181,9 +181,9 @@ void AgreeManager::click_personal_policy() const
 
 void AgreeManager::open_policy_page(const char* page) const
 {
+    // Handed over even with no host set, as every link is: the host says
+    // what it cannot open.
     const std::string& host = remoteHosts().strPolicyHost;
-    if (host.empty())
-        return;
     callHostWithText(HOST_CLASS, "agm_openUrl",
                      "https://" + host + "/" + page + "?game=" + m_strPackage + "&lang=ko&os=" + m_strOs);
 }

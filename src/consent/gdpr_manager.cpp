@@ -133,9 +133,9 @@ void GdprManager::setGdprCheckOn(bool bCheckOn)
 
 void GdprManager::goDetailView() const
 {
+    // Handed over even with no host set, as every link is: the host says
+    // what it cannot open.
     const std::string& host = remoteHosts().strGdprHost;
-    if (host.empty())
-        return;
     callHostWithText(HOST_CLASS, "gdpr_openUrl",
                      "http://" + host + ":" + std::to_string(DETAIL_PORT) + DETAIL_PATH);
 }

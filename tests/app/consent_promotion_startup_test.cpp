@@ -3,8 +3,10 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "consent/agree_layer.h"
+#include "desktop_host.h"
 #include "consent/agree_manager.h"
 #include "consent/gdpr_board.h"
 #include "consent/gdpr_layer.h"
@@ -65,16 +67,34 @@ protected:
     // A start of the application as the phone's host makes it.
     void launch(const std::string& country, const std::string& language)
     {
-        m_pDirector.reset();
-        BasePopup::clearPopupList();
-        GdprManager::purgeGdprManager();
-        AgreeManager::closeInstance();
-        engine::set_settings(std::make_unique<engine::Settings>(m_Data.file(engine::kSettingsFileName)));
         auto host = std::make_unique<engine::RecordingHostBridge>();
         host->provide_every_method();
         host->provide(GdprManager::HOST_CLASS, "gdpr_getCountry", TEXT_RESULT, country);
         host->provide(AgreeManager::HOST_CLASS, "agm_getLanguage", TEXT_RESULT, language);
         m_pHost = host.get();
+        launch_with(std::move(host));
+    }
+    // The same start with the desktop program's host, which records the
+    // links it is given and the notices it shows.
+    void launch_on_desktop(const std::string& country, const std::string& language)
+    {
+        launch_with(tidemark::make_desktop_host({
+            language,
+            country,
+            [this](const std::string& text) { m_vToasts.push_back(text); },
+            [this](const std::string& link) {
+                m_vLinks.push_back(link);
+                return false;
+            },
+        }));
+    }
+    void launch_with(std::unique_ptr<engine::HostBridge> host)
+    {
+        m_pDirector.reset();
+        BasePopup::clearPopupList();
+        GdprManager::purgeGdprManager();
+        AgreeManager::closeInstance();
+        engine::set_settings(std::make_unique<engine::Settings>(m_Data.file(engine::kSettingsFileName)));
         engine::set_host_bridge(std::move(host));
         m_pDirector = std::make_unique<engine::Director>(engine::View::create_offscreen());
         m_pDirector->set_application(&m_Application);
@@ -109,6 +129,8 @@ protected:
     AppDelegate m_Application;
     std::unique_ptr<engine::Director> m_pDirector;
     engine::RecordingHostBridge* m_pHost = nullptr;
+    std::vector<std::string> m_vToasts;
+    std::vector<std::string> m_vLinks;
 };
 
 TEST_F(ConsentStartUp, TheFirstScreenIsTheAgreementThenGdprConsentThenTheLogo)
@@ -131,6 +153,28 @@ TEST_F(ConsentStartUp, TheFirstScreenIsTheAgreementThenGdprConsentThenTheLogo)
         launch(c.country, c.language);
         EXPECT_EQ(running(), c.first);
     }
+}
+
+// On the desktop with no hosts given, the consent screens' links are named
+// like every other link the desktop cannot open, with a notice.
+TEST_F(ConsentStartUp, TheConsentLinksReachTheDesktopHostWithoutHostsSet)
+{
+    setRemoteHosts({});
+    launch_on_desktop("DE", "de_DE");
+    ASSERT_EQ(running(), GdprLayer::SCENE_NAME);
+    wait(GdprLayer::CHECK_SECONDS);
+    tap_button(layer<GdprLayer>(), GDPR_TAG_LEARN_MORE);
+    EXPECT_EQ(m_vLinks, std::vector<std::string>{"http://:33364/GdprServer/aosdesc.html"});
+
+    m_vLinks.clear();
+    engine::remove_file(m_Data.file(engine::kSettingsFileName));
+    launch_on_desktop("US", "ko_KR");
+    ASSERT_EQ(running(), AgreeLayer::SCENE_NAME);
+    tap_button(layer<AgreeLayer>(), AgreeLayer::TAG_SERVICE_LINK);
+    tap_button(layer<AgreeLayer>(), AgreeLayer::TAG_PRIVACY_LINK);
+    EXPECT_EQ(m_vLinks, (std::vector<std::string>{"https:///terms?game=com.quenlab.tidemark&lang=ko&os=aos",
+                                                  "https:///personal?game=com.quenlab.tidemark&lang=ko&os=aos"}));
+    EXPECT_EQ(m_vToasts, std::vector<std::string>(3, "Opens the page in a browser on a phone"));
 }
 
 TEST_F(ConsentStartUp, TheAgreementsOkLeadsToGdprConsentWhenBothAreDue)

@@ -176,21 +176,34 @@ TEST_F(DesktopHostTest, AnswersTheConsentManagersWithTheDeviceIdentity)
                                                "https://policy.test/terms?game=com.quenlab.tidemark"}));
 }
 
-TEST_F(DesktopHostTest, ReportsTheSignInStateOnTheNextFrameThroughTheMessageQueue)
+// The desktop has no game services: sign-in says what a phone would do and
+// leaves the player signed out, reported on the next frame as a phone's
+// services answer, which gives the popup its buttons back.
+TEST_F(DesktopHostTest, SignInSaysWhatAPhoneWouldDoAndStaysSignedOut)
 {
+    struct Case {
+        void (*call)();
+        const char* toast;
+    };
+    const Case cases[] = {
+        {doMultiLogin, "Signs in to the game services on a phone"},
+        {doMultiLogout, "Signs out of the game services on a phone"},
+    };
     engine::set_host_bridge(make_host());
-    doMultiLogin();
-    doMultiLogout();
-    EXPECT_EQ(getCommonMsgCnt(), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.toast);
+        toasts.clear();
+        c.call();
+        EXPECT_EQ(toasts, std::vector<std::string>{c.toast});
+        EXPECT_EQ(getCommonMsgCnt(), 0);
 
-    engine::drain_main_thread_tasks();
-    ASSERT_EQ(getCommonMsgCnt(), 2);
-    getCommonMsg();
-    EXPECT_EQ(ex_cMsg[0], MSG_SIGN_IN);
-    EXPECT_EQ(ex_cMsg[1], 1);
-    getCommonMsg();
-    EXPECT_EQ(ex_cMsg[0], MSG_SIGN_IN);
-    EXPECT_EQ(ex_cMsg[1], 0);
+        engine::drain_main_thread_tasks();
+        ASSERT_EQ(getCommonMsgCnt(), 1);
+        getCommonMsg();
+        EXPECT_EQ(ex_cMsg[0], MSG_SIGN_IN);
+        EXPECT_EQ(ex_cMsg[1], 0);
+    }
+    EXPECT_TRUE(links.empty());
 }
 
 TEST_F(DesktopHostTest, LogsEachCallAsAHostEvent)
@@ -212,6 +225,9 @@ TEST(WebAddress, OnlyPlainHttpAndHttpsAddressesAreOpened)
         {"https://play.google.com/store/apps/details?id=com.quenlab.tidemark", true},
         {"HTTP://policy.test/terms", true},
         {"https://", false},
+        {"https:///terms?game=com.quenlab.tidemark", false},
+        {"http://:33364/GdprServer/aosdesc.html", false},
+        {"http://127.0.0.1:33364/GdprServer/aosdesc.html", true},
         {"file:///etc/passwd", false},
         {"javascript:alert(1)", false},
         {"--help", false},

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "program_options.h"
+#include "script.h"
 
 namespace {
 
@@ -86,6 +87,15 @@ TEST_F(ProgramOptionsTest, ReadsEveryFlagInBothForms)
     EXPECT_TRUE(options.version);
 }
 
+// As every other program of ours: -h is --help.
+TEST_F(ProgramOptionsTest, DashHAsksForHelp)
+{
+    const ParsedOptions parsed = parse({"-h"});
+    ASSERT_TRUE(parsed.options) << parsed.error;
+    EXPECT_TRUE(parsed.options->help);
+    EXPECT_FALSE(parse({}).options->help);
+}
+
 TEST_F(ProgramOptionsTest, AnEmptyValueKeepsTheDefault)
 {
     // "--cdn-host=" leaves the host empty on purpose: its fetches then fail.
@@ -164,15 +174,49 @@ TEST(LocaleCodes, SplitLanguageAndCountry)
 TEST(Usage, ListsEveryFlag)
 {
     const std::string usage = tidemark::usage_text();
-    for (const char* flag : {"--data-dir", "--assets", "--lang", "--country", "--rooms", "--cdn-host", "--policy-host",
-                             "--gdpr-host", "--ca-file", "--offscreen", "--realtime", "--script", "--log", "--open-links",
-                             "--help", "--version"}) {
+    for (const char* flag : {"  --data-dir ", "  --assets ", "  --lang ", "  --country ", "  --rooms ", "  --cdn-host ",
+                             "  --policy-host ", "  --gdpr-host ", "  --ca-file ", "  --offscreen ", "  --realtime ",
+                             "  --script ", "  --game ", "  --log ", "  --open-links ", "  -h,--help ", "  --version "}) {
         SCOPED_TRACE(flag);
-        EXPECT_NE(usage.find(std::string("  ") + flag + " "), std::string::npos);
+        EXPECT_NE(usage.find(flag), std::string::npos);
     }
     EXPECT_NE(usage.find("--rooms HOST:PORT"), std::string::npos) << usage;
-    EXPECT_NE(usage.find("Script lines: tap X Y"), std::string::npos) << usage;
     EXPECT_TRUE(usage.ends_with("comments.\n")) << usage;
+}
+
+// Every command a script may hold is named in --help with its arguments, and
+// each so named is one the script reader takes.
+TEST(Usage, NamesEveryScriptCommand)
+{
+    const std::string usage = tidemark::usage_text();
+    const std::string scriptPart = usage.substr(usage.find("Script lines:"));
+    struct Case {
+        const char* synopsis;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"tap X Y", "tap 360 700"},
+        {"back", "back"},
+        {"wait SECONDS", "wait 1.5"},
+        {"wait-idle", "wait-idle"},
+        {"wait-screen NAME SECONDS", "wait-screen MenuScene 5"},
+        {"background", "background"},
+        {"foreground", "foreground"},
+        {"host NAME ARGS...", "host setRewardAdUndo 3"},
+        {"screenshot FILE.png", "screenshot menu.png"},
+        {"quit", "quit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.synopsis);
+        bool bNamed = false;
+        for (const char* before : {" ", "\n"}) {
+            for (const char* after : {",", "."})
+                bNamed = bNamed || scriptPart.find(before + std::string(c.synopsis) + after) != std::string::npos;
+        }
+        EXPECT_TRUE(bNamed) << usage;
+        EXPECT_EQ(tidemark::parse_script(c.line).error, "");
+    }
+    EXPECT_EQ(tidemark::script_synopses().size(), std::size(cases));
 }
 
 }  // namespace

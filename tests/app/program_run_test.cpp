@@ -30,6 +30,9 @@ constexpr int kEdgeTolerance = 3;  // pixels, for scaling and filtering at the l
 // Start-up asks the host for the country and the language; with neither
 // consent due the logo comes first.
 constexpr const char* STARTUP_LOG = "host gdpr_getCountry\nhost agm_getLanguage\nscreen LogoLayer\n";
+// X display numbers a window test starts looking for a free one from.
+constexpr int kFirstOwnDisplay = 1000;
+constexpr int kOwnDisplays = 50000;
 // How long a signalled run may take to start and to end.
 constexpr auto kPatienceStep = std::chrono::milliseconds(20);
 constexpr int kPatienceSteps = 500;
@@ -211,6 +214,9 @@ TEST_F(ProgramRun, HelpVersionAndBadFlags)
     const Outcome help = run("--help");
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("--script FILE"), std::string::npos);
+    const Outcome shortHelp = run("-h");
+    EXPECT_EQ(shortHelp.exitCode, 0);
+    EXPECT_EQ(shortHelp.out, help.out);
 
     const Outcome version = run("--version");
     EXPECT_EQ(version.exitCode, 0);
@@ -260,6 +266,44 @@ TEST_F(ProgramRun, WithoutADisplayItSaysSoInOneLine)
     EXPECT_NE(result.exitCode, 0);
     EXPECT_EQ(result.err, "tidemark: no display to open a window on; --offscreen runs without one\n");
     EXPECT_EQ(result.out, "");
+}
+
+// In a window on a display of its own, the game opens at the 405 x 720 it
+// asks for where that fits, and otherwise at the largest 9:16 size that
+// does: its first frame is the window's size.
+TEST_F(ProgramRun, TheWindowOpensAtASizeItsDisplayHolds)
+{
+    struct Case {
+        const char* screen;
+        int width;
+        int height;
+    };
+    const Case cases[] = {
+        {"1920x1080", 405, 720},
+        {"1024x600", 337, 599},
+        {"480x320", 180, 320},
+    };
+    const std::string script = scratch.file("picture.txt");
+    const std::string picture = scratch.file("window.png");
+    ASSERT_TRUE(engine::write_file_atomically(script, "screenshot " + picture + "\nquit\n"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen);
+        engine::remove_file(picture);
+        // Displays from a number of this process's own, so that another
+        // test's xvfb-run looking for a free one at the same moment cannot
+        // pick the same.
+        const std::string firstDisplay = std::to_string(kFirstOwnDisplay + getpid() % kOwnDisplays);
+        const std::string command = std::string(XVFB_RUN) + " -a -n " + firstDisplay + " -s '-screen 0 " + c.screen +
+                                    "x24' env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy '" + TIDEMARK_PROGRAM +
+                                    "' --data-dir '" + scratch.file("data") + "' --script '" + script + "' >'" +
+                                    out_file() + "' 2>'" + err_file() + "'";
+        const Outcome result = outcome(std::system(command.c_str()));
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        const std::optional<engine::Image> frame = engine::Image::load(picture);
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame->width(), c.width);
+        EXPECT_EQ(frame->height(), c.height);
+    }
 }
 
 // Sound that cannot start is no business of a player's; --log says it once.

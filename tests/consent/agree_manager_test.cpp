@@ -199,6 +199,12 @@ TEST_F(AgreeManagerTest, PolicyLinksNameTheGameLanguageAndSystem)
               (std::vector<std::string>{
                   "https://policy.example/terms?game=com.quenlab.tidemark&lang=ko&os=aos",
                   "https://policy.example/personal?game=com.quenlab.tidemark&lang=ko&os=aos"}));
+
+    // No host set: the link still goes to the host, which tells the player
+    // it has nowhere to go.
+    setRemoteHosts({});
+    AgreeManager::getInstance()->click_service_policy();
+    EXPECT_EQ(opened_urls("agm_openUrl").back(), "https:///terms?game=com.quenlab.tidemark&lang=ko&os=aos");
 }
 
 }  // namespace

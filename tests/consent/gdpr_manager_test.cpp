@@ -92,10 +92,11 @@ TEST_F(GdprManagerTest, TheDetailPageIsThePlainHttpPageOnItsPort)
     EXPECT_EQ(opened_urls("gdpr_openUrl"),
               (std::vector<std::string>{"http://gdpr.example:33364/GdprServer/aosdesc.html"}));
 
-    // No host set: nothing to open.
+    // No host set: the link still goes to the host, which tells the player
+    // it has nowhere to go.
     setRemoteHosts({});
     GdprManager::getInstance()->goDetailView();
-    EXPECT_EQ(opened_urls("gdpr_openUrl").size(), 1u);
+    EXPECT_EQ(opened_urls("gdpr_openUrl").back(), "http://:33364/GdprServer/aosdesc.html");
 }
 
 }  // namespace

@@ -212,6 +212,41 @@ TEST(WindowShape, AResizedWindowKeepsTheDesignShape)
     }
 }
 
+// On its display the window keeps that shape inside the room it has: the
+// side that would overflow gives way, and a start size too big for the
+// display shrinks the same way. What comes back is a fixed point, so the
+// window's own resize event changes nothing further.
+TEST(WindowShape, TheWindowStaysInsideItsDisplay)
+{
+    struct Case {
+        const char* name;
+        Size area;
+        Size before;
+        Size resized;
+        Size fitted;
+    };
+    constexpr Size kDesktop{1920, 1000};
+    constexpr Size kStart{405, 720};
+    const Case cases[] = {
+        {"start on a desktop", kDesktop, kStart, kStart, kStart},
+        {"start on a short laptop screen", {1366, 650}, kStart, kStart, {365, 649}},
+        {"start on a narrow screen", {300, 1000}, kStart, kStart, {300, 533}},
+        {"drag wider, room enough", kDesktop, kStart, {540, 720}, {540, 960}},
+        {"drag wider than the display is tall", kDesktop, kStart, {900, 600}, {562, 999}},
+        {"drag far wider from the largest size", kDesktop, {562, 999}, {1280, 1000}, {562, 999}},
+        {"drag taller than the display", kDesktop, kStart, {405, 1400}, {562, 999}},
+        {"drag wider than a portrait display", {800, 1800}, kStart, {1000, 900}, {800, 1422}},
+        {"drag narrower", kDesktop, kStart, {300, 700}, {300, 533}},
+        {"display cannot say", {}, kStart, {900, 600}, {900, 1600}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Size fitted = fitted_window_size(c.before, c.resized, {720, 1280}, c.area);
+        EXPECT_EQ(fitted, c.fitted);
+        EXPECT_EQ(fitted_window_size(fitted, fitted, {720, 1280}, c.area), fitted);
+    }
+}
+
 TEST(ScreenSizeRule, IgnoredWithoutAView)
 {
     Director director;

@@ -63,7 +63,9 @@ protected:
     }
 };
 
-TEST_F(GiboPopupTest, OpensOnTheNewestOrFirstUsedSlotAndScrollsItIntoView)
+// The list opens at its top; a selection below the first six rows is
+// scrolled just into view, whole, at the bottom of the window.
+TEST_F(GiboPopupTest, OpensAtTheTopOnTheNewestOrFirstUsedSlotAndShowsIt)
 {
     struct Case {
         const char* szName;
@@ -72,19 +74,21 @@ TEST_F(GiboPopupTest, OpensOnTheNewestOrFirstUsedSlotAndScrollsItIntoView)
         int selected;
         float offset;
     };
+    constexpr float ROW = 120;
+    constexpr float WINDOW = 750;
     const Case cases[] = {
-        {"newest 12", {3, 12, 20}, 13, 12, 120 * 12 - 10},
-        {"no mark", {9, 5}, NO_MARK, 5, 120 * 5 - 10},
+        {"newest 12", {3, 12, 20}, 13, 12, ROW * 13 - WINDOW},
+        {"no mark", {9, 5}, NO_MARK, 5, 0},
         {"no record", {}, NO_MARK, -1, 0},
         {"newest 0", {0, 4}, 1, 0, 0},
-        {"newest 1", {0, 1}, 2, 1, 110},
-        {"newest 43", {43}, 44, 43, 120 * 43 - 10},
-        // From slot 44 on, the view stops at the bottom.
-        {"newest 44", {44}, 45, 44, LAST_OFFSET},
+        {"newest 1", {0, 1}, 2, 1, 0},
+        {"newest 5, the last row seen from the top", {5}, 6, 5, 0},
+        {"newest 6, the first row below it", {6}, 7, 6, ROW * 7 - WINDOW},
+        {"newest 43", {43}, 44, 43, ROW * 44 - WINDOW},
         {"newest 49", {2, 49}, 50, 49, LAST_OFFSET},
         // A mark on an empty slot comes only from a damaged file; it is
         // passed over like no mark.
-        {"mark on an empty slot", {30}, 9, 30, 120 * 30 - 10},
+        {"mark on an empty slot", {30}, 9, 30, ROW * 31 - WINDOW},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.szName);
@@ -95,9 +99,11 @@ TEST_F(GiboPopupTest, OpensOnTheNewestOrFirstUsedSlotAndScrollsItIntoView)
         EXPECT_EQ(pPopup->getSelectIdx(), c.selected);
         EXPECT_FLOAT_EQ(pPopup->getScrollView()->offset(), c.offset);
         if (c.selected >= 0) {
-            const float y = centreOf(*entry(*pPopup, c.selected)).y;
-            EXPECT_GT(y, LIST_BOTTOM);
-            EXPECT_LT(y, LIST_TOP);
+            const engine::Button& selected = *entry(*pPopup, c.selected);
+            const float y = centreOf(selected).y;
+            const float half = selected.content_size().height / 2;
+            EXPECT_GE(y - half, LIST_BOTTOM);
+            EXPECT_LE(y + half, LIST_TOP);
         }
         closeTop();
     }
@@ -201,19 +207,26 @@ TEST_F(GiboPopupTest, DraggingTheListScrollsWithoutSelecting)
     EXPECT_EQ(pPopup->getSelectIdx(), 0);
 }
 
-// The desktop's mouse wheel scrolls the list as dragging does.
-TEST_F(GiboPopupTest, TheMouseWheelScrollsTheListWithoutSelecting)
+// The desktop's mouse wheel scrolls the list as dragging does, one row per
+// notch, so a row that was at the top of the window is then just above it.
+TEST_F(GiboPopupTest, TheMouseWheelScrollsTheListOneRowPerNotchWithoutSelecting)
 {
     writeNames({0, 2}, NO_MARK);
     GiboPopup* pPopup = openList();
     ASSERT_NE(pPopup, nullptr);
     const engine::Vec2 over = centreOf(*entry(*pPopup, 2));
+    const float firstRowY = centreOf(*entry(*pPopup, 0)).y;
 
     EXPECT_TRUE(m_Director.wheel(over, -3));
-    EXPECT_FLOAT_EQ(pPopup->getScrollView()->offset(), 3 * engine::ScrollView::kWheelStep);
+    EXPECT_FLOAT_EQ(pPopup->getScrollView()->offset(), 3 * 120);
+    EXPECT_FLOAT_EQ(centreOf(*entry(*pPopup, 3)).y, firstRowY);
     EXPECT_EQ(pPopup->getSelectIdx(), 0);
     EXPECT_TRUE(m_Director.wheel(over, 2));
-    EXPECT_FLOAT_EQ(pPopup->getScrollView()->offset(), engine::ScrollView::kWheelStep);
+    EXPECT_FLOAT_EQ(pPopup->getScrollView()->offset(), 120);
+    EXPECT_FLOAT_EQ(centreOf(*entry(*pPopup, 1)).y, firstRowY);
+    // Past the top it stops there.
+    EXPECT_TRUE(m_Director.wheel(over, 5));
+    EXPECT_FLOAT_EQ(pPopup->getScrollView()->offset(), 0);
 }
 
 TEST_F(GiboPopupTest, EntriesTakeNoTapsUnderAnotherPopup)

@@ -615,7 +615,9 @@ TEST_F(RecordsTest, TheTagsCarryTheSavedTimeAndTheClasses)
     const std::string roster = "[Event \"Tidemark online game\"]\n[Site \"Tidemark\"]\n[Date \"2024.03.05\"]\n"
                                "[Round \"-\"]\n[White \"Player\"]\n[Black \"Opponent (KR)\"]\n[Result \"*\"]\n";
     EXPECT_EQ(pgn.substr(0, roster.size()), roster);
-    EXPECT_EQ(tag_value(pgn, "Time"), "14:07:00");
+    // The record keeps the minute it was saved in, no seconds.
+    EXPECT_EQ(tag_value(pgn, "Time"), "14:07:??");
+    EXPECT_EQ(tag_value(pgn, "TimeNote"), "local time the record was saved, to the minute");
     EXPECT_EQ(tag_value(pgn, "PlayerClass"), "12");
     EXPECT_EQ(tag_value(pgn, "OpponentClass"), "9");
     EXPECT_EQ(tag_value(pgn, "OpponentCountry"), "KR");
@@ -655,6 +657,11 @@ TEST(SavedAt, TheNameIsTheLocalTimeWithoutTheCentury)
 TEST_F(RecordsTest, ListsEveryUsedSlot)
 {
     store(record_case("fool's mate, recorded by black"), 2);
+    store(record_case("a draw by repetition"), 9);
+    // No class and no country stored for this opponent.
+    ex_ucGibo[GIBO_OPPONENT_CLASS_BYTE] = 200;
+    ex_ucGibo[GIBO_OPPONENT_FLAG_OFFSET] = 0;
+    ASSERT_TRUE(giboWrite(9));
     store(record_case("the player's clock ran out"), 40);
     store(record_case("castling on both sides"), 44);
     ASSERT_TRUE(giboDelete(44));  // a name whose record file is gone
@@ -670,11 +677,12 @@ TEST_F(RecordsTest, ListsEveryUsedSlot)
         rows.emplace_back(std::istream_iterator<std::string>(words), std::istream_iterator<std::string>());
     }
     const std::vector<std::vector<std::string>> expected = {
-        {"slot", "name", "date", "players", "result", "plies"},
-        {"3", "2403051407", "2024-03-05", "14:07", "Opponent", "(KR)", "-", "Player", "0-1", "4"},
-        {"41", "2403051407", "2024-03-05", "14:07", "Player", "-", "Opponent", "(KR)", "0-1", "2"},
-        {"45", "2403051407", "2024-03-05", "14:07", "(the", "record", "file", "is", "missing)", "-", "-"},
-        {"50", "24?3051407", "?", "Player", "-", "Opponent", "(KR)", "*", "3"},
+        {"slot", "saved", "colour", "opponent", "result", "moves"},
+        {"3", "2024-03-05", "14:07", "black", "Class", "9,", "KR", "won", "2"},
+        {"10", "2024-03-05", "14:07", "black", "Class", "?", "drawn", "6"},
+        {"41", "2024-03-05", "14:07", "white", "Class", "9,", "KR", "lost", "1"},
+        {"45", "2024-03-05", "14:07", "-", "(the", "record", "file", "is", "missing)", "-", "-"},
+        {"50", "?", "white", "Class", "9,", "KR", "unfinished", "2"},
     };
     EXPECT_EQ(rows, expected) << listed.out;
 }
@@ -733,7 +741,7 @@ TEST_F(RecordsTest, TheDataDirectoryDefaultsAsTheGames)
     const char* argv[] = {"tidemark-records", "list"};
     std::ostringstream out, err;
     EXPECT_EQ(records::run_records_program(2, argv, environment, out, err), records::kExitOk);
-    EXPECT_NE(out.str().find("2403051407"), std::string::npos) << out.str() << err.str();
+    EXPECT_NE(out.str().find("2024-03-05 14:07"), std::string::npos) << out.str() << err.str();
 
     // --data-dir may also follow the command.
     const std::string dir = (data / "tidemark").string();

@@ -386,8 +386,9 @@ TEST_F(MenuScreenTest, ActsOnEachPopupTagByTheKindOnTop)
         {"GDPR consent", {POPUP_KIND_OPTION}, 14, {POPUP_KIND_OPTION, POPUP_KIND_GDPR_AGREE}, none, 5, 0},
         {"GDPR notice", {POPUP_KIND_OPTION, POPUP_KIND_GDPR_AGREE}, 98,
          {POPUP_KIND_OPTION, POPUP_KIND_GDPR_AGREE, POPUP_KIND_GDPR_NOTICE}, none, 5, 0},
-        // With no GDPR information host set there is no page to open.
-        {"GDPR details", {POPUP_KIND_OPTION}, 99, {POPUP_KIND_OPTION}, none, 5, 0},
+        // Even with no GDPR information host set the page goes to the host,
+        // which says it cannot open it.
+        {"GDPR details", {POPUP_KIND_OPTION}, 99, {POPUP_KIND_OPTION}, {"gdpr_openUrl"}, 5, 0},
         // Tags the options act on themselves, list entries and anything above
         // 99 are not the menu's.
         {"option's own tag", {POPUP_KIND_OPTION}, 3, {POPUP_KIND_OPTION}, none, 5, 0},

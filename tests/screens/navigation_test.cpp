@@ -159,8 +159,9 @@ TEST(MenuNavigation, AScriptWalksFromTheLogoThroughEveryGameToTheExit)
 
 namespace {
 
-// The game-services popup against the desktop host, which answers a sign-in
-// or sign-out a frame later as a phone's would.
+// The game-services popup against the desktop host, which has no game
+// services: sign-in says so and answers a frame later, as a phone's would,
+// that the player is still signed out.
 constexpr const char* SIGN_IN_SCRIPT = R"(wait 1.1
 tap 360 700
 tap 60 38
@@ -168,22 +169,23 @@ tap 60 38
 tap 360 445
 tap 360 445
 wait 0.2
-# the answer turned it into sign-out
+# the answer gave the sign-in button back
 tap 360 445
 wait 0.2
-tap 360 445
 )";
 
-TEST(MenuNavigation, TheGameServicesPopupSignsInAndOutThroughTheDesktopHost)
+TEST(MenuNavigation, TheGameServicesPopupSaysWhatSignInWouldDoOnAPhone)
 {
     test_support::ScratchDirectory scratch;
     const Outcome outcome = runScript(scratch, SIGN_IN_SCRIPT);
     EXPECT_EQ(outcome.exitCode, 0);
-    std::vector<std::string> signCalls;
-    std::copy_if(outcome.lines.begin(), outcome.lines.end(), std::back_inserter(signCalls),
-                 [](const std::string& line) { return line.starts_with("host doMultiLog"); });
-    EXPECT_EQ(signCalls,
-              (std::vector<std::string>{"host doMultiLogin", "host doMultiLogout", "host doMultiLogin"}));
+    std::vector<std::string> signLines;
+    std::copy_if(outcome.lines.begin(), outcome.lines.end(), std::back_inserter(signLines), [](const std::string& line) {
+        return line.starts_with("host doMultiLog") || line.starts_with("toast Signs");
+    });
+    EXPECT_EQ(signLines, (std::vector<std::string>{"host doMultiLogin", "toast Signs in to the game services on a phone",
+                                                   "host doMultiLogin",
+                                                   "toast Signs in to the game services on a phone"}));
 }
 
 }  // namespace

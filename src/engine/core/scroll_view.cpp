@@ -79,7 +79,7 @@ bool ScrollView::wheel_turned(Vec2 location, float notches)
     if (!hit_test(location))
         return false;
     // Turning the wheel towards the user reads on down the list, as dragging it up does.
-    set_offset(m_fOffset - notches * kWheelStep);
+    set_offset(m_fOffset - notches * m_fWheelStep);
     return true;
 }
 

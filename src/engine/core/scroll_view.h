@@ -15,7 +15,8 @@ public:
     // A finger must move this far (design units) before the view drags;
     // shorter moves leave a tap to the buttons inside.
     static constexpr float kDragThreshold = 10;
-    // One notch of the mouse wheel scrolls this far (design units).
+    // One notch of the mouse wheel scrolls this far (design units), unless
+    // set_wheel_step says otherwise.
     static constexpr float kWheelStep = 60;
 
     static std::unique_ptr<ScrollView> create(Size viewSize, Size innerSize);
@@ -37,6 +38,8 @@ public:
     void scroll_to_top() { set_offset(0); }
     void scroll_to_bottom() { set_offset(max_offset()); }
     bool is_dragging() const { return m_bDragging; }
+    // A list of rows scrolls one row per notch.
+    void set_wheel_step(float step) { m_fWheelStep = step; }
 
 protected:
     void on_content_size_changed() override { set_offset(m_fOffset); }
@@ -49,6 +52,7 @@ private:
     Node* m_pContainer = nullptr;
     TouchListener* m_pListener = nullptr;
     float m_fOffset = 0;
+    float m_fWheelStep = kWheelStep;
     bool m_bDragging = false;
     float m_fTouchStartY = 0;
     float m_fOffsetAtTouch = 0;

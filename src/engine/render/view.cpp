@@ -43,6 +43,25 @@ Size shaped_window_size(Size before, Size resized, Size shape)
     return {std::round(resized.height * ratio), resized.height};
 }
 
+Size window_size_within(Size size, Size shape, Size area)
+{
+    if (shape.width <= 0 || shape.height <= 0 || area.width <= 0 || area.height <= 0)
+        return size;
+    if (size.width <= area.width && size.height <= area.height)
+        return size;
+    const float ratio = shape.width / shape.height;
+    const bool bWidthOverflows = size.width / area.width > size.height / area.height;
+    const float width = bWidthOverflows ? area.width : std::min(area.width, std::floor(area.height * ratio));
+    // The height follows the width as a drag's shaping does, so the size
+    // given back is one that shaping leaves alone.
+    return {width, std::min(area.height, std::round(width / ratio))};
+}
+
+Size fitted_window_size(Size before, Size resized, Size shape, Size area)
+{
+    return window_size_within(shaped_window_size(before, resized, shape), shape, area);
+}
+
 bool View::handle_screen_size_change(int width, int height)
 {
     if (width <= 0 || height <= 0)

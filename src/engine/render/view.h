@@ -24,6 +24,15 @@ enum class ResolutionPolicy {
 // (relative to the shape) leads, the other follows.
 Size shaped_window_size(Size before, Size resized, Size shape);
 
+// `size` (in the proportions of `shape`) made to fit inside `area`, the
+// room a window has on its display: unchanged when it fits, else the side
+// that would overflow takes the area's length and the other follows.
+Size window_size_within(Size size, Size shape, Size area);
+
+// The size a window dragged by hand from `before` to `resized` takes: the
+// shape of `shape` (shaped_window_size), inside `area` (window_size_within).
+Size fitted_window_size(Size before, Size resized, Size shape, Size area);
+
 // The rendering view: an output (window or offscreen surface), its frame size
 // in pixels, and the design area mapped onto it.
 class View {

@@ -79,6 +79,7 @@ public:
         if (!m_pWindow)
             return false;
         m_LastWindowSize = {static_cast<float>(width), static_cast<float>(height)};
+        start_within_display();
         m_pRenderer = SDL_CreateRenderer(m_pWindow, -1, 0);
         return m_pRenderer != nullptr;
     }
@@ -314,10 +315,42 @@ private:
 #if !defined(__ANDROID__)
         if (SDL_GetWindowFlags(m_pWindow) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED))
             return;
-        const Size shaped = shaped_window_size(before, resized, View::kDefaultDesignSize);
+        const Size shaped = fitted_window_size(before, resized, View::kDefaultDesignSize, room_on_display());
         if (shaped.width != resized.width || shaped.height != resized.height)
             SDL_SetWindowSize(m_pWindow, static_cast<int>(shaped.width), static_cast<int>(shaped.height));
 #endif
+    }
+
+    // A window asked for at a size its display cannot hold opens smaller, in
+    // the same shape, centred.
+    void start_within_display()
+    {
+#if !defined(__ANDROID__)
+        const Size fitted = window_size_within(m_LastWindowSize, View::kDefaultDesignSize, room_on_display());
+        if (fitted == m_LastWindowSize)
+            return;
+        m_LastWindowSize = fitted;
+        SDL_SetWindowSize(m_pWindow, static_cast<int>(fitted.width), static_cast<int>(fitted.height));
+        SDL_SetWindowPosition(m_pWindow, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+#endif
+    }
+
+    // What the window's contents may take of its display: the usable bounds
+    // (without panels and docks) less the window's own frame. Empty when the
+    // display cannot say, and then nothing is limited.
+    Size room_on_display() const
+    {
+        const int display = SDL_GetWindowDisplayIndex(m_pWindow);
+        SDL_Rect usable{};
+        if (display < 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0)
+            return {};
+        int top = 0;
+        int left = 0;
+        int bottom = 0;
+        int right = 0;
+        if (SDL_GetWindowBordersSize(m_pWindow, &top, &left, &bottom, &right) != 0)
+            top = left = bottom = right = 0;
+        return {static_cast<float>(usable.w - left - right), static_cast<float>(usable.h - top - bottom)};
     }
 
     SDL_Window* m_pWindow = nullptr;

@@ -31,10 +31,6 @@ constexpr engine::Vec2 LIST_POSITION{20, 190};
 constexpr float ENTRY_X = 310;
 constexpr float FIRST_ENTRY_Y = 5940;
 constexpr float ENTRY_HEIGHT = 120;
-// Scrolling to slot n leaves this much of the entry above it in view.
-constexpr float SCROLL_MARGIN = 10;
-// From this slot on the selection is only in view at the bottom.
-constexpr int FIRST_BOTTOM_SLOT = 44;
 
 constexpr const char* ENTRY_IMAGE = "popup/save/save_bt_list.webp";
 constexpr const char* SELECTED_ENTRY_IMAGE = "popup/save/save_bt_list_select.webp";
@@ -181,6 +177,7 @@ void GiboPopup::addList()
     auto list = engine::ScrollView::create(LIST_SIZE, LIST_INNER_SIZE);
     list->set_anchor_point({0, 0});
     list->set_position(LIST_POSITION);
+    list->set_wheel_step(ENTRY_HEIGHT);
     m_pScrollView = m_pMenu->add_child(std::move(list));
     for (int slot = GIBO_SLOT_COUNT - 1; slot >= 0; --slot)
         create_button(slot);
@@ -196,12 +193,13 @@ void GiboPopup::selectFirstSlot()
     }
 }
 
+// The list opens at its top, with slot 1 first; a selection further down is
+// scrolled just far enough to show it whole at the bottom of the window.
 void GiboPopup::scrollToSelection()
 {
-    if (m_cSelectIdx >= FIRST_BOTTOM_SLOT)
-        m_pScrollView->scroll_to_bottom();
-    else if (m_cSelectIdx >= 1)
-        m_pScrollView->set_offset(ENTRY_HEIGHT * m_cSelectIdx - SCROLL_MARGIN);
+    if (m_cSelectIdx < 0)
+        return;
+    m_pScrollView->set_offset(ENTRY_HEIGHT * (m_cSelectIdx + 1) - LIST_SIZE.height);
 }
 
 void GiboPopup::rebuild_button(int slot)
