@@ -3,7 +3,6 @@
 // never block, so main() only starts things: the saved files are read from
 // IndexedDB first, and each animation frame runs one turn of the loop.
 #include <emscripten.h>
-#include <emscripten/html5.h>
 
 #include <atomic>
 #include <chrono>
@@ -27,9 +26,11 @@
 #include "game_start.h"
 #include "page_query.h"
 #include "program_options.h"
+#include "rooms/connector.h"
 #include "screens/app_delegate.h"
 #include "toast_presenter.h"
 #include "web_browser.h"
+#include "websocket_link.h"
 
 namespace {
 
@@ -139,6 +140,9 @@ void install_services(const tidemark::ProgramOptions& options)
     engine::set_audio(engine::make_mixer_audio());
     engine::set_http(engine::make_fetch_http({}));
     setRemoteHosts({options.cdnHost, options.policyHost, options.gdprHost});
+    // Online play reaches tidemark-rooms' WebSocket listener named by ?rooms.
+    if (const auto endpoints = rooms::parse_endpoints(options.roomsAddress))
+        rooms::set_default_connector(tidemark::make_websocket_connector(*endpoints));
 }
 
 // Everything the running game holds, for as long as the page lives.

@@ -3,8 +3,9 @@
 page's canvas, and followed through the lines ?log=1 writes to the console.
 
 Environment: TIDEMARK_WEB_PAGE (the folder scripts/build-web fills),
-TIDEMARK_PROGRAM (the desktop program, for the pictures to compare with) and
-TIDEMARK_ASSETS. Run by scripts/test-web.
+TIDEMARK_PROGRAM (the desktop program, for the pictures to compare with and
+the opponent online), TIDEMARK_ROOMS (the room service) and TIDEMARK_ASSETS.
+Run by scripts/test-web.
 """
 
 import contextlib
@@ -25,6 +26,10 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 PAGE = os.environ.get("TIDEMARK_WEB_PAGE", os.path.join(ROOT, "build-web", "apps", "tidemark-web"))
 PROGRAM = os.environ.get("TIDEMARK_PROGRAM", os.path.join(ROOT, "build", "apps", "tidemark", "tidemark"))
 ASSETS = os.environ.get("TIDEMARK_ASSETS", os.path.join(ROOT, "assets"))
+ROOMS = os.environ.get("TIDEMARK_ROOMS", os.path.join(ROOT, "build", "apps", "tidemark-rooms", "tidemark-rooms"))
+sys.path.insert(0, os.path.join(ROOT, "tests", "online"))
+import online_e2e as online  # noqa: E402  (the online game's moves, buttons and files)
+from websocket_bridge import WebSocketBridge  # noqa: E402
 
 # The page's canvas is the desktop's default window: 405 x 720 pixels over
 # the 720 x 1280 design area.
@@ -42,6 +47,7 @@ CHECKMATE_SOUND = "sound snd/04_checkmate.ogg"
 CLASS_CHOICE = "popup open 3"
 # The first-run class choice: the button of Class 10, and the class byte.
 CLASS_10_BUTTON = (360, 452)
+ONLINE_BUTTON = (360, 580)
 CLASS_BYTE = 12
 CLASS_10 = 10
 UNDO_BUTTON = (360, 60)
@@ -162,6 +168,20 @@ class Page:
             time.sleep(0.05)
 
 
+# Half a round of the online game: long enough for a move to reach the
+# other side and land, and for the two players' clocks to differ a little.
+ONLINE_HALF_ROUND_SECONDS = 1.2
+
+
+def online_rounds():
+    """The desktop player's taps: online_e2e's moves at ONLINE_HALF_ROUND_SECONDS."""
+    lines = []
+    for move in online.MOVES:
+        taps = ["tap %d %d" % square(move[0], move[1]), "tap %d %d" % square(move[2], move[3])]
+        lines += (taps + ["wait %g" % ONLINE_HALF_ROUND_SECONDS]) * 2
+    return lines
+
+
 def desktop_screenshot(script_lines, game, directory):
     script = os.path.join(directory, "desktop.txt")
     shot = os.path.join(directory, "desktop.png")
@@ -258,6 +278,51 @@ class BrowserGame(unittest.TestCase):
         self.assertEqual(self.page.saved_file("tmarkgame.dat")[CLASS_BYTE], CLASS_10)
         self.assertEqual(struct.unpack_from("<i", self.page.saved_file("tmarkinfo.dat"), UNDO_OFFSET)[0],
                          FIRST_RUN_UNDO_ITEMS - 1)
+
+    def test_a_browser_player_mates_a_desktop_player_online(self):
+        server, address = online.start_rooms(ROOMS)
+        self.addCleanup(server.stdout.close)
+        self.addCleanup(server.wait)
+        self.addCleanup(server.kill)
+        host, port = address.split(":")
+        bridge = WebSocketBridge(host, int(port))
+        bridge.__enter__()
+        self.addCleanup(bridge.__exit__, None, None, None)
+        # The desktop player asks for a game once the browser's room is open
+        # (two searches at one instant end in two rooms).
+        desktop_lines = (["wait-screen MenuScene 20", "wait 1", "tap %d %d" % CLASS_10_BUTTON, "wait 2.5",
+                          "tap %d %d" % ONLINE_BUTTON, "wait-screen GameScene 30"] + online_rounds()
+                         + online.after_mate() + ["tap %d %d" % online.CLOSE, "wait-screen MenuScene 5", "quit"])
+        data, desktop = online.play(PROGRAM, ASSETS, address, self.scratch.name, desktop_lines, "desktop")
+        self.addCleanup(desktop.kill)
+
+        self.page.open("?log=1&lang=en_US&country=US&rooms=127.0.0.1:%d" % bridge.port)
+        self.page.wait_for(CLASS_CHOICE)
+        self.page.click(CLASS_10_BUTTON)
+        self.page.wait_for("popup close 3")
+        self.page.click(ONLINE_BUTTON)
+        self.page.wait_for("screen GameScene")
+        # Both players tap every move twice a round, on the same clock from
+        # the game's start: the side not to move is refused. Clicks take
+        # their time, so the browser keeps to the clock rather than waiting
+        # a half round after each.
+        start = time.monotonic()
+        for index, move in enumerate(online.MOVES):
+            for half in range(2):
+                time.sleep(max(0.0, start + (2 * index + half) * ONLINE_HALF_ROUND_SECONDS - time.monotonic()))
+                self.page.click(square(move[0], move[1]))
+                self.page.click(square(move[2], move[3]))
+        self.page.wait_for(online.RESULT_POPUP)
+        self.page.wait_until_saved()
+
+        desktop_log = online.finish(desktop, "the desktop player")
+        self.assertIn(online.RESULT_POPUP, desktop_log)
+        browser_record = struct.unpack_from("<iii", self.page.saved_file(online.GAME_INFO_FILE))
+        browser_result = (browser_record[0], browser_record[2])
+        desktop_info = online.game_info(data)
+        desktop_result = (desktop_info["wins"], desktop_info["losses"])
+        self.assertEqual(sorted([browser_result, desktop_result]), [(0, 1), (1, 0)],
+                         "one win and one loss, booked on each side")
 
 
 if __name__ == "__main__":
