@@ -59,7 +59,7 @@ FOOLS_MATE = [(6, 5, 5, 5), (1, 4, 3, 4), (6, 6, 4, 6), (0, 3, 4, 7)]
 # After the mate: the announcement, then the result popup settles.
 RESULT_SETTLE_SECONDS = 6
 # The two renderers (WebGL, the desktop's software rasteriser) filter and
-# blend differently: pictures of the same screen differ by about 1 per
+# blend differently: pictures of the same screen differ by about 2 per
 # channel on average, pictures of different screens by tens.
 SAME_PICTURE_MEAN_DIFFERENCE = 6
 
@@ -226,7 +226,8 @@ class BrowserGame(unittest.TestCase):
         desktop_lines = ["wait 0.5"] + taps + ["wait %d" % RESULT_SETTLE_SECONDS]
         desktop = desktop_screenshot(desktop_lines, "two", self.scratch.name)
         self.assertEqual(browser.size, desktop.size)
-        self.assertLess(mean_difference(browser, desktop), SAME_PICTURE_MEAN_DIFFERENCE)
+        self.assertLess(mean_difference(browser, desktop), SAME_PICTURE_MEAN_DIFFERENCE,
+                        "mean difference per channel from the desktop's picture")
         # The comparison tells screens apart: the board before the mate is
         # another picture.
         board = desktop_screenshot(["wait 0.5"], "two", self.scratch.name)
