@@ -45,7 +45,7 @@ void check_round_trip(std::span<const std::uint8_t> body, Decode decode)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     FuzzedDataProvider input(data, size);
-    rooms::MemoryService service({}, kServiceSeed);
+    rooms::MemoryService service({}, rooms::seeded_random(kServiceSeed));
     CheckingOutlet outlets[kSessions];
     int sessions[kSessions];
     for (int i = 0; i < kSessions; ++i)

@@ -132,7 +132,8 @@ int run_records_program(int argc, const char* const* argv, const tidemark::Envir
         err << kProgram << ": no data directory: set --data-dir, $XDG_DATA_HOME or $HOME\n";
         return kExitUsage;
     }
-    setSaveDirectory(command.dataDirectory);
+    // Listing and exporting leave the game's files exactly as they were.
+    setSaveDirectory(command.dataDirectory, SaveAccess::ReadOnly);
     giboNameRead();
     return list->parsed() ? list_records(out) : export_records(command.slots, out, err);
 }

@@ -8,12 +8,12 @@
 #include "rooms/client.h"
 #include "rooms/connector.h"
 #include "rooms/redis/redis_connection.h"
+#include "scratch_redis.h"
 
 #include <CLI/CLI.hpp>
 #include <asio.hpp>
 
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,7 +22,6 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -43,6 +42,7 @@ constexpr std::uint8_t kMoveKind = 'm';
 constexpr rlim_t kFileLimit = 65536;
 constexpr std::size_t kConnectorCount = 4;
 constexpr std::size_t kConnectBatch = 1000;
+constexpr std::chrono::seconds kStartPatience{5};
 // A creator nobody found leaves and searches again after a patience drawn
 // from this range; drawn, so that two lonely creators do not keep missing
 // each other in step.
@@ -75,83 +75,53 @@ double percentile(std::vector<double> samples, double fraction)
     return samples[index];
 }
 
-// A server as a child process, with its CPU time and memory from /proc.
+// User plus system CPU seconds of process `pid` so far.
+double cpu_seconds(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string content((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(content.substr(content.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    // After the name: state is field 3; utime and stime are fields 14 and 15.
+    for (int index = 3; index <= 15 && fields >> field; ++index)
+        if (index >= 14)
+            ticks += std::stod(field);
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Resident memory of process `pid` in kibibytes.
+long resident_kib(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("VmRSS:"))
+            return std::stol(line.substr(6));
+    return 0;
+}
+
+// A tidemark-rooms as a child process, which goes with this program however
+// it ends.
 class ServerProcess {
 public:
-    // Starts `path` with `arguments`. A tidemark-rooms announces its port
-    // on its first line; otherwise `port` is where it listens.
-    ServerProcess(const std::string& path, std::vector<std::string> arguments, std::uint16_t port = 0)
-        : m_nPort(port)
+    ServerProcess(const std::string& path, std::vector<std::string> arguments)
+        : m_Process(path, std::move(arguments),
+                    {test_support::ChildProcess::Output::Read, SIGTERM, SIGTERM})
     {
-        int pipeEnds[2];
-        if (pipe(pipeEnds) != 0)
-            throw std::runtime_error("pipe failed");
-        m_nPid = fork();
-        if (m_nPid < 0)
-            throw std::runtime_error("fork failed");
-        if (m_nPid == 0) {
-            // The server goes with this program, however it ends.
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            dup2(pipeEnds[1], STDOUT_FILENO);
-            close(pipeEnds[0]);
-            close(pipeEnds[1]);
-            std::vector<char*> argv{const_cast<char*>(path.c_str())};
-            for (std::string& argument : arguments)
-                argv.push_back(argument.data());
-            argv.push_back(nullptr);
-            execv(path.c_str(), argv.data());
-            _exit(127);
-        }
-        close(pipeEnds[1]);
-        m_pOutput = fdopen(pipeEnds[0], "r");
-        if (port != 0)
-            return;
-        char line[256] = {};
-        if (!m_pOutput || !std::fgets(line, sizeof line, m_pOutput))
+        // It announces its port on its first line.
+        const std::optional<std::string> line = m_Process.line(kStartPatience);
+        if (!line || line->rfind(':') == std::string::npos)
             throw std::runtime_error("the server said nothing");
-        const std::string text = line;
-        m_nPort = static_cast<std::uint16_t>(std::stoi(text.substr(text.rfind(':') + 1)));
-    }
-
-    ~ServerProcess()
-    {
-        kill(m_nPid, SIGTERM);
-        waitpid(m_nPid, nullptr, 0);
-        if (m_pOutput)
-            std::fclose(m_pOutput);
+        m_nPort = static_cast<std::uint16_t>(std::stoi(line->substr(line->rfind(':') + 1)));
     }
 
     std::uint16_t port() const { return m_nPort; }
-
-    // User plus system CPU seconds so far.
-    double cpu_seconds() const
-    {
-        std::ifstream stat("/proc/" + std::to_string(m_nPid) + "/stat");
-        std::string content((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        std::istringstream fields(content.substr(content.rfind(')') + 2));
-        std::string field;
-        double ticks = 0;
-        // After the name: state is field 3; utime and stime are fields 14 and 15.
-        for (int index = 3; index <= 15 && fields >> field; ++index)
-            if (index >= 14)
-                ticks += std::stod(field);
-        return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-    }
-
-    // Resident memory in kibibytes.
-    long resident_kib() const
-    {
-        std::ifstream status("/proc/" + std::to_string(m_nPid) + "/status");
-        std::string line;
-        while (std::getline(status, line))
-            if (line.starts_with("VmRSS:"))
-                return std::stol(line.substr(6));
-        return 0;
-    }
+    double cpu_seconds() const { return ::cpu_seconds(m_Process.pid()); }
+    long resident_kib() const { return ::resident_kib(m_Process.pid()); }
 
 private:
-    pid_t m_nPid = 0;
-    FILE* m_pOutput = nullptr;
+    test_support::ChildProcess m_Process;
     std::uint16_t m_nPort = 0;
 };
 
@@ -512,65 +482,17 @@ void print_figures(const std::string& title, const BenchOptions& options, const 
         std::printf("the run overran its %.0f s limit\n", options.timeLimit);
 }
 
-std::uint16_t free_port()
+// The highest memory Redis held for data, in KiB, from INFO.
+long peak_kib(const rooms::Endpoint& redis)
 {
-    asio::io_context io;
-    asio::ip::tcp::acceptor acceptor(io, asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
-    return acceptor.local_endpoint().port();
+    const auto link = rooms::RedisConnection::open(redis, 1s, 1s);
+    const rooms::RedisReply info = link ? link->command({"INFO", "memory"}) : nullptr;
+    if (rooms::is_error(info.get()))
+        return 0;
+    const std::string text = rooms::reply_text(*info);
+    const std::size_t at = text.find("used_memory_peak:");
+    return at == std::string::npos ? 0 : std::stol(text.substr(at + 17)) / 1024;
 }
-
-// A redis-server of the bench's own, in a directory of its own, saving nothing.
-class BenchRedis {
-public:
-    explicit BenchRedis(const std::string& path)
-        : m_Directory(make_directory()), m_nPort(free_port()),
-          m_Process(path, {"--port", std::to_string(m_nPort), "--bind", "127.0.0.1", "--dir", m_Directory.string(),
-                           "--save", "", "--appendonly", "no", "--maxclients", "1000"},
-                    m_nPort)
-    {
-        const auto deadline = Clock::now() + 5s;
-        while (Clock::now() < deadline) {
-            const auto link = rooms::RedisConnection::open(endpoint(), 200ms, 200ms);
-            if (link && !rooms::is_error(link->command({"PING"}).get()))
-                return;
-            std::this_thread::sleep_for(20ms);
-        }
-        throw std::runtime_error("redis-server did not start");
-    }
-    ~BenchRedis()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_Directory, ignored);
-    }
-
-    rooms::Endpoint endpoint() const { return {"127.0.0.1", m_nPort}; }
-    ServerProcess& process() { return m_Process; }
-
-    // The highest memory Redis held for data, in KiB, from INFO.
-    long peak_kib() const
-    {
-        const auto link = rooms::RedisConnection::open(endpoint(), 1s, 1s);
-        const rooms::RedisReply info = link ? link->command({"INFO", "memory"}) : nullptr;
-        if (rooms::is_error(info.get()))
-            return 0;
-        const std::string text = rooms::reply_text(*info);
-        const std::size_t at = text.find("used_memory_peak:");
-        return at == std::string::npos ? 0 : std::stol(text.substr(at + 17)) / 1024;
-    }
-
-private:
-    static std::filesystem::path make_directory()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "rooms-bench-redis-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("no temporary directory");
-        return pattern;
-    }
-
-    std::filesystem::path m_Directory;
-    std::uint16_t m_nPort;
-    ServerProcess m_Process;
-};
 
 }  // namespace
 
@@ -604,7 +526,10 @@ int main(int argc, char** argv)
     if (options.frontEnds <= 0)
         return clean ? 0 : 1;
 
-    BenchRedis redis(options.redisServer);
+    const test_support::ScratchRedis redis(options.redisServer, {"--maxclients", "1000"});
+    if (!redis.process())
+        throw std::runtime_error("redis-server did not start");
+    const pid_t redisPid = redis.process()->pid();
     const std::string address = "127.0.0.1:" + std::to_string(redis.endpoint().port);
     std::vector<std::unique_ptr<ServerProcess>> frontEnds;
     std::vector<ServerProcess*> servers;
@@ -615,11 +540,11 @@ int main(int argc, char** argv)
                 .get());
     // Front ends turn players away until they have registered with Redis.
     std::this_thread::sleep_for(1s);
-    const double redisCpuBefore = redis.process().cpu_seconds();
+    const double redisCpuBefore = cpu_seconds(redisPid);
     const Figures figures = run_load(options, servers);
     print_figures(std::to_string(options.frontEnds) + " front ends over one Redis", options, figures, servers);
-    std::printf("redis CPU                    %.2f s for the run\n", redis.process().cpu_seconds() - redisCpuBefore);
-    std::printf("redis memory                 %ld KiB resident, %ld KiB peak of data\n", redis.process().resident_kib(),
-                redis.peak_kib());
+    std::printf("redis CPU                    %.2f s for the run\n", cpu_seconds(redisPid) - redisCpuBefore);
+    std::printf("redis memory                 %ld KiB resident, %ld KiB peak of data\n", resident_kib(redisPid),
+                peak_kib(redis.endpoint()));
     return clean && figures.clean() ? 0 : 1;
 }

@@ -19,7 +19,7 @@
 #include <jni.h>
 
 #include <algorithm>
-#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -50,17 +50,15 @@ std::vector<char> leading_bytes_or_empty(JNIEnv* env, jbyteArray array, std::siz
     return leading_bytes(env, array, limit).value_or(std::vector<char>());
 }
 
-// Warns once when reports start being refused, and again only after the
-// main thread has caught up.
+// Host threads hammering a full queue would otherwise write a warning per
+// refusal, tens of thousands a second.
+constexpr std::chrono::seconds REFUSAL_WARNING_INTERVAL{5};
+
 void note_refusal(bool bRefused, const char* entryPoint)
 {
-    static std::atomic<bool> s_bRefusing{false};
-    if (!bRefused) {
-        s_bRefusing = false;
-        return;
-    }
-    if (!s_bRefusing.exchange(true))
-        engine::log_warning(std::string("main thread is not keeping up: ") + entryPoint + " refused");
+    static engine::RateLimitedWarning s_Warning(REFUSAL_WARNING_INTERVAL);
+    if (bRefused)
+        s_Warning.warn(std::string("main thread is not keeping up: ") + entryPoint + " refused");
 }
 
 void hand_over(const char* entryPoint, std::function<void()> report)

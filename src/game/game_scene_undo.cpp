@@ -223,8 +223,10 @@ void GameScene::gibo_save_proc(int slot)
     std::copy_n(pCol, GIBO_MAX_PLIES, ex_ucGibo + GIBO_COLUMN_OFFSET);
     std::copy_n(pRow, GIBO_MAX_PLIES, ex_ucGibo + GIBO_ROW_OFFSET);
     std::copy_n(pKind, GIBO_MAX_PLIES, ex_ucGibo + GIBO_KIND_OFFSET);
-    giboWrite(slot);
-    giboNameWrite(slot);
-    if (ex_cAchieve[ACHIEVE_FIRST_GIBO_BYTE] == 0)
+    // A record that could not be written is kept for a later write and the
+    // player told; it is not reported to the host as saved.
+    const bool bRecordWritten = giboWrite(slot);
+    const bool bNameWritten = giboNameWrite(slot);
+    if (bRecordWritten && bNameWritten && ex_cAchieve[ACHIEVE_FIRST_GIBO_BYTE] == 0)
         dofirstGibo();
 }

@@ -8,6 +8,7 @@
 #include "bridge/remote_document.h"
 #include "bridge/remote_hosts.h"
 #include "engine/render/image.h"
+#include "engine/services/background_work.h"
 #include "engine/services/files.h"
 #include "engine/services/http.h"
 
@@ -106,9 +107,19 @@ bool isSafeFileName(std::string_view name)
     });
 }
 
+// The screen never draws a downloaded image larger than twice its design
+// area (a background at double density), so nothing larger is decoded.
+constexpr engine::ImageLimits DOWNLOADED_IMAGE_LIMITS{2560, std::int64_t{2560} * 1440};
+
+// Decodes, so runs on the background worker only.
 bool loadsAsImage(const std::string& path)
 {
-    return !path.empty() && engine::Image::load(path).has_value();
+    return !path.empty() && engine::Image::load(path, DOWNLOADED_IMAGE_LIMITS).has_value();
+}
+
+bool decodesAsImage(const std::string& bytes)
+{
+    return engine::Image::decode(bytes, DOWNLOADED_IMAGE_LIMITS).has_value();
 }
 
 // Bumped by every new catalogue run and when the manager goes, so that an
@@ -269,11 +280,14 @@ void MoreManager::add_catalogue_entry(const std::string& id, const std::string& 
 
 void MoreManager::on_icon_answer(const engine::HttpResponse& response)
 {
-    if (!store_image(response.url, response.body))
-        return;
-    const std::string path = local_path_for(response.url);
+    store_image(response, &MoreManager::on_icon_stored);
+}
+
+void MoreManager::on_icon_stored(const std::string& url)
+{
+    const std::string path = local_path_for(url);
     for (_IconInfo& icon : m_vIconList) {
-        if (icon.m_nState == STATE_MISSING && icon.m_strImage == response.url) {
+        if (icon.m_nState == STATE_MISSING && icon.m_strImage == url) {
             icon.m_strImage = path;
             icon.m_nState = STATE_PRESENT;
             ++m_nIconReady;
@@ -307,11 +321,14 @@ void MoreManager::setEtcProc(int i)
 
 void MoreManager::on_etc_answer(const engine::HttpResponse& response)
 {
-    if (!store_image(response.url, response.body))
-        return;
-    const std::string path = local_path_for(response.url);
+    store_image(response, &MoreManager::on_etc_stored);
+}
+
+void MoreManager::on_etc_stored(const std::string& url)
+{
+    const std::string path = local_path_for(url);
     for (_EtcImgState& etc : g_etcInfo) {
-        if (etc.m_nState == STATE_MISSING && etc.m_strImage == response.url) {
+        if (etc.m_nState == STATE_MISSING && etc.m_strImage == url) {
             etc.m_strImage = path;
             etc.m_nState = STATE_PRESENT;
         }
@@ -320,22 +337,49 @@ void MoreManager::on_etc_answer(const engine::HttpResponse& response)
     package_install_check();
 }
 
-bool MoreManager::store_image(const std::string& url, const std::string& body)
+void MoreManager::store_image(const engine::HttpResponse& response, StoredHandler onStored)
 {
-    const std::string path = local_path_for(url);
-    if (path.empty() || !engine::write_file_atomically(path, body))
-        return false;
-    if (loadsAsImage(path))
-        return true;
-    engine::remove_file(path);
-    return false;
+    const std::string path = local_path_for(response.url);
+    if (path.empty())
+        return;
+    // Decoding a download could take long and much memory; the worker does
+    // it, and only an image within the limits reaches the cache.
+    engine::run_in_background([this, onStored, path, url = response.url, body = response.body,
+                               nAskedIn = s_nRunGeneration]() -> engine::MainThreadTask {
+        const bool bStored = decodesAsImage(body) && engine::write_file_atomically(path, body);
+        return [this, onStored, url, bStored, nAskedIn] {
+            if (bStored && nAskedIn == s_nRunGeneration)
+                (this->*onStored)(url);
+        };
+    });
 }
 
 void MoreManager::package_install_check()
 {
     if (m_nEtcReady != ETC_IMAGE_COUNT || !is_icon_count_complete())
         return;
-    if (!decorations_load() || !icons_load())
+    std::vector<std::string> paths;
+    for (const _EtcImgState& etc : g_etcInfo)
+        paths.push_back(etc.m_strImage);
+    for (const _IconInfo& icon : m_vIconList)
+        paths.push_back(icon.m_strImage);
+    // Every cached image is decoded on the worker; the check goes on with the
+    // answers, unless a newer check or catalogue run has started meanwhile.
+    engine::run_in_background([this, paths = std::move(paths), nAskedIn = s_nRunGeneration,
+                               nCheck = ++m_nInstallCheck]() -> engine::MainThreadTask {
+        std::vector<bool> loads;
+        for (const std::string& path : paths)
+            loads.push_back(loadsAsImage(path));
+        return [this, loads = std::move(loads), nAskedIn, nCheck] {
+            if (nAskedIn == s_nRunGeneration && nCheck == m_nInstallCheck)
+                finish_install_check(loads);
+        };
+    });
+}
+
+void MoreManager::finish_install_check(const std::vector<bool>& loads)
+{
+    if (!decorations_load(loads) || !icons_load(loads))
         return;
     if (!std::all_of(std::begin(g_etcInfo), std::end(g_etcInfo), [](const _EtcImgState& etc) { return etc.m_nState == STATE_PRESENT; }))
         return;
@@ -349,10 +393,11 @@ void MoreManager::package_install_check()
 }
 
 // The first decoration that does not load is deleted, so the next run fetches it again.
-bool MoreManager::decorations_load()
+bool MoreManager::decorations_load(const std::vector<bool>& loads)
 {
-    for (_EtcImgState& etc : g_etcInfo) {
-        if (loadsAsImage(etc.m_strImage))
+    for (std::size_t i = 0; i < g_etcInfo.size(); ++i) {
+        _EtcImgState& etc = g_etcInfo[i];
+        if (loads[i])
             continue;
         if (!etc.m_strImage.empty())
             engine::remove_file(etc.m_strImage);
@@ -364,11 +409,12 @@ bool MoreManager::decorations_load()
 }
 
 // From here on an entry's state means "installed", so each starts at 0.
-bool MoreManager::icons_load()
+bool MoreManager::icons_load(const std::vector<bool>& loads)
 {
-    for (_IconInfo& icon : m_vIconList) {
+    for (std::size_t i = 0; i < m_vIconList.size(); ++i) {
+        _IconInfo& icon = m_vIconList[i];
         icon.m_nState = STATE_MISSING;
-        if (loadsAsImage(icon.m_strImage))
+        if (loads[ETC_IMAGE_COUNT + i])
             continue;
         if (!icon.m_strImage.empty())
             engine::remove_file(icon.m_strImage);

@@ -13,7 +13,8 @@
 // screen. The host starts it (NativeMoreSet); the manager then fetches the
 // directory document, this app's category document and every image the
 // screen needs, caching the images in the writable directory, and is ready
-// only when all of them are present and load. Main thread only.
+// only when all of them are present and load. Main thread only; the images
+// themselves are decoded on the engine's background worker.
 
 // One catalogue entry.
 struct _IconInfo {
@@ -117,13 +118,20 @@ private:
     void on_category_answer(const engine::HttpResponse& response);
     void on_icon_answer(const engine::HttpResponse& response);
     void on_etc_answer(const engine::HttpResponse& response);
-    // Writes a downloaded image to its cache file; false when it is not an
-    // image or cannot be written.
-    static bool store_image(const std::string& url, const std::string& body);
+    using StoredHandler = void (MoreManager::*)(const std::string& url);
+    void on_icon_stored(const std::string& url);
+    void on_etc_stored(const std::string& url);
+    // Checks a downloaded image off the main thread and writes it to its
+    // cache file; `onStored` follows on the main thread only when it is an
+    // image within the size the screen needs and was written.
+    void store_image(const engine::HttpResponse& response, StoredHandler onStored);
     void add_catalogue_entry(const std::string& id, const std::string& url);
     bool is_icon_count_complete() const;
-    bool decorations_load();
-    bool icons_load();
+    // The readiness check with whether each cached image decodes: the six
+    // decorations, then the entries in order.
+    void finish_install_check(const std::vector<bool>& loads);
+    bool decorations_load(const std::vector<bool>& loads);
+    bool icons_load(const std::vector<bool>& loads);
 
     std::int8_t m_cOs = OS_PACKAGE;
     std::int8_t m_cScreen = SCREEN_COLUMN;
@@ -133,6 +141,8 @@ private:
     bool m_bNoAuto = false;
     std::int16_t m_nIconReady = 0;
     std::int16_t m_nEtcReady = 0;
+    // Bumped by every readiness check; only the latest one's answer counts.
+    std::uint64_t m_nInstallCheck = 0;
     std::string m_strImgExt;
     std::string m_strPackage;
     std::string m_strCountry;

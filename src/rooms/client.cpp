@@ -30,20 +30,20 @@ public:
     void push(InboxItem item)
     {
         const std::lock_guard lock(m_Mutex);
-        m_dItems.push_back(std::move(item));
+        m_dqItems.push_back(std::move(item));
     }
 
     // Moves everything that arrived into `items`, which must be empty.
     void take_all(std::deque<InboxItem>& items)
     {
         const std::lock_guard lock(m_Mutex);
-        if (!m_dItems.empty())
-            items.swap(m_dItems);
+        if (!m_dqItems.empty())
+            items.swap(m_dqItems);
     }
 
 private:
     std::mutex m_Mutex;
-    std::deque<InboxItem> m_dItems;
+    std::deque<InboxItem> m_dqItems;
 };
 
 enum class State : std::uint8_t { Disconnected, Connecting, Connected, Joining, InRoom, Leaving };
@@ -75,7 +75,7 @@ public:
     std::shared_ptr<Connector> m_pConnector;
     std::shared_ptr<Inbox> m_pInbox = std::make_shared<Inbox>();
     std::unique_ptr<Link> m_pLink;
-    std::deque<InboxItem> m_dPending;  // taken from the inbox, not yet handled
+    std::deque<InboxItem> m_dqPending;  // taken from the inbox, not yet handled
     State m_eState = State::Disconnected;
     JoinKind m_eJoinKind = JoinKind::Random;
     Player m_LocalPlayer;
@@ -99,7 +99,7 @@ public:
     void drop_link()
     {
         m_pLink.reset();
-        m_dPending.clear();
+        m_dqPending.clear();
         m_pInbox = std::make_shared<Inbox>();
         m_eState = State::Disconnected;
         m_LocalPlayer = {};
@@ -117,11 +117,11 @@ public:
     // The next callback, or nothing when everything that arrived is handled.
     std::optional<Callback> next_callback()
     {
-        if (m_dPending.empty())
-            m_pInbox->take_all(m_dPending);
-        while (!m_dPending.empty()) {
-            InboxItem item = std::move(m_dPending.front());
-            m_dPending.pop_front();
+        if (m_dqPending.empty())
+            m_pInbox->take_all(m_dqPending);
+        while (!m_dqPending.empty()) {
+            InboxItem item = std::move(m_dqPending.front());
+            m_dqPending.pop_front();
             if (std::optional<Callback> callback = handle(item))
                 return callback;
         }
@@ -296,7 +296,7 @@ void Client::disconnect()
     if (core.m_eState == State::Disconnected)
         return;
     core.drop_link();
-    core.m_dPending.push_back(LocalDisconnect{});
+    core.m_dqPending.push_back(LocalDisconnect{});
 }
 
 bool Client::opJoinRandomRoom(const JoinRandomRequest& request)

@@ -71,10 +71,10 @@ std::optional<std::int64_t> value_of(const Filter::Operand& operand, const Prope
 struct FilterParser {
     std::string_view m_Text;
     std::size_t m_nPosition = 0;
-    std::string m_Error;
+    std::string m_strError;
     Filter m_Filter;
 
-    bool failed() const { return !m_Error.empty(); }
+    bool failed() const { return !m_strError.empty(); }
 
     FilterParseResult refusal(std::string reason) const
     {
@@ -87,7 +87,7 @@ struct FilterParser {
     void fail(std::string reason)
     {
         if (!failed())
-            m_Error = reason + " at position " + std::to_string(m_nPosition);
+            m_strError = reason + " at position " + std::to_string(m_nPosition);
     }
 
     void skip_space()
@@ -238,7 +238,7 @@ FilterParseResult parse_filter(std::string_view text)
     if (!parser.failed() && !parser.at_end())
         parser.fail("unexpected text");
     if (parser.failed())
-        return parser.refusal(parser.m_Error);
+        return parser.refusal(parser.m_strError);
     return {std::move(parser.m_Filter), {}};
 }
 

@@ -1,169 +1,13 @@
 #include "rooms/protocol.h"
 
-#include <algorithm>
+#include "rooms/wire.h"
+
 #include <array>
-#include <limits>
 #include <utility>
 
-namespace rooms {
-namespace {
-
-// The kind byte of alternative i of each message variant.
-constexpr std::uint8_t kClientKindBase = 0x01;
-constexpr std::uint8_t kServerKindBase = 0x81;
-constexpr std::size_t kTypicalFrameBytes = 64;
-constexpr std::size_t kMaxFieldLength = std::numeric_limits<std::uint16_t>::max();
-
-class Writer {
-public:
-    // The header's place is kept at the front and filled in by finish().
-    Writer()
-    {
-        m_vBytes.reserve(kTypicalFrameBytes);
-        m_vBytes.resize(kFrameHeaderBytes);
-    }
-
-    std::vector<std::uint8_t> m_vBytes;
-
-    void operator()(std::uint8_t value) { m_vBytes.push_back(value); }
-    void operator()(bool value) { m_vBytes.push_back(value ? 1 : 0); }
-    void operator()(JoinKind value) { m_vBytes.push_back(static_cast<std::uint8_t>(value)); }
-    void operator()(int value) { put_u32(static_cast<std::uint32_t>(value)); }
-    void operator()(std::string& text) { put_bytes(text); }
-    void operator()(std::vector<std::uint8_t>& bytes) { put_bytes(bytes); }
-    template <typename Item>
-    void operator()(std::vector<Item>& items)
-    {
-        const std::size_t count = std::min(items.size(), kMaxFieldLength);
-        put_u16(count);
-        for (std::size_t i = 0; i < count; ++i)
-            (*this)(items[i]);
-    }
-    void operator()(Properties& properties)
-    {
-        const std::size_t count = std::min(properties.size(), kMaxFieldLength);
-        put_u16(count);
-        auto entry = properties.begin();
-        for (std::size_t i = 0; i < count; ++i, ++entry) {
-            std::string name = entry->first;
-            (*this)(name);
-            (*this)(static_cast<int>(entry->second));
-        }
-    }
-    template <typename Record>
-    void operator()(Record& record)
-    {
-        fields(*this, record);
-    }
-
-    std::vector<std::uint8_t> finish()
-    {
-        const std::size_t length = m_vBytes.size() - kFrameHeaderBytes;
-        for (std::size_t i = 0; i < kFrameHeaderBytes; ++i)
-            m_vBytes[i] = static_cast<std::uint8_t>(length >> (8 * (kFrameHeaderBytes - 1 - i)));
-        return std::move(m_vBytes);
-    }
-
-private:
-    void put_u16(std::size_t value)
-    {
-        m_vBytes.push_back(static_cast<std::uint8_t>(value >> 8));
-        m_vBytes.push_back(static_cast<std::uint8_t>(value));
-    }
-    void put_u32(std::uint32_t value)
-    {
-        for (int shift = 24; shift >= 0; shift -= 8)
-            m_vBytes.push_back(static_cast<std::uint8_t>(value >> shift));
-    }
-    template <typename Bytes>
-    void put_bytes(const Bytes& bytes)
-    {
-        const std::size_t length = std::min(bytes.size(), kMaxFieldLength);
-        put_u16(length);
-        m_vBytes.insert(m_vBytes.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
-    }
-};
-
-// Reads fields in order; once a field does not fit, every later read fails
-// too and the message is dropped as a whole.
-class Reader {
-public:
-    explicit Reader(std::span<const std::uint8_t> bytes) : m_Bytes(bytes) {}
-
-    bool m_bFailed = false;
-
-    void operator()(std::uint8_t& value) { value = static_cast<std::uint8_t>(take(1)); }
-    void operator()(bool& value)
-    {
-        const std::uint32_t raw = take(1);
-        m_bFailed |= raw > 1;
-        value = raw == 1;
-    }
-    void operator()(JoinKind& value)
-    {
-        const std::uint32_t raw = take(1);
-        m_bFailed |= raw > static_cast<std::uint32_t>(JoinKind::RandomOrCreate);
-        value = static_cast<JoinKind>(raw);
-    }
-    void operator()(int& value) { value = static_cast<std::int32_t>(take(4)); }
-    void operator()(std::string& text) { text = take_bytes<std::string>(); }
-    void operator()(std::vector<std::uint8_t>& bytes) { bytes = take_bytes<std::vector<std::uint8_t>>(); }
-    template <typename Item>
-    void operator()(std::vector<Item>& items)
-    {
-        const std::uint32_t count = take(2);
-        items.clear();
-        for (std::uint32_t i = 0; i < count && !m_bFailed; ++i)
-            (*this)(items.emplace_back());
-    }
-    void operator()(Properties& properties)
-    {
-        const std::uint32_t count = take(2);
-        properties.clear();
-        for (std::uint32_t i = 0; i < count && !m_bFailed; ++i) {
-            std::string name;
-            int value = 0;
-            (*this)(name);
-            (*this)(value);
-            properties[name] = value;
-        }
-    }
-    template <typename Record>
-    void operator()(Record& record)
-    {
-        fields(*this, record);
-    }
-
-    bool finished_cleanly() const { return !m_bFailed && m_nOffset == m_Bytes.size(); }
-
-private:
-    std::uint32_t take(std::size_t width)
-    {
-        if (m_bFailed || m_Bytes.size() - m_nOffset < width) {
-            m_bFailed = true;
-            return 0;
-        }
-        std::uint32_t value = 0;
-        for (std::size_t i = 0; i < width; ++i)
-            value = (value << 8) | m_Bytes[m_nOffset++];
-        return value;
-    }
-    template <typename Bytes>
-    Bytes take_bytes()
-    {
-        const std::size_t length = take(2);
-        if (m_bFailed || m_Bytes.size() - m_nOffset < length) {
-            m_bFailed = true;
-            return {};
-        }
-        const auto first = m_Bytes.begin() + static_cast<std::ptrdiff_t>(m_nOffset);
-        m_nOffset += length;
-        return Bytes(first, first + static_cast<std::ptrdiff_t>(length));
-    }
-
-    std::span<const std::uint8_t> m_Bytes;
-    std::size_t m_nOffset = 0;
-};
+// The fields of every record, in wire order; one list serves both
+// directions. They live beside the archives so that the archives find them.
+namespace rooms::wire {
 
 // The fields of every record, in wire order; one list serves both directions.
 template <typename Archive>
@@ -244,15 +88,33 @@ void fields(Archive& a, ErrorReply& r)
 template <typename Archive>
 void fields(Archive&, Pong&) {}
 
+}  // namespace rooms::wire
+
+namespace rooms {
+namespace {
+
+// The kind byte of alternative i of each message variant.
+constexpr std::uint8_t kClientKindBase = 0x01;
+constexpr std::uint8_t kServerKindBase = 0x81;
+constexpr std::size_t kTypicalFrameBytes = 64;
+
+using wire::Reader;
+using wire::Writer;
+
 template <typename Message>
 std::vector<std::uint8_t> encode(const Message& message, std::uint8_t kindBase)
 {
-    Writer writer;
+    // The header's place is kept at the front and filled in last.
+    Writer writer(kFrameHeaderBytes, kTypicalFrameBytes);
     writer(static_cast<std::uint8_t>(kindBase + message.index()));
     // The writer only reads; the field lists are shared with the reader.
     std::visit([&](const auto& alternative) { writer(const_cast<std::decay_t<decltype(alternative)>&>(alternative)); },
                message);
-    return writer.finish();
+    std::vector<std::uint8_t> frame = writer.take();
+    const std::size_t length = frame.size() - kFrameHeaderBytes;
+    for (std::size_t i = 0; i < kFrameHeaderBytes; ++i)
+        frame[i] = static_cast<std::uint8_t>(length >> (8 * (kFrameHeaderBytes - 1 - i)));
+    return frame;
 }
 
 template <typename Message, std::size_t Index>

@@ -51,6 +51,9 @@ struct RaiseEvent {
     std::vector<std::uint8_t> content;
 };
 struct Ping {};
+// The kind byte on the wire is 0x01 plus the alternative's index: this order
+// is the protocol, shared with every deployed game and front end. Only
+// append new kinds at the end; never reorder or remove one.
 using ClientMessage = std::variant<Hello, Join, Leave, RaiseEvent, Ping>;
 
 // Service to client
@@ -86,6 +89,8 @@ struct ErrorReply {
     std::string message;
 };
 struct Pong {};
+// The kind byte is 0x81 plus the alternative's index; as for ClientMessage,
+// the order is the protocol and only appends are allowed.
 using ServerMessage = std::variant<Welcome, JoinResult, PlayerJoined, PlayerLeft, LeaveResult, Event, ErrorReply, Pong>;
 
 // A whole frame, header included. Fields too long for the format are cut to

@@ -3,12 +3,6 @@
 #include <algorithm>
 
 namespace rooms {
-namespace {
-
-// Separates the parts of a key; names may not contain it.
-constexpr char kKeySeparator = '\x1f';
-
-}  // namespace
 
 bool is_valid_name(std::string_view name, std::size_t limit)
 {
@@ -60,6 +54,11 @@ std::string room_key(const std::string& world, const std::string& roomName)
     return world + kKeySeparator + roomName;
 }
 
+std::string room_name_of(const std::string& roomKey)
+{
+    return roomKey.substr(roomKey.rfind(kKeySeparator) + 1);
+}
+
 int player_limit(const RoomOptions& options)
 {
     return options.maxPlayers == 0 ? kMaxRoomPlayers : options.maxPlayers;
@@ -82,6 +81,22 @@ bool has_expected_properties(const RoomOptions& options, const Properties& expec
         const auto found = options.customProperties.find(entry.first);
         return found != options.customProperties.end() && found->second == entry.second;
     });
+}
+
+std::size_t pick_candidate(std::uint32_t draw, std::size_t count)
+{
+    return draw % count;
+}
+
+std::string store_refusal(int code, const std::string& roomName)
+{
+    switch (code) {
+    case error::kNoMatchFound: return kNoRoomMatched;
+    case error::kRoomExists: return "room " + roomName + " exists";
+    case error::kInvalidRequest: return kBadRoomOptions;
+    case error::kConnectFailed: return kFrontEndNotRegistered;
+    default: return "join refused";
+    }
 }
 
 }  // namespace rooms

@@ -1,5 +1,5 @@
 #include "rooms/connector.h"
-#include "rooms/frame_queue.h"
+#include "rooms/framed_channel.h"
 #include "rooms/link.h"
 
 #include <asio.hpp>
@@ -11,8 +11,6 @@
 
 namespace rooms {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // One io_context and the thread that runs it, shared by a connector's links.
 class NetworkThread {
@@ -34,18 +32,17 @@ private:
 
 // The client's end of one TCP connection. Everything but send() and
 // close() runs on the network thread.
-class TcpLink : public std::enable_shared_from_this<TcpLink> {
+class TcpLink final : public FramedChannel<TcpLink, asio::ip::tcp::socket> {
 public:
     TcpLink(asio::io_context& io, std::vector<Endpoint> endpoints, Heartbeat heartbeat, std::shared_ptr<LinkSink> sink)
-        : m_Io(io), m_vEndpoints(std::move(endpoints)), m_Heartbeat(heartbeat), m_pSink(std::move(sink))
+        : FramedChannel(rules_for(heartbeat), io), m_Io(io), m_vEndpoints(std::move(endpoints)), m_pSink(std::move(sink))
     {
     }
 
     void start()
     {
         asio::post(m_Io, [self = shared_from_this()] {
-            self->m_LastHeard = Clock::now();
-            self->arm_heartbeat();
+            self->start_heartbeat();
             self->try_endpoint(0);
         });
     }
@@ -55,29 +52,39 @@ public:
         if (m_bEnded)
             return false;
         asio::post(m_Io, [self = shared_from_this(), frame = encode_frame(message)]() mutable {
-            self->queue(std::move(frame));
+            self->queue_frame(std::move(frame));
         });
         return true;
     }
 
     void close()
     {
-        asio::post(m_Io, [self = shared_from_this()] { self->finish(error::kOk); });
+        asio::post(m_Io, [self = shared_from_this()] { self->end(ChannelEnd::Closed); });
     }
 
 private:
+    friend class FramedChannel<TcpLink, asio::ip::tcp::socket>;
+
+    // Checks twice per the shorter of the two periods: a silent service is
+    // given up on, a quiet link is kept alive with a ping.
+    static ChannelRules rules_for(Heartbeat heartbeat)
+    {
+        return {std::min(heartbeat.interval, heartbeat.timeout) / 2, heartbeat.timeout, heartbeat.interval,
+                encode_frame(ClientMessage(Ping{})), 0};
+    }
+
     void try_endpoint(std::size_t index)
     {
-        if (m_bFinished)
+        if (state() != ChannelState::Opening)
             return;
         if (index >= m_vEndpoints.size()) {
-            finish(error::kConnectFailed);
+            end(ChannelEnd::Unreachable);
             return;
         }
         const Endpoint& endpoint = m_vEndpoints[index];
         m_Resolver.async_resolve(endpoint.host, std::to_string(endpoint.port),
                                  [self = shared_from_this(), index](std::error_code failure, auto results) {
-                                     if (failure || self->m_bFinished) {
+                                     if (failure || self->state() != ChannelState::Opening) {
                                          self->try_endpoint(index + 1);
                                          return;
                                      }
@@ -87,143 +94,61 @@ private:
 
     void connect_to(const asio::ip::tcp::resolver::results_type& results, std::size_t index)
     {
-        asio::async_connect(m_Socket, results, [self = shared_from_this(), index](std::error_code failure, const auto&) {
-            if (self->m_bFinished)
+        asio::async_connect(stream(), results, [self = shared_from_this(), index](std::error_code failure, const auto&) {
+            if (self->state() != ChannelState::Opening)
                 return;
             if (failure) {
                 std::error_code ignored;
-                self->m_Socket.close(ignored);
+                self->stream().close(ignored);
                 self->try_endpoint(index + 1);
                 return;
             }
-            self->on_connected();
+            std::error_code ignored;
+            self->stream().set_option(asio::ip::tcp::no_delay(true), ignored);
+            self->open();
         });
     }
 
-    void on_connected()
+    ChannelReading take_frame(std::span<const std::uint8_t> body)
     {
-        std::error_code ignored;
-        m_Socket.set_option(asio::ip::tcp::no_delay(true), ignored);
-        m_bConnected = true;
-        m_LastHeard = Clock::now();
-        read_header();
-        write_next();
+        std::optional<ServerMessage> message = decode_server_message(body);
+        if (!message)
+            return ChannelReading::Refused;
+        m_pSink->link_received(std::move(*message));
+        return ChannelReading::More;
     }
 
-    void read_header()
+    // The owner's close is not reported.
+    void channel_ended(ChannelEnd end, ChannelState was)
     {
-        asio::async_read(m_Socket, asio::buffer(m_Header), [self = shared_from_this()](std::error_code failure, std::size_t) {
-            if (self->m_bFinished)
-                return;
-            if (failure) {
-                self->finish(error::kConnectionLost);
-                return;
-            }
-            const std::optional<std::size_t> length = read_frame_length(self->m_Header);
-            if (!length) {
-                self->finish(error::kProtocolViolation);
-                return;
-            }
-            self->m_vBody.resize(*length);
-            self->read_body();
-        });
-    }
-
-    void read_body()
-    {
-        asio::async_read(m_Socket, asio::buffer(m_vBody), [self = shared_from_this()](std::error_code failure, std::size_t) {
-            if (self->m_bFinished)
-                return;
-            if (failure) {
-                self->finish(error::kConnectionLost);
-                return;
-            }
-            std::optional<ServerMessage> message = decode_server_message(self->m_vBody);
-            if (!message) {
-                self->finish(error::kProtocolViolation);
-                return;
-            }
-            self->m_LastHeard = Clock::now();
-            self->m_pSink->link_received(std::move(*message));
-            self->read_header();
-        });
-    }
-
-    void queue(std::vector<std::uint8_t> frame)
-    {
-        if (m_bFinished)
-            return;
-        m_Writes.push(std::move(frame));
-        write_next();
-    }
-
-    void write_next()
-    {
-        if (!m_bConnected || !m_Writes.ready())
-            return;
-        asio::async_write(m_Socket, m_Writes.start_batch(), [self = shared_from_this()](std::error_code failure, std::size_t) {
-            self->m_Writes.finish_batch();
-            if (self->m_bFinished)
-                return;
-            if (failure) {
-                self->finish(error::kConnectionLost);
-                return;
-            }
-            self->m_LastSent = Clock::now();
-            self->write_next();
-        });
-    }
-
-    // Checks twice per the shorter of the two periods: a silent service is
-    // given up on, a quiet link is kept alive with a ping.
-    void arm_heartbeat()
-    {
-        m_Timer.expires_after(std::min(m_Heartbeat.interval, m_Heartbeat.timeout) / 2);
-        m_Timer.async_wait([self = shared_from_this()](std::error_code failure) {
-            if (failure || self->m_bFinished)
-                return;
-            const Clock::time_point now = Clock::now();
-            if (now - self->m_LastHeard > self->m_Heartbeat.timeout) {
-                self->finish(self->m_bConnected ? error::kConnectionLost : error::kConnectFailed);
-                return;
-            }
-            if (self->m_bConnected && now - self->m_LastSent >= self->m_Heartbeat.interval)
-                self->queue(encode_frame(ClientMessage(Ping{})));
-            self->arm_heartbeat();
-        });
-    }
-
-    // Ends the link once; kOk is the owner's close and is not reported.
-    void finish(int errorCode)
-    {
-        if (m_bFinished)
-            return;
-        m_bFinished = true;
         m_bEnded = true;
-        std::error_code ignored;
-        m_Timer.cancel();
         m_Resolver.cancel();
-        m_Socket.close(ignored);
+        const int errorCode = error_code_of(end, was);
         if (errorCode != error::kOk)
             m_pSink->link_closed(errorCode);
         m_pSink.reset();
     }
 
+    static int error_code_of(ChannelEnd end, ChannelState was)
+    {
+        switch (end) {
+        case ChannelEnd::Closed:
+        case ChannelEnd::Drained: return error::kOk;
+        case ChannelEnd::Unreachable: return error::kConnectFailed;
+        case ChannelEnd::PeerGone:
+        case ChannelEnd::Overrun: return error::kConnectionLost;
+        case ChannelEnd::BadLength:
+        case ChannelEnd::Malformed: return error::kProtocolViolation;
+        case ChannelEnd::Silent: return was == ChannelState::Opening ? error::kConnectFailed : error::kConnectionLost;
+        }
+        return error::kConnectionLost;
+    }
+
     asio::io_context& m_Io;
     std::vector<Endpoint> m_vEndpoints;
-    Heartbeat m_Heartbeat;
     std::shared_ptr<LinkSink> m_pSink;
     asio::ip::tcp::resolver m_Resolver{m_Io};
-    asio::ip::tcp::socket m_Socket{m_Io};
-    asio::steady_timer m_Timer{m_Io};
-    std::array<std::uint8_t, kFrameHeaderBytes> m_Header{};
-    std::vector<std::uint8_t> m_vBody;
-    FrameQueue m_Writes;
-    Clock::time_point m_LastHeard;
-    Clock::time_point m_LastSent;
     std::atomic<bool> m_bEnded = false;  // read by send() on any thread
-    bool m_bFinished = false;
-    bool m_bConnected = false;
 };
 
 // What the client holds: closing it closes the link. The network thread

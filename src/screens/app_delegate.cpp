@@ -1,5 +1,6 @@
 #include "screens/app_delegate.h"
 
+#include "bridge/host_calls.h"
 #include "bridge/online_session.h"
 #include "bridge/sound_helpers.h"
 #include "consent/agree_layer.h"
@@ -19,6 +20,13 @@
 #include "state/shared_state.h"
 #include "ui/base_popup.h"
 #include "ui/screen_flow.h"
+
+namespace {
+
+constexpr const char* SAVE_FAILED_NOTICE = "Could not save: the storage is full or unavailable. Tidemark keeps "
+                                           "your progress and tries again.";
+
+}  // namespace
 
 AppDelegate::AppDelegate()
 {
@@ -63,6 +71,8 @@ void AppDelegate::on_background()
     if (ex_cPlayType == PLAY_TYPE_ONLINE)
         doMultiPlayDelayEnd();
     engine::director().stop_animation();
+    // The last chance before the system may end a backgrounded app.
+    retryFailedWrites();
     engine::Audio& audio = engine::audio();
     audio.pause_music();
     audio.pause_all_effects();
@@ -102,5 +112,6 @@ void AppDelegate::registerScreens()
 void AppDelegate::loadSavedGameState()
 {
     setSaveDirectory(engine::writable_directory());
+    setSaveFailureListener([] { doToastMessage(SAVE_FAILED_NOTICE); });
     loadSavedState();
 }

@@ -1,7 +1,7 @@
 #include "state/gibo_files.h"
 
-#include "state/byte_file.h"
 #include "state/save_files.h"
+#include "state/save_writes.h"
 #include "state/shared_state.h"
 
 #include <algorithm>
@@ -36,7 +36,7 @@ bool fill_name_path()
 
 bool write_names()
 {
-    return fill_name_path() && writeByteFileAtomically(g_strGiboName, std::as_bytes(std::span(ex_cGiboName)));
+    return fill_name_path() && writeSaveFile(g_strGiboName, std::as_bytes(std::span(ex_cGiboName)));
 }
 
 // The record file of `slot`, or empty when the path cannot be made.
@@ -100,7 +100,7 @@ bool isGiboRepetition(std::span<const std::uint8_t> columns, std::span<const std
 
 bool giboNameRead()
 {
-    return fill_name_path() && readByteFile(g_strGiboName, std::as_writable_bytes(std::span(ex_cGiboName)));
+    return fill_name_path() && readSaveFile(g_strGiboName, std::as_writable_bytes(std::span(ex_cGiboName)));
 }
 
 bool giboNameWrite(int slot)
@@ -147,19 +147,19 @@ bool giboRead(int slot)
 {
     std::fill(std::begin(ex_ucGibo), std::end(ex_ucGibo), 0);
     const std::string path = record_path(slot);
-    return readByteFile(path, std::as_writable_bytes(std::span(ex_ucGibo)));
+    return readSaveFile(path, std::as_writable_bytes(std::span(ex_ucGibo)));
 }
 
 bool giboWrite(int slot)
 {
     const std::string path = record_path(slot);
-    return writeByteFileAtomically(path, std::as_bytes(std::span(ex_ucGibo)));
+    return writeSaveFile(path, std::as_bytes(std::span(ex_ucGibo)));
 }
 
 bool giboDelete(int slot)
 {
     const std::string path = record_path(slot);
-    return !path.empty() && removeByteFile(path);
+    return !path.empty() && removeSaveFile(path);
 }
 
 bool isGiboSlot(int slot)

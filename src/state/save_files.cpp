@@ -2,6 +2,7 @@
 
 #include "state/byte_file.h"
 #include "state/gibo_files.h"
+#include "state/save_writes.h"
 #include "state/shared_state.h"
 
 #include <algorithm>
@@ -50,7 +51,7 @@ void copy_fields_in(std::span<std::int8_t> record, std::span<const IntField> fie
 bool read_record(std::string& path, const char* fileName, std::span<std::int8_t> record,
                  std::span<const IntField> fields = {})
 {
-    if (!fillSavePath(path, fileName) || !readByteFile(path, std::as_writable_bytes(record)))
+    if (!fillSavePath(path, fileName) || !readSaveFile(path, std::as_writable_bytes(record)))
         return false;
     copy_fields_out(record, fields);
     return true;
@@ -62,13 +63,14 @@ bool write_record(const std::string& path, std::span<std::int8_t> record,
     if (path.empty())
         return false;
     copy_fields_in(record, fields);
-    return writeByteFileAtomically(path, std::as_bytes(record));
+    return writeSaveFile(path, std::as_bytes(record));
 }
 
 }  // namespace
 
-void setSaveDirectory(const std::string& directory)
+void setSaveDirectory(const std::string& directory, SaveAccess access)
 {
+    setSaveAccess(access);
     g_strSaveDirectory = directory;
     if (!g_strSaveDirectory.empty() && g_strSaveDirectory.back() != '/')
         g_strSaveDirectory.push_back('/');

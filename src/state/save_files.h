@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "state/save_writes.h"
+
 // The four save files: byte images of ex_cInfo, ex_cGameInfo, ex_cLocalGame
 // and ex_cAchieve in the writable directory. The shared variables are what
 // the game works with; the writers copy them into the records before saving,
@@ -24,8 +26,9 @@ extern std::string g_strAchieveName;
 // Sets the directory the save and record files live in (with or without a
 // trailing '/'). Called once at start-up, before any reader; the readers
 // build their path strings from it. While it is empty every path stays empty
-// and every reader and writer fails.
-void setSaveDirectory(const std::string& directory);
+// and every reader and writer fails. A read-only directory is only read:
+// every writer fails without touching it.
+void setSaveDirectory(const std::string& directory, SaveAccess access = SaveAccess::ReadWrite);
 // The directory with a trailing '/', or empty when none has been set.
 const std::string& saveDirectory();
 // Fills `path` with the directory followed by `fileName` if it is still

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "consent/agree_layer.h"
@@ -12,8 +14,10 @@
 #include "consent/gdpr_layer.h"
 #include "consent/gdpr_manager.h"
 #include "engine/core/director.h"
+#include "engine/core/main_thread.h"
 #include "engine/host/recording_host_bridge.h"
 #include "engine/services/audio.h"
+#include "engine/services/background_work.h"
 #include "engine/services/files.h"
 #include "engine/services/settings.h"
 #include "bridge/promotion_entry_points.h"
@@ -274,6 +278,18 @@ std::unique_ptr<engine::FakeHttp> sample_content_host()
 // Start-up with the maker's catalogue reported by the host as the game starts.
 class PromotionStartUp : public ConsentStartUp {
 protected:
+    // The images are checked off the main thread in real time: their answers
+    // are taken as they come, with no game time passing meanwhile.
+    static void wait_for_image_checks()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while ((engine::background_work_in_progress() > 0 || engine::http().pending_requests() > 0) &&
+               std::chrono::steady_clock::now() < deadline) {
+            engine::drain_main_thread_tasks();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
     void SetUp() override
     {
         ConsentStartUp::SetUp();
@@ -294,6 +310,7 @@ protected:
         MoreManager::closeInstance();
         launch("US", "en_US");
         reportMoreSet({"AOS_PACKAGE", "png", "US", "com.quenlab.tidemark", "phone", 1, noAuto});
+        wait_for_image_checks();
         wait(0.1f);
         ASSERT_TRUE(MoreManager::getInstance()->is_ready());
         ASSERT_EQ(running(), "LogoLayer");

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "bridge/online_session.h"
 #include "engine/core/director.h"
+#include "engine/host/host_bridge.h"
 #include "engine/host/recording_host_bridge.h"
 #include "engine/render/image.h"
 #include "engine/render/sprite.h"
@@ -172,6 +175,34 @@ TEST_F(StartUp, CreatesTheSaveFilesOnTheFirstRunOnly)
 
     launch();
     EXPECT_FALSE(ex_bFirst);
+}
+
+// A disk with no room at the first start: the player is told once, nothing
+// is lost, and going to the background writes what was kept.
+TEST_F(StartUp, AFullDiskIsToldOnceAndTheFilesWrittenLater)
+{
+    auto recording = std::make_unique<engine::RecordingHostBridge>();
+    recording->provide_every_method();
+    engine::RecordingHostBridge& host = *recording;
+    std::unique_ptr<engine::HostBridge> previousHost = engine::set_host_bridge(std::move(recording));
+    engine::set_write_fault([](const std::string&) { return ENOSPC; });
+    launch();
+    engine::set_write_fault({});
+
+    const auto toasts = host.calls_of("doToastMessage");
+    ASSERT_EQ(toasts.size(), 1u);
+    const std::string text = std::get<std::string>(toasts.front().args.at(0));
+    EXPECT_TRUE(text.starts_with("Could not save")) << text;
+    EXPECT_FALSE(engine::is_file(data.file("tmarkinfo.dat")));
+
+    director->enter_background();
+    for (const char* file : {"tmarkinfo.dat", "tmarkgame.dat", "tmarklocal.dat", "tmarkach.dat"}) {
+        SCOPED_TRACE(file);
+        EXPECT_TRUE(engine::is_file(data.file(file)));
+    }
+    EXPECT_EQ(host.calls_of("doToastMessage").size(), 1u);
+    director->enter_foreground();
+    engine::set_host_bridge(std::move(previousHost));
 }
 
 TEST_F(StartUp, BackgroundStopsFramesAndSoundUntilTheReturn)

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "engine/services/files.h"
+#include "fifo_in_place.h"
 #include "service_test_support.h"
 
 namespace {
@@ -127,6 +131,41 @@ TEST(WholeFiles, WritesThatCannotHappenFailCleanly)
     EXPECT_FALSE(engine::write_file_atomically(scratch.path(), "x"));
     EXPECT_FALSE(engine::write_file_atomically("", "x"));
     EXPECT_TRUE(scratch.entries().empty());
+}
+
+// Root passes every permission check, so a read-only or full disk is played
+// by the write seam: it fails the write as the disk would, old file kept.
+TEST(WholeFiles, TheWriteSeamFailsWritesAsAFullDiskWould)
+{
+    const ScratchDirectory scratch;
+    const std::string kept = scratch.file("tmarkinfo.dat");
+    const std::string other = scratch.file("settings.json");
+    make_file(kept, "old");
+    engine::set_write_fault([&kept](const std::string& path) { return path == kept ? EROFS : 0; });
+    EXPECT_FALSE(engine::write_file_atomically(kept, "new"));
+    EXPECT_TRUE(engine::write_file_atomically(other, "{}"));
+    engine::set_write_fault({});
+
+    EXPECT_EQ(engine::read_file(kept), "old");
+    EXPECT_EQ(engine::read_file(other), "{}");
+    EXPECT_EQ(scratch.entries().size(), 2u) << "a temporary copy was left behind";
+    EXPECT_TRUE(engine::write_file_atomically(kept, "new"));
+}
+
+TEST(WholeFiles, OnlyRegularFilesAreReadAndNothingBlocks)
+{
+    const ScratchDirectory scratch;
+    const std::string fifo = scratch.file("tmarkgame.dat");
+    const test_support::FifosInPlace fifos({fifo});
+    std::optional<std::string> contents = "untouched";
+    ASSERT_TRUE(fifos.finishes_within([&] { contents = engine::read_file(fifo); }, std::chrono::seconds(10)));
+    EXPECT_EQ(contents, std::nullopt);
+    EXPECT_EQ(engine::read_file("/dev/null"), std::nullopt) << "a device is no file";
+
+    const std::string path = scratch.file("long.dat");
+    make_file(path, "0123456789");
+    EXPECT_EQ(engine::read_file(path, 4), "0123");
+    EXPECT_EQ(engine::read_file(path, 40), "0123456789");
 }
 
 TEST(WholeFiles, RemoveReportsTheFileGone)

@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 // Long enough for any answer on the loopback; only a fault waits this long.
 constexpr auto kGiveUpAfter = 20s;
 constexpr auto kPollInterval = 2ms;
-constexpr engine::HttpTimeouts kShortTimeouts{2000ms, 1s};
+constexpr engine::HttpTimeouts kShortTimeouts{2000ms, 1s, 3s};
 
 // Runs the main thread's queue, as the frame loop does, until the answer to
 // `url` has arrived; nullopt if it never does.
@@ -232,7 +232,73 @@ TEST(CurlHttp, AbandonsABodyOverTheLimit)
     EXPECT_EQ(fits->body.size(), kLimit);
     EXPECT_FALSE(huge->succeeded);
     EXPECT_EQ(huge->body, "");
+    EXPECT_EQ(huge->failure, "body over 1000 bytes") << "the 200 the server sent is not the whole story";
     EXPECT_EQ(engine::HttpOptions{}.nMaxBodyBytes, 4u * 1024 * 1024);
+}
+
+// A host that sends two bytes a second never trips the stall guard, so only
+// a total time-out ends it; meanwhile other requests go on as if it were not
+// there.
+TEST_F(CurlHttpTest, ATricklingHostHoldsNobodyElseAndIsCutOff)
+{
+    const EventLogCapture log;
+    server.answer("/policy.json", 200, "{}");
+    std::optional<engine::HttpResponse> trickled;
+    std::optional<engine::HttpResponse> quick;
+    client->get(server.url(LocalHttpServer::kTricklePath),
+                [&trickled](const engine::HttpResponse& response) { trickled = response; });
+    client->get(server.url("/policy.json"), [&](const engine::HttpResponse& response) {
+        quick = response;
+        EXPECT_FALSE(trickled) << "the quick answer waited for the slow one";
+    });
+    const auto deadline = std::chrono::steady_clock::now() + kGiveUpAfter;
+    while (!(trickled && quick) && std::chrono::steady_clock::now() < deadline) {
+        engine::drain_main_thread_tasks();
+        std::this_thread::sleep_for(kPollInterval);
+    }
+    ASSERT_TRUE(quick);
+    EXPECT_TRUE(quick->succeeded);
+    ASSERT_TRUE(trickled) << "the trickle was never cut off";
+    EXPECT_FALSE(trickled->succeeded);
+    EXPECT_EQ(trickled->body, "");
+    EXPECT_EQ(log.lines().back(), "http GET " + server.url(LocalHttpServer::kTricklePath) +
+                                      " 200 failed: timed out (3 s in all)");
+}
+
+// A redirect from https to plain http would hand the answer to anyone on the
+// path: it is refused, and the log says so. A redirect that stays on https is
+// followed, and the log names where the answer came from.
+TEST(CurlHttps, NeverFollowsARedirectDownToPlainHttp)
+{
+    const EventLogCapture log;
+    LocalHttpServer plain;
+    LocalHttpsServer secure;
+    plain.answer("/policy.json", 200, "{\"version\": 1}");
+    secure.answer("/policy.json", 200, "{\"version\": 2}");
+    secure.redirect("/down", plain.url("/policy.json"));
+    secure.redirect("/across", secure.url("/policy.json"));
+    engine::HttpOptions options;
+    options.timeouts = kShortTimeouts;
+    options.strCaFile = TestCertificates::get().caFile();
+    const std::unique_ptr<engine::Http> client = engine::make_curl_http(options);
+
+    const std::optional<engine::HttpResponse> down = fetch(*client, secure.url("/down"));
+    ASSERT_TRUE(down);
+    EXPECT_FALSE(down->succeeded);
+    EXPECT_EQ(down->status, 302);
+    EXPECT_EQ(down->body, "");
+    EXPECT_EQ(plain.connections(), 0);
+    const std::optional<engine::HttpResponse> across = fetch(*client, secure.url("/across"));
+    ASSERT_TRUE(across);
+    EXPECT_TRUE(across->succeeded);
+    EXPECT_EQ(across->body, "{\"version\": 2}");
+    EXPECT_EQ(across->url, secure.url("/across")) << "callers match answers by the URL they asked for";
+
+    EXPECT_EQ(log.lines(),
+              (std::vector<std::string>{
+                  "http GET " + secure.url("/down") + " 302 failed: redirect to " + plain.url("/policy.json") +
+                      " refused: it leaves https",
+                  "http GET " + secure.url("/across") + " 200 via " + secure.url("/policy.json")}));
 }
 
 TEST(FakeHttp, ServesCannedAnswersOnTheMainThread)

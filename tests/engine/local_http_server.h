@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <string>
@@ -17,10 +18,14 @@ namespace engine_test {
 
 // A tiny HTTP/1.1 server on 127.0.0.1 for one test. It answers each path it
 // was given with its status and body and closes the connection; the path
-// kSilentPath is accepted and never answered; any other path gets a 404.
+// kSilentPath is accepted and never answered; kTricklePath answers 200 with
+// a long body sent a byte every kTrickleInterval (2 bytes a second), until
+// the client goes; any other path gets a 404.
 class LocalHttpServer {
 public:
     static constexpr const char* kSilentPath = "/silent";
+    static constexpr const char* kTricklePath = "/trickle";
+    static constexpr std::chrono::milliseconds kTrickleInterval{500};
 
     LocalHttpServer()
     {
@@ -37,6 +42,8 @@ public:
     {
         m_stopping = true;
         m_thread.join();
+        for (std::thread& trickle : m_trickles)
+            trickle.join();
         for (const int connection : m_held)
             ::close(connection);
         ::close(m_listener);
@@ -106,10 +113,26 @@ private:
             m_held.push_back(connection);
             return;
         }
+        if (path == kTricklePath) {
+            m_trickles.emplace_back([this, connection] { trickle(connection); });
+            return;
+        }
         const Answer answer = answer_for(path);
         const std::string reply = "HTTP/1.1 " + std::to_string(answer.status) + " Canned\r\nContent-Length: " +
                                   std::to_string(answer.body.size()) + "\r\nConnection: close\r\n\r\n" + answer.body;
         ::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
+        ::close(connection);
+    }
+
+    void trickle(int connection)
+    {
+        constexpr int kDeclaredBytes = 100000;
+        const std::string head = "HTTP/1.1 200 Slow\r\nContent-Length: " + std::to_string(kDeclaredBytes) + "\r\n\r\n";
+        bool bClientThere = ::send(connection, head.data(), head.size(), MSG_NOSIGNAL) > 0;
+        while (bClientThere && !m_stopping) {
+            std::this_thread::sleep_for(kTrickleInterval);
+            bClientThere = ::send(connection, "x", 1, MSG_NOSIGNAL) == 1;
+        }
         ::close(connection);
     }
 
@@ -142,6 +165,7 @@ private:
     std::mutex m_mutex;
     std::map<std::string, Answer> m_answers;
     std::vector<int> m_held;
+    std::vector<std::thread> m_trickles;  // serving thread only, until joined
     std::thread m_thread;
 };
 

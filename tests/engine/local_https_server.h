@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "engine/core/main_thread.h"
+#include "engine/services/background_work.h"
 #include "engine/services/http.h"
 #include "service_test_support.h"
 
@@ -102,7 +103,13 @@ public:
     void answer(const std::string& path, int status, std::string body)
     {
         const std::lock_guard lock(m_Mutex);
-        m_Answers[path] = Answer{status, std::move(body)};
+        m_Answers[path] = Answer{status, std::move(body), {}};
+    }
+    // Answers `path` with a redirect (302) to `location`.
+    void redirect(const std::string& path, std::string location)
+    {
+        const std::lock_guard lock(m_Mutex);
+        m_Answers[path] = Answer{302, "", std::move(location)};
     }
     // Every file under `root` at its path below it; in JSON documents the
     // placeholder "{BASE}" becomes this server's host, as scripts/serve-content
@@ -142,6 +149,7 @@ private:
     struct Answer {
         int status = 0;
         std::string body;
+        std::string location;
     };
 
     static void replace_all(std::string& text, const std::string& from, const std::string& to)
@@ -160,6 +168,8 @@ private:
             return;
         }
         response.status = found->second.status;
+        if (!found->second.location.empty())
+            response.set_header("Location", found->second.location);
         response.set_content(found->second.body, "application/octet-stream");
     }
 
@@ -172,7 +182,8 @@ private:
 };
 
 // Runs the main thread's queue, as the frame loop does, until every request
-// of the process-wide HTTP has been answered (or a generous time has passed).
+// of the process-wide HTTP has been answered and the background work it
+// started has come back (or a generous time has passed).
 inline void settle_http()
 {
     using namespace std::chrono_literals;
@@ -180,7 +191,8 @@ inline void settle_http()
     do {
         engine::drain_main_thread_tasks();
         std::this_thread::sleep_for(1ms);
-    } while (engine::http().pending_requests() > 0 && std::chrono::steady_clock::now() < deadline);
+    } while ((engine::http().pending_requests() > 0 || engine::background_work_in_progress() > 0) &&
+             std::chrono::steady_clock::now() < deadline);
     engine::drain_main_thread_tasks();
 }
 

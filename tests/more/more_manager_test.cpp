@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <set>
 
+#include "image_bombs.h"
 #include "more_fixture.h"
 
 namespace {
@@ -265,6 +266,39 @@ TEST_F(MoreManagerTest, OversizedOrNonImageBodiesAreNotKept)
     for (const char* name : {"com.quenlab.game2.png", "com.quenlab.game3.png", "com.quenlab.game4.png"})
         EXPECT_FALSE(engine::is_file(cached(name))) << name;
     EXPECT_TRUE(engine::is_file(cached("com.quenlab.game5.png")));
+}
+
+// A bomb never reaches the cache, and one already there is deleted by the
+// readiness check as any non-image is, so no start decodes it again.
+TEST_F(MoreManagerTest, DecompressionBombsAreRefusedAndNeverCached)
+{
+    struct Bomb {
+        const char* name;
+        std::string bytes;
+    };
+    const Bomb bombs[] = {
+        {"com.quenlab.game2.png", test_support::png_bomb(20000, 20000)},
+        {"close.png", test_support::webp_bomb(16383, 16383)},
+        {"com.quenlab.game3.png", test_support::png_bomb(2561, 100)},  // wider than the screen needs
+    };
+    serve_category(games(12));
+    for (const Bomb& bomb : bombs)
+        m_Server.answer(std::string("/img/") + bomb.name, 200, bomb.bytes);
+    start();
+    EXPECT_FALSE(manager().is_ready());
+    for (const Bomb& bomb : bombs)
+        EXPECT_FALSE(engine::is_file(cached(bomb.name))) << bomb.name;
+    EXPECT_TRUE(engine::is_file(cached("com.quenlab.game4.png")));
+
+    int seed = 20;
+    for (const Bomb& bomb : bombs)
+        m_Server.answer(std::string("/img/") + bomb.name, 200, more_test::png_bytes(++seed));
+    restart();
+    ASSERT_TRUE(manager().is_ready());
+    ASSERT_TRUE(engine::write_file_atomically(cached("com.quenlab.game7.png"), test_support::webp_bomb(9000, 9000)));
+    restart();
+    EXPECT_FALSE(manager().is_ready());
+    EXPECT_FALSE(engine::is_file(cached("com.quenlab.game7.png")));
 }
 
 TEST_F(MoreManagerTest, ADeniedAppOrAMissingDecorationFetchesNoImage)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "chess/fen.h"
+#include "fifo_in_place.h"
 #include "chess/mchess.h"
 #include "pgn.h"
 #include "record_replay.h"
@@ -513,6 +515,8 @@ protected:
             records::run_records_program(static_cast<int>(argv.size()), argv.data(), noEnvironment, out, err);
         outcome.out = out.str();
         outcome.err = err.str();
+        // The program only reads; the test goes on writing as the game does.
+        setSaveDirectory(m_dir.string());
         return outcome;
     }
 
@@ -685,6 +689,26 @@ TEST_F(RecordsTest, ListsEveryUsedSlot)
         {"50", "?", "white", "Class", "9,", "KR", "unfinished", "2"},
     };
     EXPECT_EQ(rows, expected) << listed.out;
+}
+
+// FIFOs in place of the record-name file or of a record hold nothing up:
+// they read as no file, and stay as they were.
+TEST_F(RecordsTest, AFifoInPlaceOfAFileNeverBlocks)
+{
+    store(record_case("check"), 3);
+    {
+        const test_support::FifosInPlace fifos({path_of("tmarkgibo_3.dat")});
+        Outcome listed;
+        ASSERT_TRUE(fifos.finishes_within([&] { listed = run({"list"}); }, std::chrono::seconds(10)));
+        EXPECT_NE(listed.out.find("(the record file is missing)"), std::string::npos) << listed.out;
+        EXPECT_TRUE(test_support::FifosInPlace::is_fifo(path_of("tmarkgibo_3.dat")));
+    }
+    const test_support::FifosInPlace fifos({path_of(GIBO_NAME_FILE_NAME)});
+    std::ranges::fill(ex_cGiboName, 0);  // as a fresh process starts
+    Outcome listed;
+    ASSERT_TRUE(fifos.finishes_within([&] { listed = run({"list"}); }, std::chrono::seconds(10)));
+    EXPECT_EQ(listed.exitCode, records::kExitOk);
+    EXPECT_NE(listed.out.find("No saved game records"), std::string::npos) << listed.out;
 }
 
 TEST_F(RecordsTest, ExportsAllRecordsOrTheSlotsAskedFor)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <set>
 
@@ -169,14 +170,16 @@ TYPED_TEST(RoomBehaviour, RandomJoinPicksOnlyAmongMatchingOpenRooms)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.filter);
         std::set<std::string> joined;
-        // Enough tries that every matching room is found by chance.
-        for (int attempt = 0; attempt < 24; ++attempt) {
+        // The transports' services draw 0, 1, 2, ...: as many joins in a
+        // row as rooms match take each of them once.
+        const std::size_t attempts = std::max<std::size_t>(c.rooms.size(), 1);
+        for (std::size_t attempt = 0; attempt < attempts; ++attempt) {
             seeker.clear_log();
             ASSERT_TRUE(seeker.m_Client.opJoinRandomRoom(class_search(c.filter)));
             const std::string answer = this->join_answer(seeker, "join random");
             if (c.rooms.empty()) {
                 EXPECT_EQ(answer, "join random " + std::to_string(error::kNoMatchFound));
-                break;
+                continue;
             }
             ASSERT_EQ(answer, "join random 0");
             joined.insert(seeker.m_Client.getCurrentRoom().name);

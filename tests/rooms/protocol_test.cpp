@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <variant>
+
 namespace rooms {
 namespace {
 
@@ -52,6 +55,83 @@ void expect_round_trips(const std::vector<Message>& messages, Decode decode)
         ASSERT_TRUE(decoded);
         EXPECT_EQ(encode_frame(*decoded), frame);
     }
+}
+
+std::string hex_of(const std::vector<std::uint8_t>& bytes)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (const std::uint8_t byte : bytes) {
+        text += kDigits[byte >> 4];
+        text += kDigits[byte & 0x0f];
+    }
+    return text;
+}
+
+template <typename Message>
+struct Golden {
+    Message message;
+    const char* frame;  // hex, header included
+};
+
+// Front ends and games of different releases talk to each other: these
+// frames are the protocol. A change here breaks every deployed peer; a new
+// kind gets a new row at the end of its table.
+template <typename Message, typename Decode>
+void expect_golden_frames(const std::vector<Golden<Message>>& table, Decode decode)
+{
+    ASSERT_EQ(table.size(), std::variant_size_v<Message>) << "every kind has its golden frame";
+    for (std::size_t kind = 0; kind < table.size(); ++kind) {
+        const Golden<Message>& row = table[kind];
+        SCOPED_TRACE(row.frame);
+        ASSERT_EQ(row.message.index(), kind) << "rows in the order of the kinds";
+        const std::vector<std::uint8_t> frame = encode_frame(row.message);
+        EXPECT_EQ(hex_of(frame), row.frame);
+        const std::optional<Message> decoded = decode(body_of(frame));
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(hex_of(encode_frame(*decoded)), row.frame);
+    }
+}
+
+TEST(Protocol, EveryKindEncodesToItsPinnedBytes)
+{
+    Join join;
+    join.kind = JoinKind::RandomOrCreate;
+    join.request = JoinRandomRequest{{{"C0", -7}}, 2, "L", kLobbySql, "C0=1"};
+    join.roomName = "r";
+    join.options.visible = false;
+    join.options.customProperties = {{"C0", 9}};
+    join.options.listedProperties = {"C0"};
+    join.options.lobbyName = "L";
+    join.options.lobbyType = kLobbySql;
+    join.options.setMaxPlayers(2);
+    expect_golden_frames<ClientMessage>(
+        {
+            {Hello{"app", "1.0.0", "42", "ann"}, "000000160100036170700005312e302e30000234320003616e6e"},
+            {join, "000000370202000100024330fffffff90000000200014c02000443303d310001720001000000020001000243300000000900"
+                   "010002433000014c02"},
+            {Leave{}, "0000000103"},
+            {RaiseEvent{0, {109, 1}}, "00000006040000026d01"},
+            {Ping{}, "0000000105"},
+        },
+        decode_client_message);
+
+    JoinResult result;
+    result.kind = JoinKind::Create;
+    result.room = RoomState{"room-1", 2, {{"C0", 3}}, {{4, "a", true}, {9, "b", false}}, 4};
+    expect_golden_frames<ServerMessage>(
+        {
+            {Welcome{0, 42, ""}, "0000000b81000000000000002a0000"},
+            {result, "0000003482010000000000000006726f6f6d2d31000000020001000243300000000300020000000400016101000000"
+                     "090001620000000004"},
+            {PlayerJoined{{9, "b", false}}, "00000009830000000900016200"},
+            {PlayerLeft{4, 9}, "00000009840000000400000009"},
+            {LeaveResult{6, "no"}, "00000009850000000600026e6f"},
+            {Event{4, 0, {99}}, "00000009860000000400000163"},
+            {ErrorReply{6, "x"}, "000000088700000006000178"},
+            {Pong{}, "0000000188"},
+        },
+        decode_server_message);
 }
 
 TEST(Protocol, EveryMessageSurvivesTheRoundTrip)

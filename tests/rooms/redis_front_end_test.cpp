@@ -1,31 +1,28 @@
 // Several front ends over one Redis: matchmaking races between them, a
 // front end that dies, and Redis going away and coming back.
 #include "room_test_support.h"
+#include "rooms/redis/parcel.h"
+#include "rooms/room_rules.h"
 
 #include <gtest/gtest.h>
+#include <hiredis/hiredis.h>
 
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <map>
+#include <mutex>
 
 namespace rooms::testing {
 namespace {
 
-std::uint16_t unused_port()
-{
-    asio::io_context io;
-    asio::ip::tcp::acceptor acceptor(io, asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
-    return acceptor.local_endpoint().port();
-}
+using test_support::ChildProcess;
+using test_support::free_port;
 
 class RedisFrontEnds : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!RedisServer::installed())
+        if (!test_support::ScratchRedis::installed())
             GTEST_SKIP() << "redis-server is not installed (scripts/install-deps installs it)";
         shared_redis().flush();
     }
@@ -135,44 +132,105 @@ TEST_F(RedisFrontEnds, RoomsOfPlayersOnOneFrontEndOutliveRedisAndJoinsAreRefused
     }));
 }
 
-// tidemark-rooms --redis as a child process, killed without warning.
-class FrontEndProgram {
+// The lines a front end logs, from whichever of its threads, for as long
+// as the front end lives.
+class LogLines {
 public:
-    explicit FrontEndProgram(const Endpoint& redis) : m_nPort(unused_port())
+    Service::LogLine sink()
     {
-        m_nPid = fork();
-        if (m_nPid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            const std::string port = std::to_string(m_nPort);
-            const std::string address = redis.host + ":" + std::to_string(redis.port);
-            freopen("/dev/null", "w", stdout);
-            execl(TIDEMARK_ROOMS_PROGRAM, TIDEMARK_ROOMS_PROGRAM, "--port", port.c_str(), "--redis", address.c_str(),
-                  nullptr);
-            _exit(127);
-        }
+        return [lines = m_pLines](const std::string& line) {
+            const std::lock_guard lock(lines->mutex);
+            lines->all.push_back(line);
+        };
     }
-    ~FrontEndProgram() { kill_now(); }
-
-    void kill_now()
+    int count(const std::string& line) const
     {
-        if (m_nPid <= 0)
-            return;
-        kill(m_nPid, SIGKILL);
-        waitpid(m_nPid, nullptr, 0);
-        m_nPid = 0;
+        const std::lock_guard lock(m_pLines->mutex);
+        return static_cast<int>(std::count(m_pLines->all.begin(), m_pLines->all.end(), line));
     }
-    std::uint16_t port() const { return m_nPort; }
 
 private:
-    std::uint16_t m_nPort;
-    int m_nPid = 0;
+    struct Lines {
+        std::mutex mutex;
+        std::vector<std::string> all;
+    };
+    std::shared_ptr<Lines> m_pLines = std::make_shared<Lines>();
 };
+
+// Parcels are bytes another process put into Redis: one that does not
+// decode, or that is not room traffic for the room it names, is dropped
+// (with a log line when it is damaged) and the players never see it.
+TEST_F(RedisFrontEnds, DamagedOrStrayParcelsAreDroppedAndNeverReachAPlayer)
+{
+    LogLines log;
+    RedisService& frontEnd = *m_vFrontEnds.emplace_back(redis_front_end(shared_redis().endpoint(), log.sink()));
+    auto pair = pair_in_room(frontEnd, frontEnd, 6);
+    TestPlayer& host = *std::get<0>(pair);
+    TestPlayer& guest = *std::get<1>(pair);
+    const auto redis = RedisConnection::open(shared_redis().endpoint(), 1s, 1s);
+    ASSERT_TRUE(redis);
+    const RedisReply channels = redis->command({"PUBSUB", "CHANNELS", "tm:fe:*:inbox"});
+    ASSERT_TRUE(channels && channels->elements == 1) << "the one front end listens";
+    const std::string inbox = reply_text(*channels->element[0]);
+
+    const std::string roomKey =
+        room_key(world_of(Hello{kAppId, kAppVersion, {}, {}}), guest.m_Client.getCurrentRoom().name);
+    constexpr int kStranger = 999'999;
+    const std::string event = encode_parcel(Parcel{guest.number(), roomKey, {}, Event{host.number(), 0, {'m', 7}}});
+    struct Case {
+        const char* name;
+        std::string payload;
+        const char* logged;  // null: dropped without a word
+    };
+    const Case cases[] = {
+        {"empty", "", "error parcel dropped: damaged"},
+        {"too short for its header", std::string("\0\0\0", 3), "error parcel dropped: damaged"},
+        {"cut short", event.substr(0, event.size() - 1), "error parcel dropped: damaged"},
+        {"a byte too many", event + '\0', "error parcel dropped: damaged"},
+        {"not room traffic", encode_parcel(Parcel{guest.number(), roomKey, {}, Welcome{0, kStranger, {}}}),
+         "error parcel dropped: not room traffic"},
+        {"a sender not in the room", encode_parcel(Parcel{guest.number(), roomKey, {}, Event{kStranger, 0, {'x'}}}),
+         nullptr},
+        {"a leaver not in the room", encode_parcel(Parcel{guest.number(), roomKey, {}, PlayerLeft{kStranger, kStranger}}),
+         nullptr},
+        {"a joiner with no front end", encode_parcel(Parcel{guest.number(), roomKey, {}, PlayerJoined{{kStranger, "x", false}}}),
+         nullptr},
+        {"another room", encode_parcel(Parcel{guest.number(), roomKey + "x", {}, Event{host.number(), 0, {'x'}}}),
+         nullptr},
+    };
+    std::map<std::string, int> expected;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(redis->command({"PUBLISH", inbox, c.payload}));
+        if (c.logged)
+            ++expected[c.logged];
+    }
+    // The front end reads its channel in order: once the last logged line
+    // is there, every parcel before it has been handled.
+    ASSERT_TRUE(pump_until({&host, &guest}, [&] {
+        return std::all_of(expected.begin(), expected.end(), [&](const auto& entry) { return log.count(entry.first) == entry.second; });
+    }));
+    ASSERT_TRUE(redis->command({"PUBLISH", inbox, ""}));
+    ASSERT_TRUE(pump_until({&host, &guest}, [&] { return log.count("error parcel dropped: damaged") == expected["error parcel dropped: damaged"] + 1; }));
+    EXPECT_TRUE(guest.lines_starting("event").empty());
+    EXPECT_TRUE(guest.lines_starting("left").empty());
+    EXPECT_EQ(guest.m_Client.getCurrentRoom().players.size(), 2u);
+    EXPECT_TRUE(event_arrives(host, guest, 1)) << "the room plays on";
+}
+
+// tidemark-rooms --redis as a child process, killed without warning.
+ChildProcess front_end_program(const Endpoint& redis, std::uint16_t port)
+{
+    return ChildProcess(TIDEMARK_ROOMS_PROGRAM,
+                        {"--port", std::to_string(port), "--redis", redis.host + ":" + std::to_string(redis.port)});
+}
 
 TEST_F(RedisFrontEnds, AFrontEndKilledMidGameIsNoticedAndItsPlayersLeaveTheirRooms)
 {
     RedisService& survivor = add_front_end();
-    FrontEndProgram doomed(shared_redis().endpoint());
-    auto connector = make_tcp_connector({Endpoint{"127.0.0.1", doomed.port()}}, kTestHeartbeat);
+    const std::uint16_t port = free_port();
+    ChildProcess doomed = front_end_program(shared_redis().endpoint(), port);
+    auto connector = make_tcp_connector({Endpoint{"127.0.0.1", port}}, kTestHeartbeat);
     TestPlayer& host = *m_vPlayers.emplace_back(std::make_unique<TestPlayer>(connector));
     // The program needs a moment to listen and to register with Redis.
     ASSERT_TRUE(pump_until({&host}, [&] {
@@ -200,7 +258,7 @@ TEST(FrontEndList, TheClientTriesTheNextFrontEndWhenOneDoesNotAnswer)
 {
     RunningServer listening;
     auto connector =
-        make_tcp_connector({Endpoint{"127.0.0.1", unused_port()}, Endpoint{"127.0.0.1", listening.port()}}, kTestHeartbeat);
+        make_tcp_connector({Endpoint{"127.0.0.1", free_port()}, Endpoint{"127.0.0.1", listening.port()}}, kTestHeartbeat);
     TestPlayer player(connector);
     EXPECT_TRUE(connect(player));
     EXPECT_EQ(listening.service().session_count(), 1u);

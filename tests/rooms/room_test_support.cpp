@@ -1,13 +1,5 @@
 #include "room_test_support.h"
 
-#include "rooms/redis/redis_connection.h"
-
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <filesystem>
 #include <sstream>
 
 namespace rooms::testing {
@@ -197,7 +189,13 @@ JoinRandomRequest class_search(const std::string& filter)
     return request;
 }
 
-RunningServer::RunningServer(std::uint16_t port, Heartbeat heartbeat)
+RandomSource counting_draws()
+{
+    return [next = std::uint32_t{0}]() mutable { return next++; };
+}
+
+RunningServer::RunningServer(std::uint16_t port, Heartbeat heartbeat, RandomSource random)
+    : m_Service({}, std::move(random))
 {
     m_Server.emplace(m_Io, m_Service, "127.0.0.1", port, heartbeat);
     m_nPort = m_Server->port();
@@ -213,87 +211,15 @@ RunningServer::~RunningServer()
     m_Thread.join();
 }
 
-namespace {
-
-constexpr const char* kRedisServer = "/usr/bin/redis-server";
-
-std::uint16_t free_port()
+test_support::ScratchRedis& shared_redis()
 {
-    asio::io_context io;
-    asio::ip::tcp::acceptor acceptor(io, asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
-    return acceptor.local_endpoint().port();
-}
-
-bool answers_ping(const Endpoint& redis)
-{
-    const auto connection = RedisConnection::open(redis, 200ms, 200ms);
-    return connection && !is_error(connection->command({"PING"}).get());
-}
-
-}  // namespace
-
-bool RedisServer::installed()
-{
-    return access(kRedisServer, X_OK) == 0;
-}
-
-RedisServer::RedisServer() : m_nPort(free_port())
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "tidemark-redis-XXXXXX").string();
-    m_sDirectory = mkdtemp(pattern.data()) ? pattern : std::string();
-    start();
-}
-
-RedisServer::~RedisServer()
-{
-    stop();
-    std::error_code ignored;
-    if (!m_sDirectory.empty())
-        std::filesystem::remove_all(m_sDirectory, ignored);
-}
-
-void RedisServer::start()
-{
-    m_nPid = fork();
-    if (m_nPid == 0) {
-        // Gone with the test program, however it ends.
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        const std::string port = std::to_string(m_nPort);
-        freopen("/dev/null", "w", stdout);
-        execl(kRedisServer, kRedisServer, "--port", port.c_str(), "--bind", "127.0.0.1", "--dir",
-              m_sDirectory.c_str(), "--save", "", "--appendonly", "no", "--daemonize", "no", nullptr);
-        _exit(127);
-    }
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (!answers_ping(endpoint()) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(10ms);
-}
-
-void RedisServer::stop()
-{
-    if (m_nPid <= 0)
-        return;
-    kill(m_nPid, SIGKILL);
-    waitpid(m_nPid, nullptr, 0);
-    m_nPid = 0;
-}
-
-void RedisServer::flush()
-{
-    const auto connection = RedisConnection::open(endpoint(), 1s, 1s);
-    if (connection)
-        connection->command({"FLUSHALL"});
-}
-
-RedisServer& shared_redis()
-{
-    static RedisServer server;
+    static test_support::ScratchRedis server;
     return server;
 }
 
-std::unique_ptr<RedisService> redis_front_end(const Endpoint& redis, Service::LogLine log)
+std::unique_ptr<RedisService> redis_front_end(const Endpoint& redis, Service::LogLine log, RandomSource random)
 {
-    auto service = std::make_unique<RedisService>(redis, std::move(log), kTestRedisTiming);
+    auto service = std::make_unique<RedisService>(redis, std::move(log), kTestRedisTiming, std::move(random));
     wait_available(*service);
     return service;
 }
@@ -311,7 +237,7 @@ bool wait_available(const RedisService& service, std::chrono::milliseconds patie
 
 RedisTransport::RedisTransport()
 {
-    if (!RedisServer::installed())
+    if (!test_support::ScratchRedis::installed())
         return;
     shared_redis().flush();
     for (int i = 0; i < 2; ++i)

@@ -4,6 +4,7 @@
 #include "rooms/memory_service.h"
 #include "rooms/redis/redis_service.h"
 #include "rooms/tcp_server.h"
+#include "scratch_redis.h"
 
 #include <asio.hpp>
 
@@ -86,11 +87,16 @@ bool connect(TestPlayer& player, const std::string& userName = "player");
 RoomOptions class_room(int playerClass);
 JoinRandomRequest class_search(const std::string& filter);
 
+// Draws 0, 1, 2, ... for a service's random choices: n joins in a row
+// among the same n matching rooms take each of them once.
+RandomSource counting_draws();
+
 // A tidemark-rooms in this process: a service behind a TCP server on a
 // free port of 127.0.0.1, run by a thread of its own.
 class RunningServer {
 public:
-    explicit RunningServer(std::uint16_t port = 0, Heartbeat heartbeat = kTestHeartbeat);
+    explicit RunningServer(std::uint16_t port = 0, Heartbeat heartbeat = kTestHeartbeat,
+                           RandomSource random = counting_draws());
     ~RunningServer();
 
     std::uint16_t port() const { return m_nPort; }
@@ -110,7 +116,7 @@ public:
     std::shared_ptr<Connector> connector() { return make_in_process_connector(m_Service); }
 
 private:
-    MemoryService m_Service;
+    MemoryService m_Service{{}, counting_draws()};
 };
 
 class TcpTransport {
@@ -123,39 +129,16 @@ private:
         make_tcp_connector({Endpoint{"127.0.0.1", m_Server.port()}}, kTestHeartbeat);
 };
 
-// A redis-server of the test's own on a free port of 127.0.0.1, with a
-// temporary directory of its own; stopped and removed by the destructor.
-class RedisServer {
-public:
-    static bool installed();
-    RedisServer();
-    ~RedisServer();
-    RedisServer(const RedisServer&) = delete;
-    RedisServer& operator=(const RedisServer&) = delete;
-
-    // Starts it again on the same port, empty.
-    void start();
-    // Kills it at once, as a crash would.
-    void stop();
-    Endpoint endpoint() const { return {"127.0.0.1", m_nPort}; }
-    // Empties it for the next test.
-    void flush();
-
-private:
-    std::string m_sDirectory;
-    std::uint16_t m_nPort = 0;
-    int m_nPid = 0;
-};
-
 // One redis-server for every test of this program, started on first use.
-RedisServer& shared_redis();
+test_support::ScratchRedis& shared_redis();
 
 // Quick enough for outage and liveness tests.
 inline constexpr RedisTiming kTestRedisTiming{std::chrono::milliseconds(300), std::chrono::milliseconds(600),
                                               std::chrono::milliseconds(100), std::chrono::milliseconds(20)};
 
 // A front end on `redis`, once it has registered.
-std::unique_ptr<RedisService> redis_front_end(const Endpoint& redis, Service::LogLine log = {});
+std::unique_ptr<RedisService> redis_front_end(const Endpoint& redis, Service::LogLine log = {},
+                                             RandomSource random = counting_draws());
 // True when `service` takes joins before `patience` runs out.
 bool wait_available(const RedisService& service, std::chrono::milliseconds patience = kPatience);
 

@@ -1,68 +1,24 @@
 // tidemark-rooms as its users start it: flags, the listening line, the log
 // and a clean stop.
+#include "child_process.h"
 #include "room_test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace rooms::testing {
 namespace {
 
 // The program with its standard output and error read through one pipe.
-class ServerProgram {
+class ServerProgram : public test_support::ChildProcess {
 public:
     explicit ServerProgram(std::vector<std::string> arguments)
+        : ChildProcess(TIDEMARK_ROOMS_PROGRAM, std::move(arguments), {Output::ReadWithErrors, SIGKILL, SIGKILL})
     {
-        int ends[2];
-        EXPECT_EQ(pipe(ends), 0);
-        m_nPid = fork();
-        if (m_nPid == 0) {
-            dup2(ends[1], STDOUT_FILENO);
-            dup2(ends[1], STDERR_FILENO);
-            close(ends[0]);
-            close(ends[1]);
-            std::vector<char*> argv{const_cast<char*>(TIDEMARK_ROOMS_PROGRAM)};
-            for (std::string& argument : arguments)
-                argv.push_back(argument.data());
-            argv.push_back(nullptr);
-            execv(TIDEMARK_ROOMS_PROGRAM, argv.data());
-            _exit(127);
-        }
-        close(ends[1]);
-        m_nOutput = ends[0];
     }
 
-    ~ServerProgram()
-    {
-        if (m_nPid > 0 && !m_bReaped) {
-            kill(m_nPid, SIGKILL);
-            waitpid(m_nPid, nullptr, 0);
-        }
-        close(m_nOutput);
-    }
-
-    // The next line, or nullopt when none came within 3 s.
-    std::optional<std::string> line()
-    {
-        std::string text;
-        const auto deadline = std::chrono::steady_clock::now() + kPatience;
-        while (std::chrono::steady_clock::now() < deadline) {
-            pollfd ready{m_nOutput, POLLIN, 0};
-            if (poll(&ready, 1, 50) <= 0)
-                continue;
-            char c = 0;
-            if (read(m_nOutput, &c, 1) != 1)
-                return std::nullopt;
-            if (c == '\n')
-                return text;
-            text += c;
-        }
-        return std::nullopt;
-    }
+    std::optional<std::string> line() { return ChildProcess::line(kPatience); }
 
     // Lines until one starts with `prefix`; that line, or nullopt.
     std::optional<std::string> line_starting(const std::string& prefix)
@@ -73,26 +29,8 @@ public:
         return std::nullopt;
     }
 
-    // The exit status once the program has ended (within 3 s), or -1.
-    int exit_status()
-    {
-        for (int tries = 0; tries < 300; ++tries) {
-            int status = 0;
-            if (waitpid(m_nPid, &status, WNOHANG) == m_nPid) {
-                m_bReaped = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        return -1;
-    }
-
-    void stop() { kill(m_nPid, SIGTERM); }
-
-private:
-    pid_t m_nPid = -1;
-    int m_nOutput = -1;
-    bool m_bReaped = false;
+    int exit_status() { return ChildProcess::exit_status(kPatience); }
+    void stop() { signal(SIGTERM); }
 };
 
 TEST(ServerProgram, LogsConnectsJoinsAndLeavesAndStopsCleanly)

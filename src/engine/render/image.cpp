@@ -2,10 +2,13 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <webp/decode.h>
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
+
+#include "engine/services/files.h"
 
 namespace engine {
 namespace {
@@ -22,6 +25,66 @@ void init_image_formats()
         return true;
     }();
     (void)bInitialised;
+}
+
+// No image file we decode comes near this; a longer one is not read at all.
+constexpr std::size_t kMaxImageFileBytes = 64 * 1024 * 1024;
+
+// A PNG opens with its signature and then its IHDR chunk: length, type,
+// and the width and height as big-endian 32-bit numbers.
+constexpr std::string_view kPngSignature = "\x89PNG\r\n\x1a\n";
+constexpr std::string_view kPngHeaderChunk = "IHDR";
+constexpr std::size_t kPngChunkTypeOffset = 12;
+constexpr std::size_t kPngWidthOffset = 16;
+constexpr std::size_t kPngHeaderBytes = 24;
+constexpr std::uint32_t kPngMaxDimension = 0x7fffffff;
+
+std::uint32_t big_endian_32(std::string_view bytes, std::size_t offset)
+{
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        value = (value << 8) | static_cast<std::uint8_t>(bytes[offset + i]);
+    return value;
+}
+
+std::optional<ImageHeader> read_png_header(std::string_view bytes)
+{
+    if (bytes.size() < kPngHeaderBytes || !bytes.starts_with(kPngSignature) ||
+        bytes.substr(kPngChunkTypeOffset, kPngHeaderChunk.size()) != kPngHeaderChunk)
+        return std::nullopt;
+    const std::uint32_t width = big_endian_32(bytes, kPngWidthOffset);
+    const std::uint32_t height = big_endian_32(bytes, kPngWidthOffset + 4);
+    if (width == 0 || height == 0 || width > kPngMaxDimension || height > kPngMaxDimension)
+        return std::nullopt;
+    return ImageHeader{ImageFormat::Png, static_cast<int>(width), static_cast<int>(height)};
+}
+
+// A WebP file is a RIFF container of form "WEBP"; libwebp reads the size
+// from whichever of its three headers the file has, exactly as its decoder
+// will (it would also take a bare bitstream, which no file of ours is).
+constexpr std::string_view kRiffTag = "RIFF";
+constexpr std::string_view kWebpForm = "WEBP";
+constexpr std::size_t kRiffFormOffset = 8;
+
+std::optional<ImageHeader> read_webp_header(std::string_view bytes)
+{
+    if (bytes.size() < kRiffFormOffset + kWebpForm.size() || !bytes.starts_with(kRiffTag) ||
+        bytes.substr(kRiffFormOffset, kWebpForm.size()) != kWebpForm)
+        return std::nullopt;
+    int width = 0;
+    int height = 0;
+    if (!WebPGetInfo(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), &width, &height) ||
+        width <= 0 || height <= 0)
+        return std::nullopt;
+    return ImageHeader{ImageFormat::Webp, width, height};
+}
+
+// SDL_image's own detection would hand bytes that also look like another
+// format (an SVG tag inside, say) to that format's decoder: the decoder of
+// the format the header names is called directly.
+SDL_Surface* decode_as(ImageFormat format, SDL_RWops* source)
+{
+    return format == ImageFormat::Png ? IMG_LoadPNG_RW(source) : IMG_LoadWEBP_RW(source);
 }
 
 // The cells [first, end) of the `length` from `start` that lie in
@@ -61,15 +124,31 @@ Image::Image(int width, int height, Color4 fill)
         fill_rect(0, 0, m_nWidth, m_nHeight, fill);
 }
 
-std::optional<Image> Image::load(const std::string& fullPath)
+std::optional<ImageHeader> read_image_header(std::string_view bytes)
 {
+    if (std::optional<ImageHeader> png = read_png_header(bytes))
+        return png;
+    return read_webp_header(bytes);
+}
+
+std::optional<Image> Image::decode(std::string_view bytes, ImageLimits limits)
+{
+    const std::optional<ImageHeader> header = read_image_header(bytes);
+    if (!header || !limits.admits(*header))
+        return std::nullopt;
     init_image_formats();
-    SurfacePtr loaded(IMG_Load(fullPath.c_str()));
-    if (!loaded)
+    SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    if (!source)
+        return std::nullopt;
+    SurfacePtr loaded(decode_as(header->format, source));
+    SDL_RWclose(source);
+    // The decoder's size is the header's; anything else is not this file.
+    if (!loaded || loaded->w != header->width || loaded->h != header->height)
         return std::nullopt;
     SurfacePtr rgba(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0));
     if (!rgba)
         return std::nullopt;
+    loaded.reset();
     Image image(rgba->w, rgba->h);
     const std::size_t rowBytes = static_cast<std::size_t>(rgba->w) * 4;
     SDL_LockSurface(rgba.get());
@@ -78,6 +157,14 @@ std::optional<Image> Image::load(const std::string& fullPath)
                     rowBytes);
     SDL_UnlockSurface(rgba.get());
     return image;
+}
+
+std::optional<Image> Image::load(const std::string& fullPath, ImageLimits limits)
+{
+    const std::optional<std::string> bytes = read_file(fullPath, kMaxImageFileBytes + 1);
+    if (!bytes || bytes->size() > kMaxImageFileBytes)
+        return std::nullopt;
+    return decode(*bytes, limits);
 }
 
 bool Image::save_png(const std::string& fullPath) const

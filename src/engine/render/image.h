@@ -3,11 +3,37 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/geometry.h"
 
 namespace engine {
+
+// What the first bytes of an image file say, read without decoding.
+enum class ImageFormat { Png, Webp };
+struct ImageHeader {
+    ImageFormat format = ImageFormat::Png;
+    int width = 0;
+    int height = 0;
+};
+// The format and size of PNG or WebP bytes (the whole file, or at least its
+// first few dozen bytes); nullopt for any other format or a damaged header.
+std::optional<ImageHeader> read_image_header(std::string_view bytes);
+
+// The largest image that is decoded. Decoding takes four bytes a pixel, so
+// a small file that claims a huge size (a decompression bomb) is refused on
+// its header alone.
+struct ImageLimits {
+    int nMaxSide = 4096;
+    std::int64_t nMaxPixels = std::int64_t{4096} * 4096;
+
+    bool admits(const ImageHeader& header) const
+    {
+        return header.width <= nMaxSide && header.height <= nMaxSide &&
+               std::int64_t{header.width} * header.height <= nMaxPixels;
+    }
+};
 
 // Pixels in memory: RGBA, 8 bits per channel, rows from the top.
 class Image {
@@ -15,9 +41,13 @@ public:
     Image() = default;
     Image(int width, int height, Color4 fill = {0, 0, 0, 0});
 
-    // Decodes a PNG or WebP file (any format SDL_image reads); nullopt when the
-    // file is missing or damaged.
-    static std::optional<Image> load(const std::string& fullPath);
+    // Decodes PNG or WebP bytes whose header is within `limits`; nullopt for
+    // damaged bytes, any other format, or a size over the limits (refused
+    // before a pixel is decoded).
+    static std::optional<Image> decode(std::string_view bytes, ImageLimits limits = {});
+    // Decodes a regular file as decode() does; nullopt also when the file is
+    // missing or not a regular file.
+    static std::optional<Image> load(const std::string& fullPath, ImageLimits limits = {});
     bool save_png(const std::string& fullPath) const;
 
     int width() const { return m_nWidth; }

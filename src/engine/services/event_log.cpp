@@ -48,4 +48,28 @@ void log_warning(std::string_view text)
         SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "%s", line.c_str());
 }
 
+RateLimitedWarning::RateLimitedWarning(std::chrono::milliseconds interval, Clock now)
+    : m_Interval(interval), m_Now(std::move(now))
+{
+}
+
+void RateLimitedWarning::warn(std::string_view text)
+{
+    std::uint64_t nHeldBack = 0;
+    {
+        const std::lock_guard lock(m_Mutex);
+        const auto now = m_Now();
+        if (m_LastWritten && now - *m_LastWritten < m_Interval) {
+            ++m_nHeldBack;
+            return;
+        }
+        m_LastWritten = now;
+        nHeldBack = std::exchange(m_nHeldBack, 0);
+    }
+    if (nHeldBack == 0)
+        log_warning(text);
+    else
+        log_warning(std::string(text) + " (" + std::to_string(nHeldBack) + " more since the last warning)");
+}
+
 }  // namespace engine

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <string_view>
 
 // One line per observable event ("screen MenuScene", "sound snd/03_check.ogg",
@@ -20,5 +24,26 @@ void log_event(std::string_view line);
 // method missing, a report refused): "warning TEXT" to the listener, or to
 // the platform's log (standard error; logcat on a phone) when none listens.
 void log_warning(std::string_view text);
+
+// A warning that a flood of events from many threads may raise: written at
+// most once per interval, the next one saying how many were held back
+// meanwhile. Safe from any thread.
+class RateLimitedWarning {
+public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    explicit RateLimitedWarning(std::chrono::milliseconds interval, Clock now = std::chrono::steady_clock::now);
+
+    // log_warning(text) unless a warning was written less than the interval
+    // ago; then only counted.
+    void warn(std::string_view text);
+
+private:
+    const std::chrono::milliseconds m_Interval;
+    const Clock m_Now;
+    std::mutex m_Mutex;
+    std::optional<std::chrono::steady_clock::time_point> m_LastWritten;
+    std::uint64_t m_nHeldBack = 0;
+};
 
 }  // namespace engine

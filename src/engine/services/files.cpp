@@ -1,15 +1,14 @@
 #include "engine/services/files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
 namespace engine {
 namespace {
@@ -35,6 +34,7 @@ struct FileState {
     std::mutex mutex;
     std::string writableDirectory;
     std::vector<std::string> searchPath;
+    WriteFault writeFault;
     std::function<void()> changeHook;
 };
 
@@ -77,6 +77,26 @@ bool write_all(int fd, std::string_view contents)
     return true;
 }
 
+int injected_write_fault(const std::string& path)
+{
+    WriteFault fault;
+    {
+        FileState& state = file_state();
+        const std::lock_guard lock(state.mutex);
+        fault = state.writeFault;
+    }
+    return fault ? fault(path) : 0;
+}
+
+bool write_contents(int fd, const std::string& path, std::string_view contents)
+{
+    if (const int fault = injected_write_fault(path)) {
+        errno = fault;
+        return false;
+    }
+    return write_all(fd, contents) && ::fsync(fd) == 0;
+}
+
 // Fills a fresh temporary file beside the target and makes it durable before
 // it may replace the target. Returns the temporary's path, or nullopt (with
 // nothing left behind) on failure.
@@ -86,12 +106,46 @@ std::optional<std::string> write_temporary_beside(const std::string& path, std::
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0)
         return std::nullopt;
-    const bool written = write_all(fd, contents) && ::fsync(fd) == 0;
+    const bool written = write_contents(fd, path, contents);
     const bool closed = ::close(fd) == 0;
     if (written && closed)
         return temporary;
     ::unlink(temporary.c_str());
     return std::nullopt;
+}
+
+// A rename is only durable once its directory is: without this a power loss
+// can bring back the old file, or none, after a write reported done.
+void sync_directory_of(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    // Some file systems cannot sync a directory (EINVAL); the file itself is
+    // already on disk, so the write stands.
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Reads from `fd` until end of file or `maxBytes`; nullopt on a read error.
+std::optional<std::string> read_up_to(int fd, std::size_t maxBytes)
+{
+    constexpr std::size_t kChunkBytes = 64 * 1024;
+    std::string contents;
+    char chunk[kChunkBytes];
+    while (contents.size() < maxBytes) {
+        const ssize_t got = ::read(fd, chunk, std::min(sizeof chunk, maxBytes - contents.size()));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            break;
+        contents.append(chunk, static_cast<std::size_t>(got));
+    }
+    return contents;
 }
 
 }  // namespace
@@ -157,18 +211,19 @@ bool is_directory(const std::string& path)
     return fs::is_directory(path, error);
 }
 
-std::optional<std::string> read_file(const std::string& path)
+std::optional<std::string> read_file(const std::string& path, std::size_t maxBytes)
 {
-    if (!is_file(path))
+    // Non-blocking, so that a FIFO in the file's place cannot hold the open;
+    // the type is then checked on what was opened, not on the name.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
         return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::ostringstream contents;
-    contents << in.rdbuf();
-    if (in.bad())
-        return std::nullopt;
-    return std::move(contents).str();
+    struct stat status {};
+    std::optional<std::string> contents;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
+        contents = read_up_to(fd, maxBytes);
+    ::close(fd);
+    return contents;
 }
 
 void set_file_change_hook(std::function<void()> hook)
@@ -185,12 +240,13 @@ bool write_file_atomically(const std::string& path, std::string_view contents)
     const std::optional<std::string> temporary = write_temporary_beside(path, contents);
     if (!temporary)
         return false;
-    if (::rename(temporary->c_str(), path.c_str()) == 0) {
-        file_changed();
-        return true;
+    if (::rename(temporary->c_str(), path.c_str()) != 0) {
+        ::unlink(temporary->c_str());
+        return false;
     }
-    ::unlink(temporary->c_str());
-    return false;
+    sync_directory_of(path);
+    file_changed();
+    return true;
 }
 
 bool remove_file(const std::string& path)
@@ -200,6 +256,13 @@ bool remove_file(const std::string& path)
     if (bRemoved)
         file_changed();
     return !fs::exists(path, error);
+}
+
+void set_write_fault(WriteFault fault)
+{
+    FileState& state = file_state();
+    const std::lock_guard lock(state.mutex);
+    state.writeFault = std::move(fault);
 }
 
 int remove_temporary_leftovers(const std::string& directory)

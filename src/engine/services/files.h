@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,10 +39,15 @@ bool is_directory(const std::string& path);
 
 // Whole files
 
-// Reads the whole file; nullopt when it is missing or unreadable.
-std::optional<std::string> read_file(const std::string& path);
+inline constexpr std::size_t kWholeFile = std::numeric_limits<std::size_t>::max();
+
+// Reads the file, or its first `maxBytes`; nullopt when it is missing or
+// unreadable. Only a regular file is read: a FIFO, device or directory put in
+// its place reads as missing, and opening never blocks.
+std::optional<std::string> read_file(const std::string& path, std::size_t maxBytes = kWholeFile);
 // Replaces the file's contents in one step: it is written to a temporary file
-// in the same directory, flushed and renamed over `path`. On failure the old
+// in the same directory, flushed, renamed over `path`, and the directory is
+// flushed so that the rename itself survives a power loss. On failure the old
 // file is left as it was and false is returned.
 bool write_file_atomically(const std::string& path, std::string_view contents);
 // Removes the file; true when it is gone afterwards (also when it never was).
@@ -53,5 +60,14 @@ void set_file_change_hook(std::function<void()> hook);
 // `directory`: files named "NAME.tmp-" and six letters or digits, and
 // nothing else. Returns how many were removed.
 int remove_temporary_leftovers(const std::string& directory);
+
+// Test seam
+
+// Decides whether writing `path` fails, as a full or read-only disk would:
+// the error number to fail with, or 0 to write. Root passes permission
+// checks, so tests of failed saves need this.
+using WriteFault = std::function<int(const std::string& path)>;
+// Installs `fault` for every later write_file_atomically; empty removes it.
+void set_write_fault(WriteFault fault);
 
 }  // namespace engine

@@ -29,6 +29,18 @@ std::unique_ptr<Http>& installed_http()
     return client;
 }
 
+// What the log says of an answer: where it came from in the end, and
+// whether the body arrived, not only the status the server sent.
+std::string log_line(const HttpResponse& response)
+{
+    std::string line = "http GET " + response.url + " " + std::to_string(response.status);
+    if (!response.finalUrl.empty() && response.finalUrl != response.url)
+        line += " via " + response.finalUrl;
+    if (!response.failure.empty())
+        line += " failed: " + response.failure;
+    return line;
+}
+
 }  // namespace
 
 bool is_fetchable_url(const std::string& url)
@@ -44,7 +56,7 @@ void HttpDeliveries::deliver(const std::shared_ptr<HttpDeliveries>& self, HttpCa
         --self->m_nPending;
         if (self->m_bAbandoned)
             return;
-        log_event("http GET " + response.url + " " + std::to_string(response.status));
+        log_event(log_line(response));
         if (done)
             done(response);
     });
@@ -59,7 +71,11 @@ FakeHttp::~FakeHttp()
 
 void FakeHttp::serve(const std::string& url, long status, std::string body)
 {
-    m_Answers.insert_or_assign(url, HttpResponse{url, status == kStatusOk, status, std::move(body)});
+    HttpResponse answer = unanswered(url);
+    answer.succeeded = status == kStatusOk;
+    answer.status = status;
+    answer.body = std::move(body);
+    m_Answers.insert_or_assign(url, std::move(answer));
 }
 
 void FakeHttp::get(const std::string& url, HttpCallback done)

@@ -9,7 +9,9 @@
 #include <vector>
 
 // HTTP GET with the answer delivered later on the main thread (through
-// post_to_main_thread), exactly once per request.
+// post_to_main_thread), exactly once per request, and logged as
+// "http GET URL STATUS", with " via FINAL-URL" after a redirect and
+// " failed: REASON" when the transfer did not complete.
 namespace engine {
 
 class HttpDeliveries;
@@ -19,6 +21,8 @@ struct HttpResponse {
     bool succeeded = false;    // the transfer completed with status 200
     long status = 0;           // the server's status code; 0 when none came
     std::string body;          // raw bytes of the body, also for non-200 answers; empty when the transfer failed
+    std::string finalUrl;      // where the last answer came from, after redirects; empty when none came
+    std::string failure;       // why the transfer did not complete (time-out, body too large, ...); empty when it did
 };
 
 using HttpCallback = std::function<void(const HttpResponse&)>;
@@ -43,6 +47,8 @@ struct HttpTimeouts {
     std::chrono::milliseconds connect{10'000};
     // The longest wait for the next bytes once connected.
     std::chrono::seconds read{30};
+    // The longest a whole request may take, however its bytes trickle in.
+    std::chrono::seconds total{60};
 };
 
 struct HttpOptions {
@@ -57,9 +63,10 @@ struct HttpOptions {
     static constexpr std::size_t kDefaultMaxBodyBytes = 4 * 1024 * 1024;
 };
 
-// libcurl on one worker thread; requests are served in the order sent.
-// Certificates and host names are verified for https. Destroying it abandons
-// the requests in flight: their callbacks never run.
+// libcurl on one worker thread, several requests at once, so answers come in
+// any order. Certificates and host names are verified for https, and a
+// redirect never leads from https to plain http. Destroying it abandons the
+// requests in flight: their callbacks never run.
 std::unique_ptr<Http> make_curl_http(HttpOptions options);
 std::unique_ptr<Http> make_curl_http(HttpTimeouts timeouts = {});
 

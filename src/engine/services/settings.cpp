@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "engine/services/event_log.h"
 #include "engine/services/files.h"
 
 namespace engine {
@@ -117,7 +118,11 @@ bool Settings::flush()
         return false;
     Json::StreamWriterBuilder builder;
     builder["indentation"] = "  ";
-    return write_file_atomically(m_strFilePath, Json::writeString(builder, json_from_values(m_Values)) + "\n");
+    if (write_file_atomically(m_strFilePath, Json::writeString(builder, json_from_values(m_Values)) + "\n"))
+        return true;
+    // Every value stays in memory, so the next flush writes them all.
+    log_warning("could not save " + m_strFilePath + "; kept in memory to be written again");
+    return false;
 }
 
 Settings& settings()

@@ -14,8 +14,16 @@ struct redisReply;
 
 // One blocking connection to Redis whose every wait is bounded: connecting,
 // sending and reading give up after the time-out, and the connection is
-// then broken for good (open a new one).
+// then broken for good (open a new one). Used by one thread at a time, but
+// for interrupt(), which any thread may call.
 namespace rooms {
+
+struct RedisTiming {
+    std::chrono::milliseconds commandTimeout{500};  // the longest any Redis call may take
+    std::chrono::milliseconds liveness{3'000};      // a front end not heard of this long is dead
+    std::chrono::milliseconds refresh{1'000};       // how often liveness is renewed and the dead looked for
+    std::chrono::milliseconds retry{250};           // between attempts to reach Redis again
+};
 
 struct ReplyDeleter {
     void operator()(redisReply* reply) const;

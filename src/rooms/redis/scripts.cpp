@@ -1,10 +1,26 @@
 #include "rooms/redis/scripts.h"
 
+#include "rooms/room_rules.h"
+
 namespace rooms::redis_scripts {
 namespace {
 
+std::string lua_number(const char* name, int value)
+{
+    return "local " + std::string(name) + " = " + std::to_string(value) + "\n";
+}
+
+// The rules' constants, spelled once in C++ and written into the scripts.
+const std::string kConstants =
+    "local SEPARATOR = '\\" + std::to_string(static_cast<int>(kKeySeparator)) + "'\n" +
+    lua_number("OK", error::kOk) + lua_number("NO_MATCH", error::kNoMatchFound) +
+    lua_number("ROOM_EXISTS", error::kRoomExists) + lua_number("BAD_OPTIONS", error::kInvalidRequest) +
+    lua_number("NOT_REGISTERED", error::kConnectFailed) +
+    lua_number("KIND_RANDOM", static_cast<int>(JoinKind::Random)) +
+    lua_number("KIND_CREATE", static_cast<int>(JoinKind::Create));
+
 // Shared by the scripts that take players out of rooms.
-const std::string kCommon = R"lua(
+const std::string kCommon = kConstants + R"lua(
 local function load_room(key)
   local text = redis.call('GET', 'tm:room:' .. key)
   if not text then return nil end
@@ -59,7 +75,7 @@ end
 const std::string kJoin = kCommon + R"lua(
 local request = cjson.decode(ARGV[1])
 if redis.call('SISMEMBER', 'tm:fes', request.fe) == 0 then
-  return cjson.encode({code = 7, reason = 'front end not registered'})
+  return cjson.encode({code = NOT_REGISTERED})
 end
 
 local function property(entry, mark, name)
@@ -115,27 +131,27 @@ local function find_room()
 end
 
 local function room_name_taken(name)
-  return redis.call('EXISTS', 'tm:room:' .. request.world .. '\31' .. name) == 1
+  return redis.call('EXISTS', 'tm:room:' .. request.world .. SEPARATOR .. name) == 1
 end
 
 local key
-if request.kind ~= 1 then key = find_room() end
+if request.kind ~= KIND_CREATE then key = find_room() end
 local room
 if key then
   room = load_room(key)
-elseif request.kind == 0 then
-  return cjson.encode({code = 1, reason = 'no room matched'})
+elseif request.kind == KIND_RANDOM then
+  return cjson.encode({code = NO_MATCH})
 elseif not request.createValid then
-  return cjson.encode({code = 5, reason = 'bad room options'})
+  return cjson.encode({code = BAD_OPTIONS})
 else
   local name = request.roomName
   if name ~= '' and room_name_taken(name) then
-    return cjson.encode({code = 3, reason = 'room ' .. name .. ' exists'})
+    return cjson.encode({code = ROOM_EXISTS})
   end
   while name == '' or room_name_taken(name) do
     name = 'room-' .. redis.call('INCR', 'tm:rooms')
   end
-  key = request.world .. '\31' .. name
+  key = request.world .. SEPARATOR .. name
   room = request.room
   room.name = name
   room.members = {}
@@ -143,7 +159,7 @@ end
 table.insert(room.members, {n = request.n, fe = request.fe, name = request.name})
 store_room(key, room)
 redis.call('HSET', 'tm:fe:' .. request.fe .. ':in', request.n, key)
-return cjson.encode({code = 0, key = key, room = room})
+return cjson.encode({code = OK, key = key, room = room})
 )lua";
 
 const std::string kLeave = kCommon + R"lua(

@@ -19,7 +19,9 @@ namespace rooms::redis_scripts {
 
 // ARGV[1]: the join request as JSON: who joins from which front end, the
 // search (the filter already parsed), and the room to create if none matches.
-// Returns JSON {code, reason} or {code = 0, key, room}.
+// Returns JSON {code} for a refusal, or {code = kOk, key, room}. The error
+// codes, join kinds and key separator are the C++ constants, written into
+// the script text.
 const std::string& join();
 // ARGV[1] room key, ARGV[2] player number. Returns JSON {members, master}
 // of those still in the room, or {} when it is gone.

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "rooms/room_store.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct redisReply;
+
+// The Redis commands of a front end and what their replies mean. Every
+// reply is read as outside input: anything but the expected shape reads as
+// no answer. Pure functions, safe from any thread.
+namespace rooms::redis_calls {
+
+// A member of a room as Redis records it.
+struct Member {
+    int number = 0;
+    std::string frontEnd;
+    std::string name;
+};
+
+// What the join script did: errorCode kOk with the room entered (the joiner
+// its last member), or the code of a refusal.
+struct JoinReply {
+    int errorCode = error::kOk;
+    std::string roomKey;
+    std::string roomName;
+    int maxPlayers = 0;
+    Properties properties;
+    std::vector<Member> members;
+};
+
+// Who is still in a room after a leave; no members when it is gone.
+struct LeaveReply {
+    std::vector<Member> members;
+    int master = 0;
+};
+
+// A player of a dead front end taken out of its room.
+struct Burial {
+    std::string roomKey;
+    int player = 0;
+    LeaveReply leave;
+};
+
+using Command = std::vector<std::string>;
+
+// The pub/sub channel a front end's players' parcels go to.
+std::string inbox_channel(const std::string& frontEnd);
+
+Command join_command(const JoinPlan& plan, const std::string& frontEnd);
+Command leave_command(const std::string& roomKey, int player);
+Command enrol_command(const std::string& frontEnd, std::chrono::milliseconds liveness, long long highestPlayer);
+Command refresh_command(const std::string& frontEnd, std::chrono::milliseconds liveness);
+Command reap_command(const std::string& frontEnd);
+Command farewell_command(const std::string& frontEnd);
+// Player numbers come in blocks, unique across front ends.
+Command player_block_command(long long block);
+// Which players of this front end Redis counts in which room.
+Command placements_command(const std::string& frontEnd);
+
+std::optional<JoinReply> read_join(const redisReply* reply);
+std::optional<LeaveReply> read_leave(const redisReply* reply);
+std::optional<std::vector<Burial>> read_reap(const redisReply* reply);
+// True while the front end is registered.
+bool read_refresh(const redisReply* reply);
+// The last number of a block taken, or nullopt.
+std::optional<long long> read_player_block(const redisReply* reply);
+// (player, room key) pairs.
+std::optional<std::vector<std::pair<int, std::string>>> read_placements(const redisReply* reply);
+
+}  // namespace rooms::redis_calls

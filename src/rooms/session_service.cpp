@@ -1,0 +1,253 @@
+#include "rooms/session_service.h"
+
+#include "rooms/room_rules.h"
+
+#include <random>
+#include <set>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+namespace rooms {
+
+RandomSource seeded_random(std::uint32_t seed)
+{
+    return [engine = std::mt19937(seed)]() mutable { return static_cast<std::uint32_t>(engine()); };
+}
+
+RandomSource fresh_random()
+{
+    return seeded_random(std::random_device{}());
+}
+
+SessionService::SessionService(const MakeStore& makeStore, LogLine log, RandomSource random)
+    : m_Log(std::move(log)), m_Random(std::move(random)), m_pStore(makeStore(m_Host))
+{
+}
+
+SessionService::~SessionService() = default;
+
+int SessionService::open_session(Outlet& outlet)
+{
+    const std::lock_guard lock(m_Mutex);
+    const int number = m_nNextSession++;
+    m_Sessions[number].outlet = &outlet;
+    return number;
+}
+
+bool SessionService::receive(int number, const ClientMessage& message)
+{
+    const std::lock_guard lock(m_Mutex);
+    const auto found = m_Sessions.find(number);
+    if (found == m_Sessions.end())
+        return false;
+    Session& session = found->second;
+    return std::visit(
+        [&](const auto& request) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(request)>, Hello>) {
+                return on_hello(number, session, request);
+            } else {
+                if (!session.identified) {
+                    log("error " + std::to_string(number) + " request before hello");
+                    return false;
+                }
+                on_request(session, request);
+                return true;
+            }
+        },
+        message);
+}
+
+void SessionService::close_session(int number, std::string_view reason)
+{
+    const std::lock_guard lock(m_Mutex);
+    const auto found = m_Sessions.find(number);
+    if (found == m_Sessions.end())
+        return;
+    Session& session = found->second;
+    if (!session.roomKey.empty())
+        leave_room(session);
+    log("disconnect " + std::to_string(session.identified ? session.player : number) + " " + std::string(reason));
+    m_PlayerSessions.erase(session.player);
+    m_Sessions.erase(found);
+}
+
+std::size_t SessionService::session_count() const
+{
+    const std::lock_guard lock(m_Mutex);
+    return m_Sessions.size();
+}
+
+std::size_t SessionService::room_count() const
+{
+    const std::lock_guard lock(m_Mutex);
+    std::set<std::string> rooms;
+    for (const auto& [number, session] : m_Sessions)
+        if (!session.roomKey.empty())
+            rooms.insert(session.roomKey);
+    return rooms.size();
+}
+
+void SessionService::deliver(int player, const ServerMessage& message)
+{
+    const auto number = m_PlayerSessions.find(player);
+    if (number != m_PlayerSessions.end())
+        m_Sessions.at(number->second).outlet->deliver(message);
+}
+
+bool SessionService::join_finished(const JoinOutcome& outcome)
+{
+    const auto number = m_PlayerSessions.find(outcome.player);
+    if (number == m_PlayerSessions.end())
+        return false;
+    Session& session = m_Sessions.at(number->second);
+    session.joining = false;
+    if (outcome.errorCode != error::kOk) {
+        refuse(session, JoinResult{outcome.kind, {}, {}, {}}, outcome.errorCode, outcome.reason);
+        return true;
+    }
+    session.roomKey = outcome.roomKey;
+    session.outlet->deliver(JoinResult{outcome.kind, error::kOk, {}, outcome.room});
+    log("join " + std::to_string(session.player) + " " + outcome.room.name);
+    return true;
+}
+
+void SessionService::log(const std::string& line) const
+{
+    if (m_Log)
+        m_Log(line);
+}
+
+bool SessionService::on_hello(int number, Session& session, const Hello& hello)
+{
+    if (session.identified) {
+        log("error " + std::to_string(number) + " second hello");
+        return false;
+    }
+    if (!is_acceptable_hello(hello)) {
+        log("error " + std::to_string(number) + " refused hello");
+        session.outlet->deliver(Welcome{error::kRejected, 0, "application or user not acceptable"});
+        return false;
+    }
+    const std::optional<int> player = m_pStore->new_player(number);
+    if (!player) {
+        log("error " + std::to_string(number) + " no player numbers: " + kStorageDown);
+        session.outlet->deliver(Welcome{error::kConnectFailed, 0, kStorageDown});
+        return false;
+    }
+    session.identified = true;
+    session.world = world_of(hello);
+    session.name = hello.userName;
+    session.player = *player;
+    m_PlayerSessions[session.player] = number;
+    session.outlet->deliver(Welcome{error::kOk, session.player, {}});
+    log("connect " + std::to_string(session.player) + " " + hello.userName + " " + hello.appId + " " +
+        hello.appVersion);
+    return true;
+}
+
+void SessionService::on_request(Session& session, const Join& join)
+{
+    JoinPlan plan;
+    std::string reason;
+    const int code = check_join(session, join, plan, reason);
+    if (code != error::kOk) {
+        refuse(session, JoinResult{join.kind, {}, {}, {}}, code, reason);
+        return;
+    }
+    session.joining = true;
+    m_pStore->join(plan);
+}
+
+int SessionService::check_join(const Session& session, const Join& join, JoinPlan& plan, std::string& reason)
+{
+    if (!session.roomKey.empty() || session.joining) {
+        reason = kAlreadyInRoom;
+        return error::kInvalidRequest;
+    }
+    const JoinRandomRequest& request = join.request;
+    if (join.kind != JoinKind::Create) {
+        if (request.lobbyType != kLobbySql && !request.sqlFilter.empty()) {
+            reason = kFilterNeedsSqlLobby;
+            return error::kInvalidRequest;
+        }
+        if (!is_valid_request(request)) {
+            reason = kBadJoinRequest;
+            return error::kInvalidRequest;
+        }
+        FilterParseResult parsed = parse_filter(request.sqlFilter);
+        if (!parsed.error.empty()) {
+            reason = parsed.error;
+            return error::kMalformedFilter;
+        }
+        plan.filter = std::move(parsed.filter);
+        plan.searchLobbyKey = lobby_key(session.world, request.lobbyType, request.lobbyName);
+        plan.draw = m_Random();
+    }
+    plan.createValid = are_valid_options(join.options) && is_valid_name(join.roomName, kMaxNameLength);
+    if (join.kind == JoinKind::Create && !plan.createValid) {
+        reason = kBadRoomOptions;
+        return error::kInvalidRequest;
+    }
+    if (!m_pStore->available()) {
+        reason = kStorageDown;
+        return error::kConnectFailed;
+    }
+    plan.player = session.player;
+    plan.playerName = session.name;
+    plan.world = session.world;
+    plan.join = join;
+    return error::kOk;
+}
+
+void SessionService::on_request(Session& session, const Leave&)
+{
+    if (session.roomKey.empty()) {
+        session.outlet->deliver(LeaveResult{error::kNotInRoom, "not in a room"});
+        return;
+    }
+    leave_room(session);
+    session.outlet->deliver(LeaveResult{});
+}
+
+void SessionService::on_request(Session& session, const RaiseEvent& event)
+{
+    if (session.roomKey.empty()) {
+        refuse(session, ErrorReply{}, error::kNotInRoom, "event outside a room");
+        return;
+    }
+    if (event.content.size() > kMaxEventBytes) {
+        refuse(session, ErrorReply{}, error::kInvalidRequest, "event too long");
+        return;
+    }
+    m_pStore->route(session.player, session.roomKey, Event{session.player, event.code, event.content});
+}
+
+void SessionService::on_request(Session& session, const Ping&)
+{
+    session.outlet->deliver(Pong{});
+}
+
+void SessionService::leave_room(Session& session)
+{
+    const std::string key = std::exchange(session.roomKey, {});
+    log("leave " + std::to_string(session.player) + " " + room_name_of(key));
+    m_pStore->leave(session.player, key);
+}
+
+void SessionService::refuse(Session& session, const ServerMessage& reply, int errorCode, const std::string& reason)
+{
+    ServerMessage answer = reply;
+    std::visit(
+        [&](auto& message) {
+            if constexpr (requires { message.errorCode; message.message; }) {
+                message.errorCode = errorCode;
+                message.message = reason;
+            }
+        },
+        answer);
+    session.outlet->deliver(answer);
+    log("error " + std::to_string(session.player) + " " + std::to_string(errorCode) + " " + reason);
+}
+
+}  // namespace rooms
