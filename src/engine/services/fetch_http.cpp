@@ -4,6 +4,7 @@
 
 #include <emscripten/fetch.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "engine/services/http_deliveries.h"
@@ -20,25 +21,43 @@ struct Request {
     HttpCallback done;
     std::string url;
     std::size_t nMaxBodyBytes = 0;
+    // Cut short for its size: the fetch is being closed, which reports it
+    // as failed on the spot.
+    bool bAbandoned = false;
 };
 
 void finish(emscripten_fetch_t* fetch, bool bTransferred)
 {
     auto* request = static_cast<Request*>(fetch->userData);
+    const bool bFits = fetch->numBytes <= request->nMaxBodyBytes;
     HttpResponse response = unanswered(request->url);
-    response.status = fetch->status;
-    if (bTransferred && fetch->numBytes <= request->nMaxBodyBytes)
-        response.body.assign(fetch->data, static_cast<std::size_t>(fetch->numBytes));
-    response.succeeded = bTransferred && response.status == kStatusOk && fetch->numBytes <= request->nMaxBodyBytes;
-    if (!response.succeeded && fetch->numBytes > request->nMaxBodyBytes)
-        response.body.clear();
+    if (!request->bAbandoned) {
+        response.status = fetch->status;
+        if (bTransferred && bFits)
+            response.body.assign(fetch->data, static_cast<std::size_t>(fetch->numBytes));
+        response.succeeded = bTransferred && bFits && response.status == kStatusOk;
+    }
+    const bool bClosing = request->bAbandoned;
     HttpDeliveries::deliver(request->deliveries, std::move(request->done), std::move(response));
     delete request;
-    emscripten_fetch_close(fetch);
+    if (!bClosing)
+        emscripten_fetch_close(fetch);
 }
 
 void succeeded(emscripten_fetch_t* fetch) { finish(fetch, true); }
 void failed(emscripten_fetch_t* fetch) { finish(fetch, false); }
+
+// A body over the limit is given up as soon as it is announced or has grown
+// past it, before the browser holds all of it.
+void progressed(emscripten_fetch_t* fetch)
+{
+    auto* request = static_cast<Request*>(fetch->userData);
+    const std::uint64_t limit = request->nMaxBodyBytes;
+    if (fetch->totalBytes <= limit && fetch->dataOffset + fetch->numBytes <= limit)
+        return;
+    request->bAbandoned = true;
+    emscripten_fetch_close(fetch);
+}
 
 class FetchHttp final : public Http {
 public:
@@ -65,6 +84,7 @@ public:
         attributes.timeoutMSecs = static_cast<unsigned long>(total.count());
         attributes.onsuccess = succeeded;
         attributes.onerror = failed;
+        attributes.onprogress = progressed;
         attributes.userData = new Request{m_pDeliveries, std::move(done), url, m_Options.nMaxBodyBytes};
         emscripten_fetch(&attributes, url.c_str());
     }
