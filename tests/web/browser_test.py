@@ -142,12 +142,19 @@ class Page:
             self.driver.execute_cdp_cmd("Input.dispatchMouseEvent",
                                         {"type": kind, "x": x, "y": y, "button": "left", "clickCount": 1})
 
-    def move(self, move):
-        """Plays a move by clicks and waits until the piece has landed."""
+    def touch(self, point):
+        x, y = point[0] * PIXELS_PER_UNIT, (DESIGN_HEIGHT - point[1]) * PIXELS_PER_UNIT
+        self.driver.execute_cdp_cmd("Input.dispatchTouchEvent",
+                                    {"type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
+        self.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+
+    def move(self, move, tap=None):
+        """Plays a move by clicks (or `tap`) and waits until the piece has landed."""
+        tap = tap or self.click
         landed = self.read_console().count(MOVED_SOUND) + 1
-        self.click(square(move[0], move[1]))
+        tap(square(move[0], move[1]))
         self.wait_for(SELECT_SOUND, self.lines.count(SELECT_SOUND) + 1)
-        self.click(square(move[2], move[3]))
+        tap(square(move[2], move[3]))
         self.wait_for(MOVED_SOUND, landed)
 
     def screenshot(self, path):
@@ -213,8 +220,9 @@ class BrowserGame(unittest.TestCase):
     def test_fools_mate_between_two_players_looks_as_on_the_desktop(self):
         self.page.open("?log=1&lang=en_US&country=US&game=two")
         self.page.wait_for("screen GameScene")
-        for move in FOOLS_MATE:
-            self.page.move(move)
+        # White plays with the mouse, black with a finger.
+        for index, move in enumerate(FOOLS_MATE):
+            self.page.move(move, self.page.click if index % 2 == 0 else self.page.touch)
         self.page.wait_for(CHECKMATE_SOUND)
         self.page.wait_for(TWO_PLAYER_RESULT)
         time.sleep(RESULT_SETTLE_SECONDS)
