@@ -37,10 +37,16 @@ enum class HostMethod {
     Exit,
     ToastMessage,
     FirebaseAnalytics,
+    GdprGetCountry,
+    GdprOpenUrl,
+    AgreeGetLanguage,
+    AgreeGetPackage,
+    AgreeOpenUrl,
 };
 
 struct HostMethodEntry {
     HostMethod method;
+    const char* className;
     const char* name;
     const char* signature;
 };
@@ -49,36 +55,42 @@ constexpr const char* NO_ARGS = "()V";
 constexpr const char* TEXT_ARG = "(Ljava/lang/String;)V";
 constexpr const char* SAVED_DATA_ARGS = "(IIIII[B)V";
 constexpr const char* TEXT_RESULT = "()Ljava/lang/String;";
+constexpr const char* ACTIVITY = HOST_ACTIVITY_CLASS;
 
 constexpr HostMethodEntry HOST_METHODS[] = {
-    {HostMethod::GameCall, "doGameCall", TEXT_ARG},
-    {HostMethod::HomepageCall, "doHomepageCall", NO_ARGS},
-    {HostMethod::FacebookQuenlab, "doFacebookQuenlab", NO_ARGS},
-    {HostMethod::YoutubeQuenlab, "doYoutubeQuenlab", NO_ARGS},
-    {HostMethod::EtcLink, "doEtcLink", NO_ARGS},
-    {HostMethod::Help, "doHelp", NO_ARGS},
-    {HostMethod::Wikipedia, "doWikipedia", "(I)V"},
-    {HostMethod::MultiLogin, "doMultiLogin", NO_ARGS},
-    {HostMethod::MultiLogout, "doMultiLogout", NO_ARGS},
-    {HostMethod::Leaderboards, "doLeaderboards", NO_ARGS},
-    {HostMethod::Achievement, "doAchievement", NO_ARGS},
-    {HostMethod::FirstAi, "dofirstAi", NO_ARGS},
-    {HostMethod::FirstMulti, "dofirstMulti", NO_ARGS},
-    {HostMethod::FirstGibo, "dofirstGibo", NO_ARGS},
-    {HostMethod::AiSavedData, "doAiSavedData", "(IIIIII[B)V"},
-    {HostMethod::WinSavedData, "doWinSavedData", SAVED_DATA_ARGS},
-    {HostMethod::LoseSavedData, "doLoseSavedData", SAVED_DATA_ARGS},
-    {HostMethod::BannerAdOn, "doBannerAdOn", NO_ARGS},
-    {HostMethod::MiddleAdOn, "doMiddleAdOn", NO_ARGS},
-    {HostMethod::AllAdOff, "doAllAdOff", NO_ARGS},
-    {HostMethod::FullAdOn, "doFullAdOn", NO_ARGS},
-    {HostMethod::RewardAdOn, "doRewardAdOn", NO_ARGS},
-    {HostMethod::Exit, "doExit", NO_ARGS},
-    {HostMethod::ToastMessage, "doToastMessage", TEXT_ARG},
-    {HostMethod::FirebaseAnalytics, "doFirebaseAnalytics", TEXT_ARG},
+    {HostMethod::GameCall, ACTIVITY, "doGameCall", TEXT_ARG},
+    {HostMethod::HomepageCall, ACTIVITY, "doHomepageCall", NO_ARGS},
+    {HostMethod::FacebookQuenlab, ACTIVITY, "doFacebookQuenlab", NO_ARGS},
+    {HostMethod::YoutubeQuenlab, ACTIVITY, "doYoutubeQuenlab", NO_ARGS},
+    {HostMethod::EtcLink, ACTIVITY, "doEtcLink", NO_ARGS},
+    {HostMethod::Help, ACTIVITY, "doHelp", NO_ARGS},
+    {HostMethod::Wikipedia, ACTIVITY, "doWikipedia", "(I)V"},
+    {HostMethod::MultiLogin, ACTIVITY, "doMultiLogin", NO_ARGS},
+    {HostMethod::MultiLogout, ACTIVITY, "doMultiLogout", NO_ARGS},
+    {HostMethod::Leaderboards, ACTIVITY, "doLeaderboards", NO_ARGS},
+    {HostMethod::Achievement, ACTIVITY, "doAchievement", NO_ARGS},
+    {HostMethod::FirstAi, ACTIVITY, "dofirstAi", NO_ARGS},
+    {HostMethod::FirstMulti, ACTIVITY, "dofirstMulti", NO_ARGS},
+    {HostMethod::FirstGibo, ACTIVITY, "dofirstGibo", NO_ARGS},
+    {HostMethod::AiSavedData, ACTIVITY, "doAiSavedData", "(IIIIII[B)V"},
+    {HostMethod::WinSavedData, ACTIVITY, "doWinSavedData", SAVED_DATA_ARGS},
+    {HostMethod::LoseSavedData, ACTIVITY, "doLoseSavedData", SAVED_DATA_ARGS},
+    {HostMethod::BannerAdOn, ACTIVITY, "doBannerAdOn", NO_ARGS},
+    {HostMethod::MiddleAdOn, ACTIVITY, "doMiddleAdOn", NO_ARGS},
+    {HostMethod::AllAdOff, ACTIVITY, "doAllAdOff", NO_ARGS},
+    {HostMethod::FullAdOn, ACTIVITY, "doFullAdOn", NO_ARGS},
+    {HostMethod::RewardAdOn, ACTIVITY, "doRewardAdOn", NO_ARGS},
+    {HostMethod::Exit, ACTIVITY, "doExit", NO_ARGS},
+    {HostMethod::ToastMessage, ACTIVITY, "doToastMessage", TEXT_ARG},
+    {HostMethod::FirebaseAnalytics, ACTIVITY, "doFirebaseAnalytics", TEXT_ARG},
+    {HostMethod::GdprGetCountry, HOST_GDPR_CLASS, "gdpr_getCountry", TEXT_RESULT},
+    {HostMethod::GdprOpenUrl, HOST_GDPR_CLASS, "gdpr_openUrl", TEXT_ARG},
+    {HostMethod::AgreeGetLanguage, HOST_AGREE_CLASS, "agm_getLanguage", TEXT_RESULT},
+    {HostMethod::AgreeGetPackage, HOST_AGREE_CLASS, "agm_getPackage", TEXT_RESULT},
+    {HostMethod::AgreeOpenUrl, HOST_AGREE_CLASS, "agm_openUrl", TEXT_ARG},
 };
 
-static_assert(std::size(HOST_METHODS) == static_cast<std::size_t>(HostMethod::FirebaseAnalytics) + 1);
+static_assert(std::size(HOST_METHODS) == static_cast<std::size_t>(HostMethod::AgreeOpenUrl) + 1);
 
 // The table is in enum order, which the check below keeps honest.
 constexpr bool table_in_enum_order()
@@ -90,12 +102,20 @@ constexpr bool table_in_enum_order()
 }
 static_assert(table_in_enum_order());
 
-// Makes the call; the result, and a failed lookup, are of no interest here.
-void call_host(HostMethod method, std::initializer_list<engine::HostValue> args = {})
+// Makes the call; nullopt when the host lacks the method.
+std::optional<engine::HostValue> call_host(HostMethod method, std::initializer_list<engine::HostValue> args = {})
 {
     const HostMethodEntry& entry = HOST_METHODS[static_cast<std::size_t>(method)];
-    engine::host_bridge().call_static(HOST_ACTIVITY_CLASS, entry.name, entry.signature,
-                                      std::span(args.begin(), args.size()));
+    return engine::host_bridge().call_static(entry.className, entry.name, entry.signature,
+                                             std::span(args.begin(), args.size()));
+}
+
+// The text the host answers; empty when it lacks the method.
+std::string text_of_call(HostMethod method)
+{
+    const std::optional<engine::HostValue> answer = call_host(method);
+    const std::string* text = answer ? std::get_if<std::string>(&*answer) : nullptr;
+    return text ? *text : std::string();
 }
 
 engine::HostValue text(const char* value)
@@ -111,18 +131,38 @@ void call_saved_data(HostMethod method)
 
 }  // namespace
 
-std::string callHostForText(const char* className, const char* method)
+std::vector<std::string> checkHostMethods()
 {
-    const std::optional<engine::HostValue> answer =
-        engine::host_bridge().call_static(className, method, TEXT_RESULT, {});
-    const std::string* text = answer ? std::get_if<std::string>(&*answer) : nullptr;
-    return text ? *text : std::string();
+    std::vector<std::string> missing;
+    for (const HostMethodEntry& entry : HOST_METHODS)
+        if (!engine::host_bridge().has_static(entry.className, entry.name, entry.signature))
+            missing.push_back(std::string(entry.className) + "." + entry.name + " " + entry.signature);
+    return missing;
 }
 
-void callHostWithText(const char* className, const char* method, const std::string& value)
+std::string gdpr_getCountry()
 {
-    const engine::HostValue args[] = {value};
-    engine::host_bridge().call_static(className, method, TEXT_ARG, args);
+    return text_of_call(HostMethod::GdprGetCountry);
+}
+
+void gdpr_openUrl(const std::string& url)
+{
+    call_host(HostMethod::GdprOpenUrl, {url});
+}
+
+std::string agm_getLanguage()
+{
+    return text_of_call(HostMethod::AgreeGetLanguage);
+}
+
+std::string agm_getPackage()
+{
+    return text_of_call(HostMethod::AgreeGetPackage);
+}
+
+void agm_openUrl(const std::string& url)
+{
+    call_host(HostMethod::AgreeOpenUrl, {url});
 }
 
 std::vector<std::uint8_t> makeProgressBlock()

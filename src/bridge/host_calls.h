@@ -9,6 +9,8 @@
 // method the host lacks does nothing. All of them run on the main thread.
 
 constexpr const char* HOST_ACTIVITY_CLASS = "com/quenlab/tidemark/TidemarkActivity";
+constexpr const char* HOST_GDPR_CLASS = "com/quenlab/util/GdprManager";
+constexpr const char* HOST_AGREE_CLASS = "com/quenlab/util/AgreeManager";
 constexpr int PROGRESS_BLOCK_SIZE = 20;
 
 // Links, stores and help
@@ -45,12 +47,18 @@ void doExit();
 void doToastMessage(const char* text);
 void doFirebaseAnalytics(const char* text);
 
-// Utility classes of the host (consent and its pages), by class name
-// The text that the host's method "()Ljava/lang/String;" answers; empty when
-// the host lacks it.
-std::string callHostForText(const char* className, const char* method);
-// Calls the host's method "(Ljava/lang/String;)V" with `text`.
-void callHostWithText(const char* className, const char* method, const std::string& text);
+// Utility classes of the host (consent and its pages); a text is empty when
+// the host lacks its method.
+std::string gdpr_getCountry();
+void gdpr_openUrl(const std::string& url);
+std::string agm_getLanguage();
+std::string agm_getPackage();
+void agm_openUrl(const std::string& url);
+
+// Looks up every host method the core calls, all at once as the library's
+// load does, so a host that lacks one is found out at start-up; returns
+// "class.method signature" of each missing one.
+std::vector<std::string> checkHostMethods();
 
 // The 20-byte progress block the host keeps: class, five result slots, the
 // review counter and the 13 achievement bytes.

@@ -2,6 +2,7 @@
 
 #include "bridge/host_calls.h"
 #include "bridge/message_queue.h"
+#include "engine/render/texture.h"
 #include "state/save_files.h"
 #include "state/shared_state.h"
 #include "state/tables.h"
@@ -51,6 +52,7 @@ void copy_unless_empty(const char* text, char (&buffer)[N])
 void store_language_etc(int lang, const char* country, const char* version)
 {
     ex_cLanguage = static_cast<std::int8_t>(lang >= 0 && lang < LANGUAGE_COUNT ? lang : LANGUAGE_ENGLISH);
+    engine::set_asset_variant_folder(languageAssetFolder(ex_cLanguage));
     copy_unless_empty(country, ex_szPlayer1Flag);
     copy_unless_empty(version, ex_szVername);
 }

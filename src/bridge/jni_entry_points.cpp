@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -73,13 +74,17 @@ void remember_host(JNIEnv* env, jclass cls)
     engine::JniHostBridge::remember_class_loader(env, cls);
 }
 
-// Runs `body`, letting no C++ exception reach the JVM.
+// Runs `body`, letting no C++ exception reach the JVM; a report that threw
+// is lost, and the log says so.
 template <typename Body>
 void guarded(Body body) noexcept
 {
     try {
         body();
+    } catch (const std::exception& failure) {
+        engine::log_warning(std::string("native entry point failed: ") + failure.what());
     } catch (...) {
+        engine::log_warning("native entry point failed");
     }
 }
 
@@ -225,6 +230,9 @@ extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*)
         remember_host(pEnv, cls);
         register_natives(pEnv, cls);
         pEnv->DeleteLocalRef(cls);
+        // Every host method is looked up now, together; the bridge logs each
+        // one the host lacks, once.
+        checkHostMethods();
     });
     return JNI_VERSION_1_6;
 }
@@ -264,14 +272,14 @@ JNIEXPORT void JNICALL Java_com_quenlab_util_MoreManager_NativeMoreSet(JNIEnv* e
         MoreSetReport report{text_of(env, idKind),  text_of(env, imgType), text_of(env, country),
                              text_of(env, package), text_of(env, extra),   screen,
                              noAuto};
-        engine::post_to_main_thread([report = std::move(report)] { reportMoreSet(report); });
+        hand_over("NativeMoreSet", [report = std::move(report)] { reportMoreSet(report); });
     });
 }
 
 JNIEXPORT void JNICALL Java_com_quenlab_util_MoreManager_NativeInstallPackage(JNIEnv* env, jclass, jstring package)
 {
     guarded([&] {
-        engine::post_to_main_thread([package = text_of(env, package)] { reportInstallPackage(package); });
+        hand_over("NativeInstallPackage", [package = text_of(env, package)] { reportInstallPackage(package); });
     });
 }
 

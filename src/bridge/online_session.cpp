@@ -58,3 +58,8 @@ void doPromotion(std::int8_t piece)
 {
     with_session([=](OnlineSession& session) { session.send_promotion(piece); });
 }
+
+void doMultiGameOver()
+{
+    with_session([](OnlineSession& session) { session.game_over(); });
+}

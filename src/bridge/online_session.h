@@ -21,6 +21,8 @@ public:
     virtual void send_rematch() = 0;
     virtual void send_move(std::int8_t fromRow, std::int8_t fromColumn, std::int8_t toRow, std::int8_t toColumn) = 0;
     virtual void send_promotion(std::int8_t piece) = 0;
+    // This side's online game has a result.
+    virtual void game_over() {}
 };
 
 // Installs `session` (not owned; nullptr uninstalls) and returns the previous
@@ -36,7 +38,10 @@ void doRematchRequest();
 // The move message's four squares when the sender ran out of time.
 constexpr std::int8_t MOVE_TIME_OUT = static_cast<std::int8_t>(GIBO_TIME_OUT_LOSE);
 
-// Sends a move, its squares mirrored for the opponent, or MOVE_TIME_OUT four
-// times.
+// Sends a move as the caller gives it (the game screen mirrors the squares
+// for the opponent), or MOVE_TIME_OUT four times.
 void doPieceMove(std::int8_t fromRow, std::int8_t fromColumn, std::int8_t toRow, std::int8_t toColumn);
 void doPromotion(std::int8_t piece);
+// The online game on the screen has been decided: the opponent's rematch
+// requests count from now on.
+void doMultiGameOver();

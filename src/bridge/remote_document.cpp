@@ -56,3 +56,20 @@ bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
 {
     return text.size() >= prefix.size() && equalsIgnoringCase(text.substr(0, prefix.size()), prefix);
 }
+
+void getWhileCurrent(const std::string& url, const std::uint64_t& generation,
+                     std::function<void(const engine::HttpResponse& answer)> onAnswer)
+{
+    engine::http().get(url, [&generation, nAskedIn = generation, onAnswer = std::move(onAnswer)](
+                                const engine::HttpResponse& response) {
+        if (nAskedIn == generation && response.succeeded)
+            onAnswer(response);
+    });
+}
+
+std::optional<std::string> remoteUrl(const std::string& host, std::string_view path)
+{
+    if (host.empty())
+        return std::nullopt;
+    return "https://" + host + std::string(path);
+}

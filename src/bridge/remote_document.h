@@ -2,6 +2,10 @@
 
 #include <json/value.h>
 
+#include "engine/services/http.h"
+
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,3 +30,15 @@ Json::Value jsonObject(const Json::Value& object, const char* key);
 // the documents' words) compare without regard to ASCII letter case.
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 bool startsWithIgnoringCase(std::string_view text, std::string_view prefix);
+
+// Requests of the managers that fetch these documents
+
+// Asks for `url` and hands a successful answer to `onAnswer` only
+// while `generation` still reads as it did when asked: the asker counts up
+// its generation whenever it is closed or starts over, which drops the
+// answers to its earlier requests.
+void getWhileCurrent(const std::string& url, const std::uint64_t& generation,
+                     std::function<void(const engine::HttpResponse& answer)> onAnswer);
+// "https://" + host + path, or nullopt for an empty host: no request goes to
+// a host that was never set.
+std::optional<std::string> remoteUrl(const std::string& host, std::string_view path);

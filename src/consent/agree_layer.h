@@ -25,7 +25,7 @@ public:
     static std::unique_ptr<engine::Scene> createScene();
     static std::unique_ptr<AgreeLayer> create();
 
-    std::string_view kind() const override { return "AgreeLayer"; }
+    std::string_view kind() const override { return SCENE_NAME; }
 
     void cb_button_touched(engine::Button& button);
 

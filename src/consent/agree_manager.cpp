@@ -81,9 +81,9 @@ void AgreeManager::set_clock(Clock source)
 
 bool AgreeManager::is_AgreeSceneView()
 {
-    if (!isKorean(callHostForText(HOST_CLASS, "agm_getLanguage")))
+    if (!isKorean(agm_getLanguage()))
         return false;
-    m_strPackage = callHostForText(HOST_CLASS, "agm_getPackage");
+    m_strPackage = agm_getPackage();
     m_strOs = OS_WORD;
     m_bShowAgree = false;
     m_nSavedPolicyVer = 0;
@@ -114,13 +114,11 @@ bool AgreeManager::is_AgreeSceneView()
 
 void AgreeManager::cdn_connect()
 {
-    const std::string url = "https://" + remoteHosts().strCdnHost + VERSION_PATH;
-    engine::http().get(url, [this, nAskedIn = s_nInstanceGeneration](const engine::HttpResponse& response) {
-        // The manager that asked may have been closed meanwhile.
-        if (nAskedIn != s_nInstanceGeneration || !response.succeeded)
-            return;
-        json_proc(response.body);
-    });
+    const std::optional<std::string> url = remoteUrl(remoteHosts().strCdnHost, VERSION_PATH);
+    if (!url)
+        return;
+    // The manager that asked may have been closed meanwhile.
+    getWhileCurrent(*url, s_nInstanceGeneration, [this](const engine::HttpResponse& answer) { json_proc(answer.body); });
 }
 
 void AgreeManager::json_proc(const std::string& body)
@@ -128,8 +126,14 @@ void AgreeManager::json_proc(const std::string& body)
     const std::optional<Json::Value> document = parseJsonObject(body);
     if (!document)
         return;
-    m_nPolicyVer = jsonInt(*document, "version", MISSING_VERSION);
-    m_nChkDay = jsonInt(*document, "chkday", DEFAULT_CHKDAY);
+    const int version = jsonInt(*document, "version", MISSING_VERSION);
+    const int checkDays = jsonInt(*document, "chkday", DEFAULT_CHKDAY);
+    // Stored, a document without a version or with no days between checks
+    // would read as nothing agreed at every start: it counts as no document.
+    if (version == MISSING_VERSION || checkDays <= 0)
+        return;
+    m_nPolicyVer = version;
+    m_nChkDay = checkDays;
     engine::Settings& settings = engine::settings();
     if (m_cJsonState == JSON_NONE) {
         m_cJsonState = JSON_PROCESSED;
@@ -184,6 +188,5 @@ void AgreeManager::open_policy_page(const char* page) const
     // Handed over even with no host set, as every link is: the host says
     // what it cannot open.
     const std::string& host = remoteHosts().strPolicyHost;
-    callHostWithText(HOST_CLASS, "agm_openUrl",
-                     "https://" + host + "/" + page + "?game=" + m_strPackage + "&lang=ko&os=" + m_strOs);
+    agm_openUrl("https://" + host + "/" + page + "?game=" + m_strPackage + "&lang=ko&os=" + m_strOs);
 }

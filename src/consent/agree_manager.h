@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "bridge/host_calls.h"
+
 // Whether a Korean player must agree to the terms of service and the privacy
 // policy on this run: on the first run, and after the maker has published a
 // new version of them, which a small version document on the content host
@@ -12,7 +14,7 @@
 // thread only.
 class AgreeManager {
 public:
-    static constexpr const char* HOST_CLASS = "com/quenlab/util/AgreeManager";
+    static constexpr const char* HOST_CLASS = HOST_AGREE_CLASS;
     static constexpr const char* SAVETIME_KEY = "AGREE_SAVETIME";
     static constexpr const char* POLICY_VER_KEY = "POLICY_VER";
     static constexpr const char* CHKDAY_KEY = "CDN_CHKDAY";

@@ -22,7 +22,7 @@ public:
     static std::unique_ptr<engine::Scene> createScene();
     static std::unique_ptr<GdprLayer> create();
 
-    std::string_view kind() const override { return "GdprLayer"; }
+    std::string_view kind() const override { return SCENE_NAME; }
 
     void cb_GdprTimer(float dt);
     void cb_button_touched(engine::Button& button);

@@ -44,7 +44,7 @@ void GdprManager::purgeGdprManager()
 
 void GdprManager::init()
 {
-    const std::string country = callHostForText(HOST_CLASS, "gdpr_getCountry");
+    const std::string country = gdpr_getCountry();
     setCountry(country);
     m_bGdprOn = getGdprAgree();
     m_bEuCountry = isEuCountry();
@@ -136,6 +136,5 @@ void GdprManager::goDetailView() const
     // Handed over even with no host set, as every link is: the host says
     // what it cannot open.
     const std::string& host = remoteHosts().strGdprHost;
-    callHostWithText(HOST_CLASS, "gdpr_openUrl",
-                     "http://" + host + ":" + std::to_string(DETAIL_PORT) + DETAIL_PATH);
+    gdpr_openUrl("http://" + host + ":" + std::to_string(DETAIL_PORT) + DETAIL_PATH);
 }

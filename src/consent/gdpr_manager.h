@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "bridge/host_calls.h"
+
 // Whether this player falls under the GDPR regime (a device country of the
 // European Economic Area, the United Kingdom, Iceland, Liechtenstein or
 // Norway) and whether consent is still missing. The answer lives in the
@@ -9,7 +11,7 @@
 // every write is flushed. Main thread only.
 class GdprManager {
 public:
-    static constexpr const char* HOST_CLASS = "com/quenlab/util/GdprManager";
+    static constexpr const char* HOST_CLASS = HOST_GDPR_CLASS;
     static constexpr const char* COUNTRY_KEY = "GDPR_COUNTRY";
     static constexpr const char* AGREE_KEY = "GDPR_AGREE";
     static constexpr const char* CHECK_ON_KEY = "GDPR_CHECK_ON";

@@ -30,7 +30,7 @@ bool GdprPopup::init_board(std::int8_t kind, std::span<const GdprBoardPart> part
 {
     if (!initPopup(kind))
         return false;
-    engine::Sprite& board = *addImagePanel(GDPR_BOARD_IMAGE, visibleCentre(), BOARD_Z_ORDER);
+    engine::Sprite& board = *addImage(*this, GDPR_BOARD_IMAGE, visibleCentre(), BOARD_Z_ORDER);
     for (const GdprBoardPart& part : parts) {
         if (part.tag == GDPR_PICTURE)
             addImage(board, part.szImage, part.position);

@@ -16,6 +16,8 @@
 #include "engine/render/sprite.h"
 #include "game/gimul_sprite.h"
 #include "state/gibo_files.h"
+#include "state/shared_state.h"
+#include "ui/anchors.h"
 #include "ui/popup_routes.h"
 
 class BasePopup;
@@ -128,8 +130,6 @@ public:
     void gimul_move_begin(GimulSprite* pSprite, int toRow, int toCol);
     // The rook that castles with the king now on column `kingCol`, or nullptr.
     GimulSprite* getRCastling(int kingCol);
-    // Arms the computer's move: it searches after a two-second pause.
-    void ai_proc();
 
     // After a move
     // The landing of an animated piece: runs castling, captures, en passant
@@ -165,6 +165,8 @@ public:
     void update_time_gauge(float dt);
     // A fresh, full green bar and clock for the side of `color`.
     void init_time_gauge(int color);
+    // Arms the computer's move: it searches after a two-second pause.
+    void ai_proc();
     // Counts down the computer's pause and takes its move once found.
     void update_ai_proc(float dt);
     // Whether the worker has taken a search request and is playing on the board.
@@ -200,6 +202,9 @@ public:
     void update_gibo_proc(float dt);
     // Saves the finished online game as the record of `slot` (0-49).
     void gibo_save_proc(int slot);
+    // Books as a loss an online game that the last run left unbooked (the
+    // program ended mid-game); called once at start-up.
+    static void book_unfinished_online_game();
 
     // Results, popups and leaving
     // Books a decided game (statistics, score, class) and opens its result popup.
@@ -312,6 +317,12 @@ public:
     std::int8_t m_cHeldPromotion = NO_HELD_PROMOTION;
     // Set while the leave delay runs, so a second leave does nothing.
     bool m_bLeaving = false;
+    // A notice that ends the online game (the opponent left or timed out, the
+    // connection failed), kept while a move is still being shown: the move
+    // that came first decides first. 0 when none.
+    std::int8_t m_cHeldNotice[MESSAGE_SIZE] = {};
+    // The manager has been told that this game has a result.
+    bool m_bGameOverSent = false;
 
 private:
     GameScene() = default;
@@ -330,10 +341,8 @@ private:
     void build_wait_elements();
     void build_listeners();
     void copy_gibo_record();
-    engine::Sprite* add_sprite(const char* imagePath, engine::Vec2 position, int zOrder,
-                               engine::Vec2 anchor = {0.5f, 0.5f});
     engine::Button* add_menu_button(const char* imagePath, int tag, engine::Vec2 position,
-                                    engine::Vec2 anchor = {0.5f, 0.5f});
+                                    engine::Vec2 anchor = ANCHOR_CENTRE);
     void set_class_badge(engine::Sprite*& pBadge, engine::Sprite*& pName, int classNumber, float y);
 
     // Geometry
@@ -365,14 +374,16 @@ private:
     bool is_repetition() const;
     int catched_label_index(int type) const;
     void on_spine_finished(engine::SkeletonAnimation* pPlayer);
-    void announce_time_out();
 
-    // Clock and worker helpers (game_scene_update.cpp)
+    // Clock helpers (game_scene_update.cpp)
     engine::Sprite*& running_gauge();
     engine::Sprite*& gauge_of(int color);
     void rebuild_gauge(engine::Sprite*& pGauge, const char* imagePath, float y);
     void cut_gauge(engine::Sprite* pGauge, float moveTime);
     void on_move_time_up();
+    void announce_time_out();
+
+    // Worker helpers (game_scene_computer.cpp)
     void start_ai_worker();
     static void ai_worker_loop(GameScene* pScene);
     void wake_ai_worker();
@@ -385,7 +396,22 @@ private:
     // screen is being left.
     void end_ai_worker();
     void take_ai_move();
+
+    // Online message helpers (game_scene_online.cpp)
     bool is_opponent_to_move() const;
+    // A move, this side's or the opponent's, is still being shown and judged.
+    bool is_move_in_flight() const;
+    static bool is_game_ending_notice(const std::int8_t* pMessage);
+    void handle_message(const std::int8_t* pMessage);
+    void report_game_over();
+    // Records a time-out ply (GIBO_TIME_OUT_WIN or _LOSE) after every played
+    // one, the pawn move of an open promotion choice included.
+    void record_time_out(int entry);
+    // The online game starts, or ends (booked, or cut off by an error).
+    void begin_online_game();
+    void end_online_game();
+    // This side asked for a rematch and waits for the opponent's answer.
+    bool is_waiting_for_rematch() const;
     void handle_move_message(const std::int8_t* pMessage);
     void play_opponent_move(int fromRow, int fromCol, int toRow, int toCol);
     void try_held_move();

@@ -111,6 +111,13 @@ void GameScene::end_ai_worker()
     wake_ai_worker();
 }
 
+void GameScene::ai_proc()
+{
+    m_fAiDelay = 0;
+    m_cMoveState = MOVE_STATE_IDLE;
+    set_ai_state(AI_STATE_WAITING);
+}
+
 void GameScene::update_ai_proc(float dt)
 {
     const std::int8_t state = m_cAiState.load(std::memory_order_acquire);

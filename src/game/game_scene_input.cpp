@@ -61,6 +61,9 @@ void GameScene::cb_menubtn_touched(engine::Button& button)
 
 bool GameScene::onTouchBegan(engine::Vec2)
 {
+    // A decided online game takes no more moves, whatever the turn.
+    if (ex_cPlayType == PLAY_TYPE_ONLINE && m_cResult != RESULT_NONE)
+        return false;
     return ex_cPlayType == PLAY_TYPE_TWO_PLAYERS || m_cTurn == ex_cPlayer1;
 }
 
@@ -246,13 +249,6 @@ GimulSprite* GameScene::getRCastling(int kingCol)
             return pSprite;
     }
     return nullptr;
-}
-
-void GameScene::ai_proc()
-{
-    m_fAiDelay = 0;
-    m_cMoveState = MOVE_STATE_IDLE;
-    set_ai_state(AI_STATE_WAITING);
 }
 
 void GameScene::set_input_enabled(bool bMenu, bool bTouch, bool bKey)

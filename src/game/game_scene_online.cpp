@@ -16,26 +16,68 @@ void GameScene::cb_multi_time_out()
 
 void GameScene::update_msg_proc()
 {
+    report_game_over();
     try_held_move();
     try_held_promotion();
+    // A notice waits for the move before it; the messages after it wait too.
+    if (m_cHeldNotice[0] != 0) {
+        if (is_move_in_flight())
+            return;
+        std::int8_t notice[MESSAGE_SIZE];
+        std::copy_n(m_cHeldNotice, MESSAGE_SIZE, notice);
+        m_cHeldNotice[0] = 0;
+        handle_message(notice);
+        return;
+    }
     if (getCommonMsgCnt() < 1)
         return;
     getCommonMsg();
-    switch (ex_cMsg[0]) {
+    if (is_game_ending_notice(ex_cMsg) && is_move_in_flight()) {
+        std::copy_n(ex_cMsg, MESSAGE_SIZE, m_cHeldNotice);
+        return;
+    }
+    handle_message(ex_cMsg);
+}
+
+void GameScene::report_game_over()
+{
+    if (m_cResult == RESULT_NONE || m_bGameOverSent)
+        return;
+    m_bGameOverSent = true;
+    doMultiGameOver();
+}
+
+bool GameScene::is_game_ending_notice(const std::int8_t* pMessage)
+{
+    const bool bTimeOut = pMessage[0] == MSG_MOVE && pMessage[1] == MOVE_TIME_OUT;
+    return bTimeOut || pMessage[0] == MSG_OPPONENT_LEFT || pMessage[0] == MSG_ERROR;
+}
+
+bool GameScene::is_move_in_flight() const
+{
+    // A popup (the promotion choice) waits for the player or the opponent's
+    // choice: nothing is in flight then.
+    const bool bShowing = m_bBusy && m_cResult == RESULT_NONE && BasePopup::getPopupCount() == 0;
+    return m_bHeldMove || bShowing;
+}
+
+void GameScene::handle_message(const std::int8_t* pMessage)
+{
+    switch (pMessage[0]) {
     case MSG_ERROR:
         handle_connection_lost();
         break;
     case MSG_MOVE:
-        handle_move_message(ex_cMsg);
+        handle_move_message(pMessage);
         break;
     case MSG_OPPONENT_LEFT:
         handle_opponent_left();
         break;
     case MSG_PROMOTION:
-        handle_promotion_message(ex_cMsg[1]);
+        handle_promotion_message(pMessage[1]);
         break;
     case MSG_REMATCH:
-        handle_rematch_message(ex_cMsg[1]);
+        handle_rematch_message(pMessage[1]);
         break;
     default:
         break;
@@ -50,13 +92,12 @@ bool GameScene::is_opponent_to_move() const
 void GameScene::handle_move_message(const std::int8_t* pMessage)
 {
     if (pMessage[1] == MOVE_TIME_OUT) {
-        if (m_cResult != RESULT_NONE || m_cTurn != ex_cPlayer2)
+        // Only the opponent's own device judges its clock: whenever it says
+        // so, the opponent has lost.
+        if (m_cResult != RESULT_NONE || !m_bOnlinePlaying)
             return;
         m_cResult = RESULT_TIME_WIN;
-        if (m_cGiboCount < GIBO_MAX_PLIES) {
-            m_cGiboCol[m_cGiboCount] = m_cGiboRow[m_cGiboCount] = static_cast<std::int8_t>(GIBO_TIME_OUT_WIN);
-            ++m_cGiboCount;
-        }
+        record_time_out(GIBO_TIME_OUT_WIN);
         m_bBusy = true;
         announce_time_out();
         return;
@@ -68,8 +109,11 @@ void GameScene::handle_move_message(const std::int8_t* pMessage)
         play_opponent_move(pMessage[1], pMessage[2], pMessage[3], pMessage[4]);
         return;
     }
-    // This side's own move is still being shown; the opponent's answer waits.
-    if (m_bHeldMove)
+    // The answer to this side's move may come while that move is still
+    // being shown: it waits for its turn. Anything else (a second copy, a
+    // move out of turn) cannot be the opponent's next move.
+    const bool bOwnMoveShown = m_cTurn == ex_cPlayer1 && m_bBusy;
+    if (!bOwnMoveShown || m_bHeldMove)
         return;
     m_bHeldMove = true;
     std::copy_n(pMessage + 1, 4, m_cHeldMove);
@@ -144,9 +188,9 @@ void GameScene::try_held_promotion()
 void GameScene::handle_rematch_message(int opponentClass)
 {
     // A rematch starts only after this side asked for one.
-    if (!m_pWaitBack || !m_pWaitBack->is_visible())
+    if (!is_waiting_for_rematch())
         return;
-    m_bOnlinePlaying = true;
+    begin_online_game();
     ex_cPlayer1 = static_cast<std::int8_t>(chess::other_color(ex_cPlayer1));
     ex_cPlayer2 = static_cast<std::int8_t>(chess::other_color(ex_cPlayer1));
     if (opponentClass != ex_cPlayer2Class && isValidClass(opponentClass)) {
@@ -157,6 +201,11 @@ void GameScene::handle_rematch_message(int opponentClass)
     m_pWaitLabel->set_visible(false);
     chess_init();
     draw_gimul();
+}
+
+bool GameScene::is_waiting_for_rematch() const
+{
+    return m_pWaitBack && m_pWaitBack->is_visible();
 }
 
 void GameScene::end_top_popup_for_notice()
@@ -173,8 +222,11 @@ void GameScene::end_top_popup_for_notice()
 
 void GameScene::handle_connection_lost()
 {
+    // After the opponent left, a failed send only says the room is gone.
+    if (BasePopup::getTopPopupType() == POPUP_KIND_MULTI_OPP_LEAVE)
+        return;
     book_decided_result();
-    m_bOnlinePlaying = false;
+    end_online_game();
     end_top_popup_for_notice();
     create_popup(POPUP_KIND_MULTI_ERROR);
 }

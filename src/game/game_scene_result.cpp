@@ -18,6 +18,7 @@
 #include "ladder/class_ladder.h"
 #include "ladder/multi_result_popup.h"
 #include "online/popups/notice_popups.h"
+#include "state/pending_loss.h"
 #include "state/save_files.h"
 #include "state/shared_state.h"
 #include "ui/base_popup.h"
@@ -102,7 +103,6 @@ void GameScene::count_local_game()
 
 void GameScene::book_online_result()
 {
-    m_bOnlinePlaying = false;
     const ClassChange change = bookClassResult(m_cResult);
     uploadClassResult(m_cResult);
     const char* sound = RESULT_SOUND;
@@ -116,6 +116,7 @@ void GameScene::book_online_result()
         init_my_class(ex_cGameInfo[GAME_INFO_CLASS_BYTE], GAME_MY_BADGE_Y);
     make_firebase_analytics();
     infoGameWrite();
+    end_online_game();
     create_popup(POPUP_KIND_MULTI_RESULT);
     playEffect(sound);
 }
@@ -128,9 +129,16 @@ void GameScene::book_decided_result()
 
 void GameScene::book_online_result_silently(std::uint8_t result)
 {
-    m_bOnlinePlaying = false;
     bookAndSaveClassResult(result);
+    end_online_game();
     make_firebase_analytics();
+}
+
+void GameScene::book_unfinished_online_game()
+{
+    if (isOnlineGameLeftUnbooked())
+        bookAndSaveClassResult(RESULT_LOSE);
+    clearOnlineGamePending();
 }
 
 void GameScene::make_firebase_analytics()
@@ -355,7 +363,9 @@ void GameScene::request_rematch()
         m_pWaitBack->set_visible(true);
     if (m_pWaitLabel)
         m_pWaitLabel->set_visible(true);
-    set_input_enabled(false, false, false);
+    // The back key stays: an opponent who never answers must not keep the
+    // player on the board.
+    set_input_enabled(false, false, true);
     doRematchRequest();
 }
 
@@ -370,7 +380,7 @@ void GameScene::onBackKey()
     case POPUP_KIND_NONE:
         if (isOfflinePlay())
             create_popup(POPUP_KIND_PAUSE);
-        else if (ex_cPlayType == PLAY_TYPE_REPLAY)
+        else if (ex_cPlayType == PLAY_TYPE_REPLAY || is_waiting_for_rematch())
             pre_replaceScene();
         break;
     case POPUP_KIND_PAUSE:

@@ -14,6 +14,7 @@
 #include "state/shared_state.h"
 #include "state/tables.h"
 #include "ui/base_popup.h"
+#include "ui/layout.h"
 #include "ui/screen_flow.h"
 
 namespace {
@@ -154,6 +155,8 @@ void GameScene::init()
 
     ex_bCall = false;
     m_bOnlinePlaying = true;
+    if (ex_cPlayType == PLAY_TYPE_ONLINE)
+        begin_online_game();
     m_nBoardOffset = ex_cPlayType == PLAY_TYPE_REPLAY ? 0 : PLAYING_BOARD_OFFSET;
     if (ex_cPlayType == PLAY_TYPE_REPLAY) {
         // The record says who sat at the bottom; a damaged byte plays as white.
@@ -218,26 +221,18 @@ engine::Vec2 GameScene::visible_centre() const
     return {m_fOriginX + m_fVisibleWidth / 2, m_fOriginY + m_fVisibleHeight / 2};
 }
 
-engine::Sprite* GameScene::add_sprite(const char* imagePath, engine::Vec2 position, int zOrder, engine::Vec2 anchor)
-{
-    auto sprite = engine::Sprite::create(imagePath);
-    sprite->set_anchor_point(anchor);
-    sprite->set_position(position);
-    return add_child(std::move(sprite), zOrder);
-}
-
 void GameScene::build_fixed_elements()
 {
     const float centreX = m_fOriginX + m_fVisibleWidth / 2;
     const float top = m_fOriginY + m_fVisibleHeight;
     const float offset = m_nBoardOffset;
-    add_sprite(BACKGROUND_IMAGE, visible_centre(), Z_BACKGROUND);
-    add_sprite(TOP_BAR_IMAGE, {centreX, top - offset}, Z_FRAME, ANCHOR_TOP_CENTRE);
-    add_sprite(BOARD_IMAGE, {centreX, m_fOriginY + BOARD_CENTRE_Y - offset}, Z_FRAME);
-    add_sprite(PIECE_LIST_IMAGE, {centreX, top - 90 - offset}, Z_FRAME, ANCHOR_TOP_CENTRE);
-    add_sprite(PIECE_LIST_IMAGE, {centreX, m_fOriginY + 290 - offset}, Z_FRAME, ANCHOR_TOP_CENTRE);
+    addImage(*this, BACKGROUND_IMAGE, visible_centre(), Z_BACKGROUND);
+    addImage(*this, TOP_BAR_IMAGE, {centreX, top - offset}, Z_FRAME, ANCHOR_TOP_CENTRE);
+    addImage(*this, BOARD_IMAGE, {centreX, m_fOriginY + BOARD_CENTRE_Y - offset}, Z_FRAME);
+    addImage(*this, PIECE_LIST_IMAGE, {centreX, top - 90 - offset}, Z_FRAME, ANCHOR_TOP_CENTRE);
+    addImage(*this, PIECE_LIST_IMAGE, {centreX, m_fOriginY + 290 - offset}, Z_FRAME, ANCHOR_TOP_CENTRE);
     if (isOfflinePlay())
-        add_sprite(BANNER_IMAGE, {centreX, top}, Z_FRAME, ANCHOR_TOP_CENTRE)->set_opacity(HALF_OPACITY);
+        addImage(*this, BANNER_IMAGE, {centreX, top}, Z_FRAME, ANCHOR_TOP_CENTRE)->set_opacity(HALF_OPACITY);
 
     for (int i = 0; i < GAME_CATCHED_LABEL_COUNT; ++i) {
         const bool bLower = i < CATCHED_PER_ROW;
@@ -255,7 +250,7 @@ void GameScene::build_mode_title()
     const engine::Vec2 position{m_fOriginX + m_fVisibleWidth / 2, m_fOriginY + m_fVisibleHeight - 38 - m_nBoardOffset};
     if (ex_cPlayType != PLAY_TYPE_REPLAY) {
         const bool bKnown = ex_cPlayType >= PLAY_TYPE_AI && ex_cPlayType <= PLAY_TYPE_ONLINE;
-        add_sprite(bKnown ? MODE_TITLE_IMAGE[ex_cPlayType] : MODE_IMAGE_FALLBACK, position, Z_ITEM);
+        addImage(*this, bKnown ? MODE_TITLE_IMAGE[ex_cPlayType] : MODE_IMAGE_FALLBACK, position, Z_ITEM);
         return;
     }
     auto title = engine::Label::create(giboSlotName(ex_cSelectIdx), FONT_ARIAL, GIBO_NAME_FONT_SIZE);
@@ -269,13 +264,13 @@ void GameScene::build_player_tags()
     const float upperY = m_fOriginY + m_fVisibleHeight - UPPER_ROW_FROM_TOP - m_nBoardOffset;
     const float x = m_fOriginX + PLAYER_TAG_X;
     const bool bTwo = ex_cPlayType == PLAY_TYPE_TWO_PLAYERS;
-    add_sprite(bTwo ? TAG_1PLAYER_IMAGE : TAG_ME_IMAGE, {x, lowerY}, Z_ITEM);
+    addImage(*this, bTwo ? TAG_1PLAYER_IMAGE : TAG_ME_IMAGE, {x, lowerY}, Z_ITEM);
     const char* upper = TAG_OPPONENT_IMAGE;
     if (ex_cPlayType == PLAY_TYPE_AI)
         upper = ai_level_image(ex_cAiLevel);
     else if (bTwo)
         upper = TAG_2PLAYER_IMAGE;
-    add_sprite(upper, {x, upperY}, Z_ITEM);
+    addImage(*this, upper, {x, upperY}, Z_ITEM);
 }
 
 void GameScene::build_badges(int myClass, const char* oppFlagCode, int oppClass)
@@ -324,18 +319,14 @@ void GameScene::set_class_badge(engine::Sprite*& pBadge, engine::Sprite*& pName,
     const int shown = badge_class(classNumber);
     const std::string badge = "game/ingame_class" + std::to_string(shown) + ".webp";
     const std::string name = "game/ingame_text_class" + std::to_string(shown) + ".webp";
-    pBadge = add_sprite(badge.c_str(), {m_fOriginX + BADGE_X, m_fOriginY + y - m_nBoardOffset}, Z_ITEM, ANCHOR_TOP_LEFT);
-    pName = add_sprite(name.c_str(), {m_fOriginX + BADGE_NAME_X, m_fOriginY + y - BADGE_NAME_DROP - m_nBoardOffset},
+    pBadge = addImage(*this, badge, {m_fOriginX + BADGE_X, m_fOriginY + y - m_nBoardOffset}, Z_ITEM, ANCHOR_TOP_LEFT);
+    pName = addImage(*this, name, {m_fOriginX + BADGE_NAME_X, m_fOriginY + y - BADGE_NAME_DROP - m_nBoardOffset},
                        Z_ITEM, ANCHOR_TOP_LEFT);
 }
 
 engine::Button* GameScene::add_menu_button(const char* imagePath, int tag, engine::Vec2 position, engine::Vec2 anchor)
 {
-    auto button = engine::Button::create(imagePath);
-    button->set_tag(tag);
-    button->set_anchor_point(anchor);
-    button->set_position(position);
-    button->set_click_handler([this](engine::Button& pressed) { cb_menubtn_touched(pressed); });
+    auto button = makeButton(tag, imagePath, position, anchor, [this](engine::Button& pressed) { cb_menubtn_touched(pressed); });
     return m_pMenu->add_child(std::move(button), Z_ITEM);
 }
 
@@ -378,7 +369,7 @@ void GameScene::build_replay_buttons()
 
 void GameScene::build_marks()
 {
-    m_pMoveMark = add_sprite(MOVE_MARK_IMAGE, {}, Z_MARK);
+    m_pMoveMark = addImage(*this, MOVE_MARK_IMAGE, {}, Z_MARK);
     m_pMoveMark->set_visible(false);
     m_pMoveMark->run_action(engine::repeat_forever(
         engine::sequence(engine::fade_out(MARK_FADE_SECONDS), engine::fade_in(MARK_FADE_SECONDS))));
@@ -391,7 +382,7 @@ void GameScene::build_marks()
 
 void GameScene::build_wait_elements()
 {
-    m_pWaitBack = add_sprite(WAIT_BACK_IMAGE, visible_centre(), Z_WAIT_BACK);
+    m_pWaitBack = addImage(*this, WAIT_BACK_IMAGE, visible_centre(), Z_WAIT_BACK);
     m_pWaitBack->set_opacity(HALF_OPACITY);
     m_pWaitBack->set_scale(DIMMER_SCALE_X / safe_scale(ex_fScreenScaleX), DIMMER_SCALE_Y / safe_scale(ex_fScreenScaleY));
     m_pWaitBack->set_visible(false);

@@ -7,6 +7,7 @@
 #include "bridge/sound_helpers.h"
 #include "game/board_layout.h"
 #include "state/gibo_files.h"
+#include "state/pending_loss.h"
 #include "state/shared_state.h"
 #include "ui/base_popup.h"
 
@@ -83,6 +84,19 @@ void GameScene::update_excall_proc()
     book_decided_result();
     if (ex_cPlayType == PLAY_TYPE_ONLINE && m_bOnlinePlaying)
         book_online_result_silently(RESULT_LOSE);
+}
+
+void GameScene::begin_online_game()
+{
+    m_bOnlinePlaying = true;
+    m_bGameOverSent = false;
+    markOnlineGamePending();
+}
+
+void GameScene::end_online_game()
+{
+    m_bOnlinePlaying = false;
+    clearOnlineGamePending();
 }
 
 // Clock
@@ -166,16 +180,27 @@ void GameScene::on_move_time_up()
     if (ex_cPlayType == PLAY_TYPE_ONLINE) {
         m_cResult = RESULT_TIME_LOSE;
         doPieceMove(MOVE_TIME_OUT, MOVE_TIME_OUT, MOVE_TIME_OUT, MOVE_TIME_OUT);
-        if (m_cGiboCount < GIBO_MAX_PLIES) {
-            m_cGiboCol[m_cGiboCount] = m_cGiboRow[m_cGiboCount] = static_cast<std::int8_t>(GIBO_TIME_OUT_LOSE);
-            ++m_cGiboCount;
-        }
+        record_time_out(GIBO_TIME_OUT_LOSE);
     } else if (ex_cPlayType == PLAY_TYPE_TWO_PLAYERS) {
         m_cResult = m_cTurn == ex_cPlayer2 ? RESULT_TIME_WIN : RESULT_TIME_LOSE;
     } else {
         m_cResult = RESULT_TIME_LOSE;
     }
     announce_time_out();
+}
+
+void GameScene::record_time_out(int entry)
+{
+    // A pawn move waiting for its promotion choice is recorded but not yet
+    // counted: it is kept, as a move with no choice.
+    if (m_pChess->m_bPromote && m_cGiboCount < GIBO_MAX_PLIES) {
+        m_cGiboKind[m_cGiboCount] = GIBO_KIND_MOVE;
+        ++m_cGiboCount;
+    }
+    if (m_cGiboCount >= GIBO_MAX_PLIES)
+        return;
+    m_cGiboCol[m_cGiboCount] = m_cGiboRow[m_cGiboCount] = static_cast<std::int8_t>(entry);
+    ++m_cGiboCount;
 }
 
 void GameScene::announce_time_out()

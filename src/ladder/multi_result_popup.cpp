@@ -110,7 +110,7 @@ void MultiResultPopup::setResult(std::function<void()> onTimeOut, int code, bool
         return;
     m_fnTimeOut = std::move(onTimeOut);
     m_bUpgrade1AniDone = false;
-    m_pPanel = addImagePanel(PANEL_IMAGE, visibleCentre(), PANEL_Z_ORDER);
+    m_pPanel = addImage(*this, PANEL_IMAGE, visibleCentre(), PANEL_Z_ORDER);
     m_PanelSize = m_pPanel->content_size();
     const auto [w, h] = m_PanelSize;
     const ResultLook look = lookOf(code);

@@ -27,7 +27,7 @@ public:
     static std::unique_ptr<engine::Scene> createScene();
     static std::unique_ptr<MoreLayer> create();
 
-    std::string_view kind() const override { return "MoreLayer"; }
+    std::string_view kind() const override { return SCENE_NAME; }
 
     void menuItemsCallback(engine::Button& button);
     void menuStartCallback(engine::Button& button);

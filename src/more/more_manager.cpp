@@ -166,17 +166,17 @@ void MoreManager::native_more_set(const MoreSetReport& report)
 
 void MoreManager::native_install_package(const std::string& package)
 {
+    // A host that reports without end cannot grow the list without end.
+    if (m_vInstalled.size() >= MAX_INSTALLED_PACKAGES || std::ranges::find(m_vInstalled, package) != m_vInstalled.end())
+        return;
     m_vInstalled.push_back(package);
 }
 
 void MoreManager::fetch(const std::string& url, AnswerHandler onAnswer)
 {
-    engine::http().get(url, [this, onAnswer, nAskedIn = s_nRunGeneration](const engine::HttpResponse& response) {
-        // Only a 200 answer to the current run counts; the manager of an
-        // earlier run may be gone.
-        if (nAskedIn == s_nRunGeneration && response.succeeded)
-            (this->*onAnswer)(response);
-    });
+    // Only a 200 answer to the current run counts; the manager of an earlier
+    // run may be gone.
+    getWhileCurrent(url, s_nRunGeneration, [this, onAnswer](const engine::HttpResponse& answer) { (this->*onAnswer)(answer); });
 }
 
 void MoreManager::connect_cdn(std::int8_t os, std::int8_t imgType, std::int8_t screen, const std::string& package,
@@ -190,13 +190,16 @@ void MoreManager::connect_cdn(std::int8_t os, std::int8_t imgType, std::int8_t s
     m_nIconReady = 0;
     m_nEtcReady = 0;
     m_vIconList.clear();
+    m_CachePathByUrl.clear();
+    m_CacheUrlByPath.clear();
     g_etcInfo = {};
     m_cOs = os == OS_APPID ? OS_APPID : OS_PACKAGE;
     m_cScreen = screen == SCREEN_ROW ? SCREEN_ROW : SCREEN_COLUMN;
     m_strImgExt = imgType == IMAGE_WEBP ? ".webp" : ".png";
     m_strPackage = package;
     m_strCountry = country;
-    fetch("https://" + remoteHosts().strCdnHost + DIRECTORY_PATH, &MoreManager::on_directory_answer);
+    if (const std::optional<std::string> url = remoteUrl(remoteHosts().strCdnHost, DIRECTORY_PATH))
+        fetch(*url, &MoreManager::on_directory_answer);
 }
 
 void MoreManager::on_directory_answer(const engine::HttpResponse& response)
@@ -262,7 +265,7 @@ void MoreManager::setMoreJson(const std::string& body)
     for (const _IconInfo& icon : m_vIconList) {
         if (icon.m_nState == STATE_PRESENT)
             ++m_nIconReady;
-        else if (!local_path_for(icon.m_strImage).empty())
+        else if (!cache_path_of(icon.m_strImage).empty())
             fetch(icon.m_strImage, &MoreManager::on_icon_answer);
     }
     if (is_icon_count_complete())
@@ -271,7 +274,7 @@ void MoreManager::setMoreJson(const std::string& body)
 
 void MoreManager::add_catalogue_entry(const std::string& id, const std::string& url)
 {
-    const std::string path = local_path_for(url);
+    const std::string path = cache_path_of(url);
     if (!path.empty() && is_exist_file(path))
         m_vIconList.push_back({STATE_PRESENT, path, id});
     else
@@ -285,7 +288,7 @@ void MoreManager::on_icon_answer(const engine::HttpResponse& response)
 
 void MoreManager::on_icon_stored(const std::string& url)
 {
-    const std::string path = local_path_for(url);
+    const std::string path = cache_path_of(url);
     for (_IconInfo& icon : m_vIconList) {
         if (icon.m_nState == STATE_MISSING && icon.m_strImage == url) {
             icon.m_strImage = path;
@@ -306,7 +309,7 @@ void MoreManager::setEtcProc(int i)
 {
     _EtcImgState& etc = g_etcInfo[i];
     etc.m_strImage += m_strImgExt;
-    const std::string path = local_path_for(etc.m_strImage);
+    const std::string path = cache_path_of(etc.m_strImage);
     // A name that cannot be cached is a download that never completes.
     if (path.empty())
         return;
@@ -326,7 +329,7 @@ void MoreManager::on_etc_answer(const engine::HttpResponse& response)
 
 void MoreManager::on_etc_stored(const std::string& url)
 {
-    const std::string path = local_path_for(url);
+    const std::string path = cache_path_of(url);
     for (_EtcImgState& etc : g_etcInfo) {
         if (etc.m_nState == STATE_MISSING && etc.m_strImage == url) {
             etc.m_strImage = path;
@@ -337,9 +340,28 @@ void MoreManager::on_etc_stored(const std::string& url)
     package_install_check();
 }
 
+std::string MoreManager::cache_path_of(const std::string& url)
+{
+    if (const auto known = m_CachePathByUrl.find(url); known != m_CachePathByUrl.end())
+        return known->second;
+    const std::string plain = local_path_for(url);
+    if (plain.empty())
+        return {};
+    const std::size_t dot = plain.rfind('.');
+    const bool bExtension = dot != std::string::npos && dot > plain.rfind('/');
+    const std::string stem = bExtension ? plain.substr(0, dot) : plain;
+    const std::string extension = bExtension ? plain.substr(dot) : std::string();
+    std::string path = plain;
+    for (int copy = 2; m_CacheUrlByPath.contains(path); ++copy)
+        path = stem + "-" + std::to_string(copy) + extension;
+    m_CachePathByUrl[url] = path;
+    m_CacheUrlByPath[path] = url;
+    return path;
+}
+
 void MoreManager::store_image(const engine::HttpResponse& response, StoredHandler onStored)
 {
-    const std::string path = local_path_for(response.url);
+    const std::string path = cache_path_of(response.url);
     if (path.empty())
         return;
     // Decoding a download could take long and much memory; the worker does

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,6 +96,8 @@ public:
     const std::vector<_IconInfo>& icon_list() const { return m_vIconList; }
     // The maker's apps the host reported as installed.
     const std::vector<std::string>& installed_packages() const { return m_vInstalled; }
+    // Installed packages kept at most; a repeated report is kept once.
+    static constexpr std::size_t MAX_INSTALLED_PACKAGES = 512;
 
     // Helpers
     // The parts of `text` between the `delimiter` characters.
@@ -125,6 +128,10 @@ private:
     // cache file; `onStored` follows on the main thread only when it is an
     // image within the size the screen needs and was written.
     void store_image(const engine::HttpResponse& response, StoredHandler onStored);
+    // The cache file of `url` in this catalogue run: local_path_for's, or,
+    // when another URL of the run ends in the same name, that name with
+    // "-2", "-3"... before its extension, so no entry shows another's image.
+    std::string cache_path_of(const std::string& url);
     void add_catalogue_entry(const std::string& id, const std::string& url);
     bool is_icon_count_complete() const;
     // The readiness check with whether each cached image decodes: the six
@@ -148,4 +155,7 @@ private:
     std::string m_strCountry;
     std::vector<_IconInfo> m_vIconList;
     std::vector<std::string> m_vInstalled;
+    // Cache files by URL, and the URLs by cache file, of this catalogue run.
+    std::map<std::string, std::string> m_CachePathByUrl;
+    std::map<std::string, std::string> m_CacheUrlByPath;
 };

@@ -37,13 +37,48 @@ void Handshake::rematchSent()
 {
     m_cHandshake = HANDSHAKE_REMATCH;
     m_bMySent = true;
+    m_bGameRunning = false;
 }
 
-void Handshake::rematchReceived(std::int8_t opponentClass)
+bool Handshake::rematchReceived(std::int8_t opponentClass)
 {
+    // Asked for during the game or before one was agreed, it would start a
+    // game the opponent never accepted.
+    const bool bAfterGame = m_cHandshake >= HANDSHAKE_REMATCH && !m_bGameRunning;
+    if (!bAfterGame)
+        return false;
     m_cHandshake = HANDSHAKE_REMATCH;
     m_bOppRecv = true;
     m_cOppClass = opponentClass;
+    return true;
+}
+
+void Handshake::gameEnded()
+{
+    m_bGameRunning = false;
+}
+
+void Handshake::moveSent()
+{
+    ++m_nMovesSent;
+}
+
+bool Handshake::moveReceived()
+{
+    // Whoever has white, the opponent is never more than one move ahead.
+    if (!m_bGameRunning || m_nMovesReceived > m_nMovesSent)
+        return false;
+    ++m_nMovesReceived;
+    m_nPromotionsAllowed = 1;
+    return true;
+}
+
+bool Handshake::promotionReceived()
+{
+    if (!m_bGameRunning || m_nPromotionsAllowed == 0)
+        return false;
+    --m_nPromotionsAllowed;
+    return true;
 }
 
 std::optional<Handshake::Settled> Handshake::settle(bool bMaster)
@@ -54,6 +89,8 @@ std::optional<Handshake::Settled> Handshake::settle(bool bMaster)
     const std::int8_t settledPhase = m_cHandshake;
     m_bMySent = m_bOppRecv = false;
     m_cHandshake = HANDSHAKE_SETTLED;
+    m_bGameRunning = true;
+    m_nMovesSent = m_nMovesReceived = m_nPromotionsAllowed = 0;
     if (settledPhase == HANDSHAKE_REMATCH)
         return Settled{MSG_REMATCH, m_cOppClass};
     return Settled{MSG_COLOR, isColourWhite(bMaster) ? COLOR_WHITE : COLOR_BLACK};

@@ -13,6 +13,12 @@ constexpr std::int8_t HANDSHAKE_SETTLED = 3;
 // exchange that settles the colours when two players meet, and the rematch
 // exchange after a game. Each settles once this side's message has gone out
 // and the other side's has come in, in either order.
+//
+// It also keeps the other side to what an honest opponent can send: moves
+// only during a settled game and at most one ahead of this side's, one
+// promotion per move, and a rematch request only once this side's game has
+// ended. Anything else is dropped, so a hasty or hostile opponent can neither
+// start a game only this side knows about nor pile up moves.
 class Handshake {
 public:
     // The two random draws, 0–127, that decide the colours.
@@ -36,7 +42,16 @@ public:
     // being settled with this opponent.
     bool infoReceived(Draws theirs);
     void rematchSent();
-    void rematchReceived(std::int8_t opponentClass);
+    // False, changing nothing, unless this side's game has ended.
+    bool rematchReceived(std::int8_t opponentClass);
+    // This side's game is over (its result is booked).
+    void gameEnded();
+    // Counts a move this side sent.
+    void moveSent();
+    // Whether a received move, or promotion, can be the opponent's next
+    // message; counts it if so.
+    bool moveReceived();
+    bool promotionReceived();
     // The settled outcome, once; `bMaster` breaks a tie of both draws.
     std::optional<Settled> settle(bool bMaster);
 
@@ -55,4 +70,11 @@ private:
     bool m_bOppRecv = false;
     std::int8_t m_cHandshake = HANDSHAKE_NONE;
     std::int8_t m_cOppClass = 0;
+    // From a settled handshake until this side's result.
+    bool m_bGameRunning = false;
+    // Moves of the current game, each side's, and the promotions the
+    // opponent's moves still allow.
+    int m_nMovesSent = 0;
+    int m_nMovesReceived = 0;
+    int m_nPromotionsAllowed = 0;
 };

@@ -4,18 +4,7 @@
 
 void LoadBalancingListener::connectReturn(int errorCode, const std::string&)
 {
-    if (errorCode != rooms::error::kOk) {
-        m_Manager.errorProc();
-        return;
-    }
-    std::uint8_t connecting = ONLINE_STATE_CONNECTING;
-    if (m_Manager.m_cState.compare_exchange_strong(connecting, ONLINE_STATE_CONNECTED))
-        return;
-    // Cancelled before the service answered: the disconnect went out before
-    // the connect did, so it is made again.
-    if (connecting == ONLINE_STATE_LEAVING)
-        if (const std::shared_ptr<rooms::Client> pClient = m_Manager.client())
-            pClient->disconnect();
+    m_Manager.onConnectReturn(errorCode);
 }
 
 void LoadBalancingListener::disconnectReturn()
@@ -38,10 +27,20 @@ void LoadBalancingListener::serverErrorReturn(int)
     m_Manager.errorProc();
 }
 
+void LoadBalancingListener::createRoomReturn(int, const rooms::Properties&, int errorCode, const std::string&)
+{
+    m_Manager.onCreateReturn(errorCode);
+}
+
 void LoadBalancingListener::joinRandomRoomReturn(int, const rooms::Properties&, int errorCode, const std::string&)
 {
-    if (errorCode != rooms::error::kOk)
-        m_Manager.m_cState = ONLINE_STATE_JOIN_FAILED;
+    m_Manager.onJoinReturn(errorCode);
+}
+
+void LoadBalancingListener::joinRandomOrCreateRoomReturn(int, const rooms::Properties&, int errorCode,
+                                                         const std::string&)
+{
+    m_Manager.onCreateReturn(errorCode);
 }
 
 void LoadBalancingListener::joinRoomEventAction(int, const std::vector<int>& playerNumbers, const rooms::Player&)
@@ -56,12 +55,11 @@ void LoadBalancingListener::leaveRoomEventAction(int)
 
 void LoadBalancingListener::leaveRoomReturn(int, const std::string&)
 {
-    if (const std::shared_ptr<rooms::Client> pClient = m_Manager.client())
-        pClient->disconnect();
+    m_Manager.onLeaveRoomReturn();
 }
 
 void LoadBalancingListener::customEventAction(int, std::uint8_t eventCode, const std::vector<std::uint8_t>& content)
 {
-    if (eventCode == 0)
+    if (eventCode == ROOM_EVENT_CODE)
         m_Manager.recvData(content);
 }

@@ -15,8 +15,12 @@ public:
     void connectionErrorReturn(int errorCode) override;
     void clientErrorReturn(int errorCode) override;
     void serverErrorReturn(int errorCode) override;
+    void createRoomReturn(int localPlayerNumber, const rooms::Properties& properties, int errorCode,
+                          const std::string& errorString) override;
     void joinRandomRoomReturn(int localPlayerNumber, const rooms::Properties& properties, int errorCode,
                               const std::string& errorString) override;
+    void joinRandomOrCreateRoomReturn(int localPlayerNumber, const rooms::Properties& properties, int errorCode,
+                                      const std::string& errorString) override;
     void joinRoomEventAction(int playerNumber, const std::vector<int>& playerNumbers,
                              const rooms::Player& player) override;
     void leaveRoomEventAction(int playerNumber) override;

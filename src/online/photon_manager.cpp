@@ -19,7 +19,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// One loop pass is a service() call and this pause.
+// One loop pass is a service() call and at most this wait: it ends early
+// when something arrives, so a move is passed on at once.
 constexpr auto SERVICE_PAUSE = 50ms;
 // Passes in Leaving before the loop stops without the client (about 5 s).
 constexpr std::int8_t LEAVING_PASS_LIMIT = 100;
@@ -28,7 +29,10 @@ constexpr int CLOSE_POLL_COUNT = 20;
 constexpr auto CLOSE_POLL_PAUSE = 5ms;
 
 constexpr int DRAW_RANGE = 128;
-constexpr std::uint8_t ROOM_EVENT_CODE = 0;
+
+// Received messages waiting for the pass; an honest opponent has a move and
+// a promotion in flight at most.
+constexpr std::size_t RECV_QUEUE_LIMIT = 16;
 
 // Wire messages: byte 0 the kind, then the data.
 constexpr std::uint8_t WIRE_INFO = 'c';
@@ -43,28 +47,6 @@ constexpr std::size_t REMATCH_LENGTH = 2;
 std::uint32_t unixTime()
 {
     return static_cast<std::uint32_t>(std::time(nullptr));
-}
-
-std::int8_t randomDraw()
-{
-    return static_cast<std::int8_t>(std::rand() % DRAW_RANGE);
-}
-
-rooms::RoomOptions plainRoomOptions()
-{
-    rooms::RoomOptions options;
-    options.setMaxPlayers(MATCH_ROOM_PLAYERS);
-    return options;
-}
-
-rooms::RoomOptions matchRoomOptions(int cls)
-{
-    rooms::RoomOptions options = plainRoomOptions();
-    options.customProperties = {{MATCH_CLASS_PROPERTY, cls}};
-    options.listedProperties = {MATCH_CLASS_PROPERTY};
-    options.lobbyName = MATCH_LOBBY_NAME;
-    options.lobbyType = rooms::kLobbySql;
-    return options;
 }
 
 }  // namespace
@@ -89,19 +71,27 @@ void receivedFlag(const std::uint8_t* pCode, char (&flag)[4])
     flag[1] = static_cast<char>(pCode[1]);
 }
 
-MatchStep matchStep(int cls, int tries)
+bool isWellFormedMessage(const std::vector<std::uint8_t>& content)
 {
-    if (cls - tries <= 0 && cls + tries >= CLASS_BOTTOM + 1)
-        return {true, {}};
-    char filter[48];
-    if (tries == 0) {
-        std::snprintf(filter, sizeof filter, "C0 = %d", cls);
-    } else {
-        const int low = std::max(CLASS_TOP, cls - tries);
-        const int high = std::min(CLASS_BOTTOM, cls + tries);
-        std::snprintf(filter, sizeof filter, "%d <= C0 AND C0 <= %d", low, high);
+    if (content.empty())
+        return false;
+    switch (content[0]) {
+    case WIRE_INFO:
+        return content.size() == INFO_LENGTH;
+    case WIRE_MOVE:
+        return content.size() == MOVE_LENGTH;
+    case WIRE_PROMOTION:
+        return content.size() == PROMOTION_LENGTH;
+    case WIRE_REMATCH:
+        return content.size() == REMATCH_LENGTH;
+    default:
+        return false;
     }
-    return {false, filter};
+}
+
+std::string makeUserName(std::uint32_t randomNumber)
+{
+    return "user" + std::to_string(randomNumber);
 }
 
 // Life of the singleton
@@ -163,12 +153,10 @@ void PhotonManager::connectPhotonSvr(const char* appId, const char* appVersion, 
     m_bMaster = false;
     {
         const std::lock_guard lock(m_HandshakeLock);
-        std::srand(unixTime());
         const std::int8_t first = randomDraw();
         m_Handshake.reset({first, randomDraw()});
     }
-    m_cJoinTries = 0;
-    m_nClass = cls;
+    m_Matchmaker.reset(cls);
     std::copy_n(ex_szPlayer1Flag, std::size(m_szMyFlag), m_szMyFlag);
     {
         const std::lock_guard lock(m_RecvLock);
@@ -243,13 +231,22 @@ void PhotonManager::leaveProc()
 
 void PhotonManager::serviceThread()
 {
-    if (m_szUserName[0] == '\0')
-        std::snprintf(m_szUserName, sizeof m_szUserName, "user%u", unixTime());
+    if (m_szUserName[0] == '\0') {
+        // The second of the start is shared by players who start together.
+        std::uint32_t number = 0;
+        {
+            const std::lock_guard lock(m_HandshakeLock);
+            number = static_cast<std::uint32_t>(m_Random());
+        }
+        const std::string name = makeUserName(number);
+        std::snprintf(m_szUserName, sizeof m_szUserName, "%s", name.c_str());
+    }
     const std::shared_ptr<rooms::Client> pClient = client();
     pClient->connect(std::to_string(unixTime()), m_szUserName);
+    m_LastFullPass = std::chrono::steady_clock::now();
     while (m_cThreadRunning == SERVICE_THREAD_RUNNING) {
+        pClient->wait_for_arrival(SERVICE_PAUSE);
         pClient->service();
-        std::this_thread::sleep_for(SERVICE_PAUSE);
         servicePass();
     }
     {
@@ -276,22 +273,10 @@ void PhotonManager::servicePass()
     if (m_cThreadRunning != SERVICE_THREAD_RUNNING)
         return;
     const std::shared_ptr<rooms::Client> pClient = client();
+    onMatchOutcome(m_Matchmaker.pass(*pClient, m_cState, std::chrono::steady_clock::now()));
     switch (m_cState.load()) {
-    case ONLINE_STATE_CONNECTED:
-        postMessage(MSG_MATCHED);
-        m_cState = ONLINE_STATE_MATCHING;
-        if (m_nClass == MATCH_ANY_CLASS)
-            pClient->opJoinRandomOrCreateRoom({}, plainRoomOptions());
-        else
-            joinRandomRoom();
-        break;
-    case ONLINE_STATE_JOIN_FAILED:
-        m_cState = ONLINE_STATE_MATCHING;
-        ++m_cJoinTries;
-        joinRandomRoom();
-        break;
     case ONLINE_STATE_LEAVING:
-        if (++m_cLeaveTicks >= LEAVING_PASS_LIMIT) {
+        if (isFullPass() && ++m_cLeaveTicks >= LEAVING_PASS_LIMIT) {
             m_cThreadRunning = SERVICE_THREAD_STOP_REQUESTED;
             pClient->disconnect();
         }
@@ -305,39 +290,75 @@ void PhotonManager::servicePass()
         leaveProc();
         postMessage(MSG_ERROR);
     }
-    if (m_cThreadRunning == SERVICE_THREAD_RUNNING) {
-        recvDataProc();
+    if (m_cThreadRunning != SERVICE_THREAD_RUNNING)
+        return;
+    // Each message in turn, each followed by its handshake step: a rematch
+    // settles before the first move of the new game is counted.
+    while (recvDataProc())
         gameDataProc();
+    gameDataProc();
+}
+
+bool PhotonManager::isFullPass()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_LastFullPass < SERVICE_PAUSE)
+        return false;
+    m_LastFullPass = now;
+    return true;
+}
+
+std::int8_t PhotonManager::randomDraw()
+{
+    return static_cast<std::int8_t>(std::uniform_int_distribution<int>(0, DRAW_RANGE - 1)(m_Random));
+}
+
+// Answers of the service
+
+void PhotonManager::onConnectReturn(int errorCode)
+{
+    if (errorCode != rooms::error::kOk) {
+        errorProc();
+        return;
+    }
+    std::uint8_t connecting = ONLINE_STATE_CONNECTING;
+    if (m_cState.compare_exchange_strong(connecting, ONLINE_STATE_CONNECTED))
+        return;
+    // Cancelled before the service answered: the disconnect went out before
+    // the connect did, so it is made again.
+    if (connecting == ONLINE_STATE_LEAVING)
+        if (const std::shared_ptr<rooms::Client> pClient = client())
+            pClient->disconnect();
+}
+
+void PhotonManager::onJoinReturn(int errorCode)
+{
+    onMatchOutcome(m_Matchmaker.onJoinReturn(errorCode, m_cState, std::chrono::steady_clock::now()));
+}
+
+void PhotonManager::onCreateReturn(int errorCode)
+{
+    onMatchOutcome(m_Matchmaker.onCreateReturn(errorCode, m_cState, std::chrono::steady_clock::now()));
+}
+
+void PhotonManager::onMatchOutcome(Matchmaker::Outcome outcome)
+{
+    switch (outcome) {
+    case Matchmaker::Outcome::None:
+        return;
+    case Matchmaker::Outcome::Searching:
+        postMessage(MSG_MATCHED);
+        return;
+    case Matchmaker::Outcome::GaveUp:
+        errorProc();
+        return;
     }
 }
 
-// Matchmaking
-
-void PhotonManager::joinRandomRoom()
+void PhotonManager::onLeaveRoomReturn()
 {
-    const std::shared_ptr<rooms::Client> pClient = client();
-    if (!pClient)
-        return;
-    const MatchStep step = matchStep(m_nClass, m_cJoinTries);
-    if (step.bCreate) {
-        createRoom();
-        return;
-    }
-    rooms::JoinRandomRequest request;
-    request.expectedProperties = {{MATCH_CLASS_PROPERTY, m_nClass}};
-    request.maxPlayers = MATCH_ROOM_PLAYERS;
-    request.lobbyName = MATCH_LOBBY_NAME;
-    request.lobbyType = rooms::kLobbySql;
-    request.sqlFilter = step.strFilter;
-    if (!pClient->opJoinRandomRoom(request))
-        createRoom();
-}
-
-void PhotonManager::createRoom()
-{
-    // A create that fails leaves the player waiting until it cancels.
     if (const std::shared_ptr<rooms::Client> pClient = client())
-        pClient->opCreateRoom({}, matchRoomOptions(m_nClass));
+        pClient->disconnect();
 }
 
 void PhotonManager::onJoinRoom(std::size_t playerCount)
@@ -369,14 +390,13 @@ void PhotonManager::sendMyInfo()
     Handshake::Draws draws{};
     {
         const std::lock_guard lock(m_HandshakeLock);
-        std::srand(unixTime());
         draws = m_Handshake.infoToSend(randomDraw());
     }
     const std::uint8_t info[INFO_LENGTH] = {
         WIRE_INFO,
         static_cast<std::uint8_t>(m_szMyFlag[0]),
         static_cast<std::uint8_t>(m_szMyFlag[1]),
-        static_cast<std::uint8_t>(m_nClass),
+        static_cast<std::uint8_t>(m_Matchmaker.playerClass()),
         static_cast<std::uint8_t>(draws.first),
         static_cast<std::uint8_t>(draws.second)};
     sendData(info);
@@ -399,6 +419,10 @@ void PhotonManager::sendGimulMove(std::int8_t fromRow, std::int8_t fromColumn, s
     const std::uint8_t move[MOVE_LENGTH] = {
         WIRE_MOVE, static_cast<std::uint8_t>(fromRow), static_cast<std::uint8_t>(fromColumn),
         static_cast<std::uint8_t>(toRow), static_cast<std::uint8_t>(toColumn)};
+    {
+        const std::lock_guard lock(m_HandshakeLock);
+        m_Handshake.moveSent();
+    }
     sendData(move);
 }
 
@@ -410,53 +434,58 @@ void PhotonManager::sendPromotion(std::int8_t piece)
 
 void PhotonManager::recvData(const std::vector<std::uint8_t>& content)
 {
+    // Junk never takes room: kind and length are checked before anything is kept.
+    if (!isWellFormedMessage(content))
+        return;
+    // A burst that fills the queue is worked off at once, oldest first, on
+    // this same thread: nothing is dropped, and nothing piles up.
+    while (queuedCount() >= RECV_QUEUE_LIMIT && recvDataProc())
+        gameDataProc();
     const std::lock_guard lock(m_RecvLock);
     m_RecvQueue.push_back(content);
 }
 
-void PhotonManager::recvDataProc()
+std::size_t PhotonManager::queuedCount()
+{
+    const std::lock_guard lock(m_RecvLock);
+    return m_RecvQueue.size();
+}
+
+bool PhotonManager::recvDataProc()
 {
     std::vector<std::uint8_t> content;
     {
         const std::lock_guard lock(m_RecvLock);
         if (m_RecvQueue.empty())
-            return;
+            return false;
         content = std::move(m_RecvQueue.front());
         m_RecvQueue.pop_front();
     }
-    if (content.empty())
-        return;
     const auto byte = [&content](std::size_t index) { return static_cast<std::int8_t>(content[index]); };
+    const std::lock_guard lock(m_HandshakeLock);
     switch (content[0]) {
-    case WIRE_INFO: {
-        if (content.size() != INFO_LENGTH)
-            return;
-        const std::lock_guard lock(m_HandshakeLock);
+    case WIRE_INFO:
         // Colours are settled once per meeting; a late or repeated info changes nothing.
         if (!m_Handshake.infoReceived({byte(4), byte(5)}))
-            return;
+            break;
         receivedFlag(&content[1], ex_szPlayer2Flag);
         ex_cPlayer2Class = receivedClass(content[3]);
-        return;
-    }
+        break;
     case WIRE_MOVE:
-        if (content.size() == MOVE_LENGTH)
+        if (m_Handshake.moveReceived())
             postMessage(MSG_MOVE, {byte(1), byte(2), byte(3), byte(4)});
-        return;
+        break;
     case WIRE_PROMOTION:
-        if (content.size() == PROMOTION_LENGTH)
+        if (m_Handshake.promotionReceived())
             postMessage(MSG_PROMOTION, {byte(1)});
-        return;
-    case WIRE_REMATCH: {
-        if (content.size() != REMATCH_LENGTH)
-            return;
-        const std::lock_guard lock(m_HandshakeLock);
+        break;
+    case WIRE_REMATCH:
         m_Handshake.rematchReceived(receivedClass(content[1]));
-        return;
-    }
+        break;
     default:
-        return;
+        break;
     }
+    return true;
 }
 
 void PhotonManager::gameDataProc()
@@ -472,6 +501,10 @@ void PhotonManager::gameDataProc()
 
 void PhotonManager::leaveOpponent()
 {
+    // What the opponent sent before it left comes first: its last move may
+    // decide the game.
+    while (recvDataProc())
+        gameDataProc();
     bool bGameSettled = false;
     {
         const std::lock_guard lock(m_HandshakeLock);
@@ -483,6 +516,12 @@ void PhotonManager::leaveOpponent()
     if (bGameSettled)
         leaveProc();
     postMessage(MSG_OPPONENT_LEFT);
+}
+
+void PhotonManager::gameOver()
+{
+    const std::lock_guard lock(m_HandshakeLock);
+    m_Handshake.gameEnded();
 }
 
 void PhotonManager::postMessage(std::int8_t kind, std::initializer_list<std::int8_t> data)
@@ -522,4 +561,9 @@ void PhotonManager::send_move(std::int8_t fromRow, std::int8_t fromColumn, std::
 void PhotonManager::send_promotion(std::int8_t piece)
 {
     sendPromotion(piece);
+}
+
+void PhotonManager::game_over()
+{
+    gameOver();
 }

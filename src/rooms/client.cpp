@@ -3,6 +3,7 @@
 #include "rooms/link.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -29,8 +30,18 @@ public:
 
     void push(InboxItem item)
     {
-        const std::lock_guard lock(m_Mutex);
-        m_dqItems.push_back(std::move(item));
+        {
+            const std::lock_guard lock(m_Mutex);
+            m_dqItems.push_back(std::move(item));
+        }
+        m_Arrived.notify_all();
+    }
+
+    // Returns once something is waiting, or after `longest`.
+    void wait(std::chrono::milliseconds longest)
+    {
+        std::unique_lock lock(m_Mutex);
+        m_Arrived.wait_for(lock, longest, [this] { return !m_dqItems.empty(); });
     }
 
     // Moves everything that arrived into `items`, which must be empty.
@@ -43,6 +54,7 @@ public:
 
 private:
     std::mutex m_Mutex;
+    std::condition_variable m_Arrived;
     std::deque<InboxItem> m_dqItems;
 };
 
@@ -287,6 +299,18 @@ void Client::service()
             return;
         (*callback)(m_Listener);
     }
+}
+
+void Client::wait_for_arrival(std::chrono::milliseconds longest)
+{
+    std::shared_ptr<Inbox> inbox;
+    {
+        const std::lock_guard lock(m_pCore->m_Mutex);
+        if (!m_pCore->m_dqPending.empty())
+            return;
+        inbox = m_pCore->m_pInbox;
+    }
+    inbox->wait(longest);
 }
 
 void Client::disconnect()

@@ -4,6 +4,7 @@
 #include "rooms/listener.h"
 #include "rooms/types.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -37,6 +38,9 @@ public:
     // Delivers what has arrived since the last call to the listener. Call it
     // often (every 50 ms is plenty).
     void service();
+    // Returns as soon as something has arrived for service() to deliver, or
+    // after `longest`, so a caller that serves in a loop need not sleep.
+    void wait_for_arrival(std::chrono::milliseconds longest);
     // Closes the connection; disconnectReturn follows unless nothing was open.
     void disconnect();
 

@@ -114,4 +114,5 @@ void AppDelegate::loadSavedGameState()
     setSaveDirectory(engine::writable_directory());
     setSaveFailureListener([] { doToastMessage(SAVE_FAILED_NOTICE); });
     loadSavedState();
+    GameScene::book_unfinished_online_game();
 }

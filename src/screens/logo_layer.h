@@ -18,7 +18,7 @@ public:
     static std::unique_ptr<engine::Scene> createScene();
     static std::unique_ptr<LogoLayer> create();
 
-    std::string_view kind() const override { return "LogoLayer"; }
+    std::string_view kind() const override { return SCENE_NAME; }
 
 private:
     LogoLayer() = default;

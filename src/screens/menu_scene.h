@@ -46,7 +46,7 @@ public:
     static std::unique_ptr<engine::Scene> createScene();
     static std::unique_ptr<MenuScene> create();
 
-    std::string_view kind() const override { return "MenuScene"; }
+    std::string_view kind() const override { return SCENE_NAME; }
 
     // Popups
     // Opens a popup of `kind` over the menu and whatever popup is open; kinds

@@ -30,7 +30,7 @@ public:
     static std::unique_ptr<engine::Scene> createScene();
     static std::unique_ptr<SelectScene> create();
 
-    std::string_view kind() const override { return "SelectScene"; }
+    std::string_view kind() const override { return SCENE_NAME; }
 
     void cb_menubtn_touched(engine::Button& button);
     // Silences the buttons and every listener before the switch.

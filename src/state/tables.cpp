@@ -210,6 +210,12 @@ namespace {
 
 constexpr const char* NO_TEXT = "";
 
+// By language index; the names follow the language, not a country.
+constexpr const char* LANGUAGE_ASSET_FOLDER[LANGUAGE_COUNT] = {
+    "lang/ko", "",        "lang/ja", "lang/zh_hant", "lang/es", "lang/ru", "lang/pt_br", "lang/fr",
+    "lang/de", "lang/zh_hans", "lang/it", "lang/th", "lang/id", "lang/vi", "lang/hi", "lang/tr",
+};
+
 int class_help_row(ImageSet set)
 {
     switch (set) {
@@ -242,6 +248,13 @@ ImageSet currentImageSet()
     default:
         return ImageSet::English;
     }
+}
+
+const char* languageAssetFolder(int language)
+{
+    if (language < 0 || language >= LANGUAGE_COUNT)
+        return NO_TEXT;
+    return LANGUAGE_ASSET_FOLDER[language];
 }
 
 const char* langDesc(int message)

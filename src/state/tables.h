@@ -26,6 +26,10 @@ enum class ImageSet { Korean, Japanese, English };
 int currentLanguage();
 // Korean for 0, Japanese for 2, English for every other language.
 ImageSet currentImageSet();
+// The folder of a language's own copies of the images that carry words
+// ("lang/de" for German); "" for English, whose words the images already show,
+// and for any value outside 0–15.
+const char* languageAssetFolder(int language);
 // Message `message` (0–9) in the current language; "" for an unknown message.
 const char* langDesc(int message);
 // Class help line 0–2 in Korean, Japanese or English as the image sets go;

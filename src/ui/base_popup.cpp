@@ -142,13 +142,6 @@ engine::NineSlicePanel* BasePopup::addNinePatchPanel(engine::Size size, engine::
     return add_child(std::move(panel), PANEL_Z_ORDER);
 }
 
-engine::Sprite* BasePopup::addImagePanel(std::string_view imagePath, engine::Vec2 position, int zOrder)
-{
-    auto panel = engine::Sprite::create(imagePath);
-    panel->set_position(position);
-    return add_child(std::move(panel), zOrder);
-}
-
 engine::ButtonGroup* BasePopup::addMenu(engine::Node& panel)
 {
     auto menu = engine::ButtonGroup::create();

@@ -119,8 +119,6 @@ protected:
     // `anchor`.
     engine::NineSlicePanel* addNinePatchPanel(engine::Size size, engine::Vec2 position,
                                               engine::Vec2 anchor = ANCHOR_CENTRE);
-    // An image panel, centred on `position`.
-    engine::Sprite* addImagePanel(std::string_view imagePath, engine::Vec2 position, int zOrder);
     // The popup's one button group, at (0, 0) on `panel` at z-order 1.
     engine::ButtonGroup* addMenu(engine::Node& panel);
     // A button of `imagePath` (pressed: the same image tinted grey) with

@@ -37,6 +37,11 @@ public:
         return result;
     }
 
+    bool has_static(std::string_view className, std::string_view method, std::string_view signature) override
+    {
+        return m_pHost->has_static(className, method, signature);
+    }
+
     std::vector<std::string> missing;
 
 private:

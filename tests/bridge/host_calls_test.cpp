@@ -4,7 +4,11 @@
 #include "bridge/host_calls.h"
 #include "state/shared_state.h"
 
+#include <algorithm>
 #include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -73,6 +77,31 @@ TEST_F(HostCallsTest, EveryCallUsesItsMethodAndSignature)
         EXPECT_EQ(call.args, c.args);
         EXPECT_TRUE(call.found) << "arguments do not fit the signature";
     }
+}
+
+TEST(HostMethodCheck, EveryMethodIsLookedUpAtOnceAndTheMissingOnesAreNamed)
+{
+    auto bridge = std::make_unique<engine::RecordingHostBridge>();
+    engine::RecordingHostBridge& host = *bridge;
+    auto previous = engine::set_host_bridge(std::move(bridge));
+    host.provide_every_method();
+    EXPECT_TRUE(checkHostMethods().empty());
+    EXPECT_TRUE(host.calls().empty()) << "looked up, never called";
+
+    auto partial = std::make_unique<engine::RecordingHostBridge>();
+    partial->provide(HOST_ACTIVITY_CLASS, "doExit", "()V");
+    partial->provide(HOST_AGREE_CLASS, "agm_getLanguage", "()Ljava/lang/String;");
+    engine::set_host_bridge(std::move(partial));
+    const std::vector<std::string> missing = checkHostMethods();
+    const auto lists = [&missing](const std::string& method) {
+        return std::ranges::find(missing, method) != missing.end();
+    };
+    EXPECT_FALSE(lists("com/quenlab/tidemark/TidemarkActivity.doExit ()V"));
+    EXPECT_FALSE(lists("com/quenlab/util/AgreeManager.agm_getLanguage ()Ljava/lang/String;"));
+    EXPECT_TRUE(lists("com/quenlab/util/GdprManager.gdpr_getCountry ()Ljava/lang/String;"));
+    EXPECT_TRUE(lists("com/quenlab/util/AgreeManager.agm_openUrl (Ljava/lang/String;)V"));
+    EXPECT_TRUE(lists("com/quenlab/tidemark/TidemarkActivity.doToastMessage (Ljava/lang/String;)V"));
+    engine::set_host_bridge(std::move(previous));
 }
 
 TEST_F(HostCallsTest, MissingTextIsPassedAsEmpty)

@@ -6,8 +6,13 @@
 #include "bridge/message_queue.h"
 #include "state/save_files.h"
 #include "state/shared_state.h"
+#include "engine/render/texture.h"
+#include "engine/services/files.h"
+#include "scratch_directory.h"
 
 #include <climits>
+#include <filesystem>
+#include <fstream>
 #include <cstring>
 #include <string_view>
 
@@ -120,6 +125,32 @@ TEST_F(SettersTest, LanguageIndexOutsideTheTableMeansEnglish)
     setLanguageEtc(15, "TR", "9.9");
     EXPECT_EQ(ex_cLanguage, 15);
     EXPECT_STREQ(ex_szPlayer1Flag, "TR");
+}
+
+// The language the host reports picks that language's copies of the images.
+TEST_F(SettersTest, ReportedLanguageChoosesItsCopiesOfTheImages)
+{
+    const test_support::ScratchDirectory assets;
+    for (const char* copy : {"lang/de/main/online.webp", "lang/zh_hant/main/online.webp", "lang/ko/main/online.webp"}) {
+        std::filesystem::create_directories(std::filesystem::path(assets.file(copy)).parent_path());
+        std::ofstream(assets.file(copy)) << "image";
+    }
+    engine::set_asset_search_path({assets.path()});
+    const std::pair<const char*, const char*> cases[] = {
+        {"de_DE", "lang/de/main/online.webp"}, {"zh_TW", "lang/zh_hant/main/online.webp"},
+        {"ko_KR", "lang/ko/main/online.webp"}, {"zh_CN", "main/online.webp"},
+        {"en_US", "main/online.webp"},         {"xx_XX", "main/online.webp"},
+    };
+    for (const auto& [code, loaded] : cases) {
+        SCOPED_TRACE(code);
+        setCountryLangVername(text("US"), text(code), text("1.0"));
+        EXPECT_EQ(engine::asset_variant_of("main/online.webp"), loaded);
+    }
+    setLanguageEtc(8, nullptr, nullptr);
+    EXPECT_EQ(engine::asset_variant_of("main/online.webp"), "lang/de/main/online.webp");
+    setLanguageEtc(99, nullptr, nullptr);
+    EXPECT_EQ(engine::asset_variant_of("main/online.webp"), "main/online.webp");
+    engine::set_asset_search_path({});
 }
 
 TEST_F(SettersTest, RewardGrantAddsItemsSavesAndShowsAToast)

@@ -121,13 +121,32 @@ TEST_F(AgreeManagerTest, TheSameVersionWithANewIntervalStoresOnlyTheInterval)
     EXPECT_EQ(stored_time(), std::to_string(NOW));
 }
 
-TEST_F(AgreeManagerTest, MissingKeysReadAsVersionZeroAndSevenDays)
+// Stored as they are, such documents would read as nothing agreed at every
+// start: they count as no document, and OK stores the defaults.
+TEST_F(AgreeManagerTest, ADocumentWithoutAVersionOrWithNoDaysBetweenChecksCountsAsNone)
 {
-    m_Server.answer(VERSION_PATH, 200, R"({"other": "ignored", "chkday": "3"})");
-    EXPECT_TRUE(start_and_settle());
-    AgreeManager::getInstance()->cdn_data_save();
-    EXPECT_EQ(stored_version(), 0);
-    EXPECT_EQ(stored_days(), 7);
+    struct Case {
+        const char* name;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"no version", R"({"other": "ignored", "chkday": "3"})"},
+        {"a version that is no integer", R"({"version": "20240101", "chkday": 3})"},
+        {"no days between checks", R"({"version": 20240101, "chkday": 0})"},
+        {"negative days", R"({"version": 20240101, "chkday": -2})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::remove_file(settings_file());
+        restart();
+        m_Server.answer(VERSION_PATH, 200, c.body);
+        EXPECT_TRUE(start_and_settle());
+        AgreeManager::getInstance()->cdn_data_save();
+        EXPECT_EQ(stored_version(), 20220101);
+        EXPECT_EQ(stored_days(), 7);
+        restart();
+        EXPECT_FALSE(start_and_settle()) << "agreed once, the screen stays away";
+    }
 }
 
 TEST_F(AgreeManagerTest, AFailedCheckChangesNothingAndOkStoresTheDefaults)

@@ -17,6 +17,7 @@
 #include "engine/render/skeleton.h"
 #include "engine/render/sprite.h"
 #include "engine_fixture.h"
+#include "scratch_directory.h"
 
 namespace engine {
 namespace {
@@ -210,6 +211,39 @@ TEST(SpriteImages, MissingOrDamagedImagesGiveAnEmptySprite)
     EXPECT_EQ(sprite->image_path(), kBlock);
     EXPECT_TRUE(sprite->set_image("img/panel.webp"));
     EXPECT_EQ(sprite->content_size(), (Size{30, 30}));
+}
+
+// A language's copy of an image, in a second search directory, replaces the
+// image itself; without a copy, or with variants off, the image is its own.
+TEST(SpriteImages, AVariantFolderReplacesOnlyTheImagesItHolds)
+{
+    const test_support::ScratchDirectory copies;
+    std::filesystem::create_directories(copies.file("lang/xx/img"));
+    std::filesystem::copy_file(testing::fixtures_directory() + "/img/glass.png", copies.file("lang/xx/img/block.png"));
+    set_asset_search_path({copies.path(), testing::fixtures_directory()});
+    struct Case {
+        const char* szFolder;
+        const char* szImage;
+        const char* szLoaded;
+        Size size;
+    };
+    const Case cases[] = {
+        {"lang/xx", kBlock, "lang/xx/img/block.png", {16, 16}},
+        {"lang/xx/", kBlock, "lang/xx/img/block.png", {16, 16}},
+        {"lang/xx", "img/panel.png", "img/panel.png", {30, 30}},
+        {"lang/yy", kBlock, kBlock, {64, 32}},
+        {"", kBlock, kBlock, {64, 32}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.szFolder) + " " + c.szImage);
+        set_asset_variant_folder(c.szFolder);
+        EXPECT_EQ(asset_variant_of(c.szImage), c.szLoaded);
+        auto sprite = Sprite::create(c.szImage);
+        ASSERT_TRUE(sprite->has_image());
+        EXPECT_EQ(sprite->texture()->source(), c.szLoaded);
+        EXPECT_EQ(sprite->content_size(), c.size);
+    }
+    set_asset_variant_folder("");
 }
 
 TEST(SpriteImages, GreyRenderingShowsAGreyscaleCopy)

@@ -141,6 +141,39 @@ TEST_F(SkeletonDrawTest, BonesAreDrawnInOrderWithTheirPose)
     EXPECT_EQ(bar.modulate, (Color4{255, 128, 0, 255}));
 }
 
+// An atlas of two pages: each bone is drawn from the page its region lies on.
+TEST_F(SkeletonDrawTest, EachBoneDrawsFromItsOwnPage)
+{
+    set_asset_search_path({testing::fixtures_directory()});
+    const TexturePtr first = TextureCache::shared().load("ani/skel.png");
+    const TexturePtr second = TextureCache::shared().load("img/block.png");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    const std::string atlas = "image skel.png\nregion square 0 0 16 16\nimage block.png\nregion word 0 0 64 32\n";
+    const std::string json = R"({"version": 1, "animations": {"a": {"duration": 1, "bones": [)"
+                             R"({"region": "word", "keys": [{"t": 0}]}, {"region": "square", "keys": [{"t": 0}]}]}}})";
+    const auto data = SkeletonData::parse(json, atlas, std::vector<TexturePtr>{first, second});
+    ASSERT_NE(data, nullptr);
+    SkeletonAnimation* pPlayer = scene().add_child(SkeletonAnimation::create_with_data(data, 1));
+    pPlayer->set_position(360, 640);
+    ASSERT_TRUE(pPlayer->set_animation(0, "a", false));
+    director().draw_frame();
+    ASSERT_EQ(recorder().vDraws.size(), 2u);
+    EXPECT_EQ(recorder().vDraws[0].pTexture, second.get());
+    EXPECT_EQ(recorder().vDraws[0].source, (Rect{{0, 0}, {64, 32}}));
+    EXPECT_EQ(recorder().vDraws[1].pTexture, first.get());
+
+    // A region outside its own page is refused, though it would fit the other.
+    const TexturePtr small = TextureCache::shared().load("img/glass.png");  // 16 x 16
+    ASSERT_NE(small, nullptr);
+    std::string error;
+    EXPECT_EQ(SkeletonData::parse(json, "image skel.png\nregion word 0 0 64 32\nimage glass.png\nregion square 0 0 32 32\n",
+                                  std::vector<TexturePtr>{first, small}, &error),
+              nullptr);
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(SkeletonData::parse(json, atlas, std::vector<TexturePtr>{first}, &error), nullptr);
+}
+
 TEST(SkeletonFiles, DamagedFilesGiveAPlayerThatShowsNothing)
 {
     set_asset_search_path({testing::fixtures_directory()});

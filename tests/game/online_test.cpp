@@ -14,6 +14,7 @@
 #include "engine/render/sprite.h"
 #include "game_fixture.h"
 #include "state/gibo_files.h"
+#include "state/pending_loss.h"
 #include "state/shared_state.h"
 #include "ui/base_popup.h"
 
@@ -195,6 +196,20 @@ TEST_F(OnlineTest, OpponentLeavingBooksAWinOnceAndShowsTheNotice)
     EXPECT_EQ(m_Session.nEnds, 1);
 }
 
+TEST_F(OnlineTest, AGameTheLastRunLeftUnbookedIsBookedOnceAsALossAtTheNextStart)
+{
+    start_as_black();
+    EXPECT_TRUE(std::filesystem::exists(m_Directory / PENDING_LOSS_FILE_NAME));
+    // The program ends here without booking anything; the next start:
+    GameScene::book_unfinished_online_game();
+    EXPECT_EQ(ex_nPlayer1Lose, 1);
+    EXPECT_EQ(ex_cGameInfo[GAME_INFO_RESULT_BYTE], 2) << "booked on the ladder as any loss";
+    EXPECT_EQ(host_calls("doLoseSavedData").size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(m_Directory / PENDING_LOSS_FILE_NAME));
+    GameScene::book_unfinished_online_game();
+    EXPECT_EQ(ex_nPlayer1Lose, 1) << "once";
+}
+
 TEST_F(OnlineTest, ConnectionErrorEndsTheGameWithTheErrorNotice)
 {
     GameScene& scene = start_as_black();
@@ -233,7 +248,7 @@ TEST_F(OnlineTest, RematchSwapsColoursAndStartsANewGame)
     press_popup_button(scene, 94);
     EXPECT_EQ(m_Session.nRematches, 1);
     EXPECT_TRUE(scene.m_pWaitBack->is_visible());
-    EXPECT_FALSE(scene.m_pKeyListener->is_enabled());
+    EXPECT_TRUE(scene.m_pKeyListener->is_enabled()) << "the player may give up waiting";
     post_message({'s', 7});
     take_messages(1);
     EXPECT_EQ(ex_cPlayer1, COLOR_BLACK);
@@ -245,6 +260,18 @@ TEST_F(OnlineTest, RematchSwapsColoursAndStartsANewGame)
     EXPECT_EQ(scene.m_cGiboCount, 0);
     EXPECT_EQ(ex_ucGibo[GIBO_COLOR_BYTE], COLOR_BLACK);
     EXPECT_EQ(sprite_at(7, 3)->m_cType, chess::kBlack + chess::kKing);
+}
+
+TEST_F(OnlineTest, ThePlayerWaitingForARematchLeavesWithTheBackKey)
+{
+    GameScene& scene = start(PLAY_TYPE_ONLINE, COLOR_WHITE);
+    scene.m_cResult = RESULT_WIN;
+    press_popup_button(scene, 94);
+    ASSERT_TRUE(scene.m_pWaitBack->is_visible());
+    director().back_key();
+    step_seconds(0.2f);
+    EXPECT_TRUE(on_menu()) << "the opponent never answered";
+    EXPECT_EQ(m_Session.nEnds, 1);
 }
 
 TEST_F(OnlineTest, RematchWithADamagedClassKeepsTheOldBadge)

@@ -46,11 +46,15 @@ TEST(JvmLibrary, ExportsEveryEntryPointUnderItsJavaName)
 using JvmEntryTest = JvmHostTest;
 
 // The application object is SDL_main's to make; loading installs the host.
+// This host is the activity alone: the load's look-up of every host method
+// names the consent classes it lacks, and nothing else.
 TEST_F(JvmEntryTest, LoadingInstallsTheJniHostWithoutComplaint)
 {
     doHomepageCall();
     EXPECT_EQ(take_host_calls(), "doHomepageCall\n");
-    EXPECT_EQ(logged_lines(), std::vector<std::string>{}) << "every native method registered";
+    EXPECT_EQ(logged_lines(), (std::vector<std::string>{"warning host class com/quenlab/util/GdprManager not found",
+                                                         "warning host class com/quenlab/util/AgreeManager not found"}))
+        << "every native method registered and every activity method found";
 }
 
 // The JVM runs the load hook again when a library that depends on this one

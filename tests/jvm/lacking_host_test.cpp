@@ -14,10 +14,15 @@ using Bytes = std::vector<std::uint8_t>;
 // This host class has no doToastMessage and does not declare setAchievement.
 using LackingHostTest = JvmHostTest;
 
+// The load also looks up every host method at once: the missing one, and
+// the consent classes this host does not have, are reported there.
 TEST_F(LackingHostTest, ANativeMethodTheClassLacksIsReportedAtLoad)
 {
     const std::vector<std::string> expected = {
-        "warning cannot register native com/quenlab/tidemark/TidemarkActivity.setAchievement (I)V"};
+        "warning cannot register native com/quenlab/tidemark/TidemarkActivity.setAchievement (I)V",
+        "warning host method com/quenlab/tidemark/TidemarkActivity.doToastMessage (Ljava/lang/String;)V not found",
+        "warning host class com/quenlab/util/GdprManager not found",
+        "warning host class com/quenlab/util/AgreeManager not found"};
     EXPECT_EQ(logged_lines(), expected);
     call_entry("setRewardAdUndo", "(I)V", 1);
     run_main_thread_tasks();

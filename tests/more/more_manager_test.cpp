@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "image_bombs.h"
@@ -386,6 +387,42 @@ TEST_F(MoreManagerTest, TheHostsReportStartsTheCatalogueOnlyWhenComplete)
         engine_test::settle_http();
         EXPECT_EQ(m_Server.requests(MoreManager::DIRECTORY_PATH) - before, c.bStarted ? 1 : 0);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MoreManagerTest, EntriesWhoseImagesShareAFileNameKeepTheirOwnImages)
+{
+    std::vector<Entry> entries = games(12);
+    // Two games whose icons are both ".../icon" in folders of their own.
+    for (int i = 0; i < 2; ++i) {
+        const std::string folder = "/shop" + std::to_string(i) + "/icon";
+        m_Server.answer(folder + ".png", 200, more_test::png_bytes(40 + i));
+        entries.push_back({"com.quenlab.same" + std::to_string(i), "all", "empty", m_Server.url(folder)});
+    }
+    serve_category(entries);
+    start();
+    ASSERT_TRUE(manager().is_ready());
+    std::map<std::string, std::string> images;
+    for (const _IconInfo& icon : manager().icon_list())
+        images[icon.m_strPackage] = icon.m_strImage;
+    const std::string first = images.at("com.quenlab.same0");
+    const std::string second = images.at("com.quenlab.same1");
+    EXPECT_EQ(first, cached("icon.png"));
+    EXPECT_EQ(second, cached("icon-2.png"));
+    EXPECT_EQ(engine::read_file(first), more_test::png_bytes(40));
+    EXPECT_EQ(engine::read_file(second), more_test::png_bytes(41));
+}
+
+TEST_F(MoreManagerTest, RepeatedAndEndlessInstallReportsKeepTheListBounded)
+{
+    for (std::size_t i = 0; i < MoreManager::MAX_INSTALLED_PACKAGES + 50; ++i)
+        manager().native_install_package("com.quenlab.game" + std::to_string(i % (MoreManager::MAX_INSTALLED_PACKAGES + 10)));
+    manager().native_install_package("com.quenlab.game1");
+    EXPECT_EQ(manager().installed_packages().size(), MoreManager::MAX_INSTALLED_PACKAGES);
+    EXPECT_EQ(std::ranges::count(manager().installed_packages(), std::string("com.quenlab.game1")), 1);
 }
 
 }  // namespace

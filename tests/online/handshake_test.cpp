@@ -121,4 +121,51 @@ TEST(Handshake, AResetForgetsAMeetingThatWasNotSettled)
     EXPECT_EQ(handshake.phase(), HANDSHAKE_INFO);
 }
 
+// A game agreed by the info exchange, as both sides see it once settled.
+Handshake settled_game()
+{
+    Handshake handshake;
+    handshake.infoSent();
+    handshake.infoReceived({1, 1});
+    EXPECT_TRUE(handshake.settle(false));
+    return handshake;
+}
+
+TEST(Handshake, ARematchRequestCountsOnlyOnceThisSidesGameHasEnded)
+{
+    Handshake meeting;
+    EXPECT_FALSE(meeting.rematchReceived(5)) << "before any game was agreed";
+    EXPECT_EQ(meeting.phase(), HANDSHAKE_NONE);
+
+    Handshake handshake = settled_game();
+    EXPECT_FALSE(handshake.rematchReceived(5)) << "during the game";
+    EXPECT_FALSE(handshake.rematchReceived(5)) << "twice during the game";
+    handshake.gameEnded();
+    handshake.rematchSent();
+    EXPECT_FALSE(handshake.settle(false)) << "the requests of the game did not count";
+    EXPECT_TRUE(handshake.rematchReceived(6));
+    const auto settled = handshake.settle(false);
+    ASSERT_TRUE(settled);
+    EXPECT_EQ(settled->value, 6);
+    EXPECT_FALSE(handshake.rematchReceived(6)) << "the new game is running";
+}
+
+TEST(Handshake, TheOpponentIsNeverMoreThanOneMoveAheadAndPromotesOncePerMove)
+{
+    Handshake meeting;
+    EXPECT_FALSE(meeting.moveReceived()) << "no game yet";
+
+    Handshake handshake = settled_game();
+    EXPECT_FALSE(handshake.promotionReceived()) << "no move to promote";
+    EXPECT_TRUE(handshake.moveReceived()) << "the opponent has white";
+    EXPECT_FALSE(handshake.moveReceived()) << "a second move before this side's";
+    EXPECT_TRUE(handshake.promotionReceived());
+    EXPECT_FALSE(handshake.promotionReceived()) << "one choice per move";
+    handshake.moveSent();
+    EXPECT_TRUE(handshake.moveReceived());
+    handshake.gameEnded();
+    handshake.moveSent();
+    EXPECT_FALSE(handshake.moveReceived()) << "after the result";
+}
+
 }  // namespace

@@ -7,12 +7,18 @@ terms, each move tapped twice a round: the side not to move is refused, a
 repeated move only picks up a piece again. The moves are chosen so that
 whoever has black mates on its fifth move (Bxf2, supported by Ne4).
 
-Usage: online_e2e.py TIDEMARK TIDEMARK_ROOMS ASSETS {checkmate|rematch|quit}
+In "quit" the first player ends its program in the middle of the game, in
+"kill" it is killed with SIGKILL there; either way its next start books the
+game as its loss, once.
+
+Usage: online_e2e.py TIDEMARK TIDEMARK_ROOMS ASSETS {checkmate|rematch|quit|kill}
 """
 
 import os
 import re
+import signal
 import struct
+import time
 import subprocess
 import sys
 import tempfile
@@ -24,15 +30,20 @@ MOVES = [(7, 1, 5, 2), (6, 3, 5, 3), (7, 2, 4, 5), (5, 2, 3, 3), (4, 5, 1, 2)]
 # Half a round: long enough for the move to reach the other side and land.
 ROUND_HALF_SECONDS = 0.6
 
-# The first player's search covers the ladder and opens its room within
-# this (fifteen searches of a few milliseconds each).
-SECOND_SEARCH_DELAY = 2.0
+# The second player presses the online button this long after the first:
+# players who search at the same moment meet as well as those who do not.
+SECOND_SEARCH_DELAY = 0.0
 
 # Class 5 with two wins and two losses among its results: the winner of the
 # first game goes up to Class 4, the loser down to Class 6.
 START_BLOCK = "05" + "01010202" + "00" + "00" + "00" * 13
 
 GAME_INFO_FILE = "tmarkgame.dat"
+PENDING_FILE = "tmarkpending.dat"
+GAME_SCREEN = "screen GameScene"
+# The killed player's two rounds, and a margin, after its game screen opened.
+KILL_AFTER_SECONDS = 4 * ROUND_HALF_SECONDS + 1.0
+START_AGAIN = ["wait 0.5", "quit"]
 CLASS_BYTE = 12
 RESULT_POPUP = "popup open 17"
 OPPONENT_LEFT_POPUP = "popup open 18"
@@ -57,9 +68,6 @@ def rounds(count):
 
 
 def opening(searchDelay):
-    # Two searchers that start together both widen their search to the
-    # whole ladder and then each wait in a room of their own; the second
-    # player therefore asks once the first one's room is open.
     return ["host setSavedData 0 0 0 0 5 " + START_BLOCK,
             "wait-screen MenuScene 10",
             "wait %g" % searchDelay,
@@ -92,6 +100,9 @@ def scripts(scenario):
         return games[0] + again, games[1] + again
     if scenario == "quit":
         return (opening(0) + rounds(2) + ["quit"],
+                opening(SECOND_SEARCH_DELAY) + rounds(len(MOVES)) + leave_after_opponent())
+    if scenario == "kill":
+        return (opening(0) + rounds(2) + ["wait 60", "quit"],
                 opening(SECOND_SEARCH_DELAY) + rounds(len(MOVES)) + leave_after_opponent())
     raise SystemExit("unknown scenario " + scenario)
 
@@ -174,9 +185,36 @@ def verify(scenario, tidemark, assets, logs, infos, datas):
         for log, info in zip(logs, infos):
             check(log.count(RESULT_POPUP) == 2, "two result popups on each side")
             check(info["wins"] == 1 and info["losses"] == 1, "one game each way: %s" % info)
-    elif scenario == "quit":
+    elif scenario in ("quit", "kill"):
         check(OPPONENT_LEFT_POPUP in b, "the remaining player sees that the opponent left")
         check(infos[1]["wins"] == 1 and infos[1]["losses"] == 0, "the remaining player books the win: %s" % infos[1])
+        check(infos[0]["wins"] == 0 and infos[0]["losses"] == 1, "the player who vanished lost: %s" % infos[0])
+        check(not os.path.exists(os.path.join(datas[0], PENDING_FILE)), "the unfinished game is booked")
+
+
+def kill_mid_game(process):
+    """Reads the player's log until its game screen opens, lets two rounds
+    pass and kills it; returns what it logged."""
+    lines = []
+    for line in process.stdout:
+        lines.append(line.rstrip("\n"))
+        if line.startswith(GAME_SCREEN):
+            break
+    time.sleep(KILL_AFTER_SECONDS)
+    process.send_signal(signal.SIGKILL)
+    output, _ = process.communicate()
+    return lines + output.splitlines()
+
+
+def start_again(tidemark, assets, address, directory, data):
+    """Starts the vanished player's program once more on its data."""
+    script = os.path.join(directory, "again.txt")
+    with open(script, "w") as out:
+        out.write("\n".join(START_AGAIN) + "\n")
+    command = [tidemark, "--offscreen", "--log", "--data-dir", data, "--assets", assets, "--rooms", address,
+               "--lang", "en_US", "--country", "US", "--script", script]
+    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=60)
+    check(result.returncode == 0, "the second start failed:\n" + result.stdout)
 
 
 def main():
@@ -190,7 +228,13 @@ def main():
             first, second = scripts(scenario)
             data_a, player_a = play(tidemark, assets, address, directory, first, "a")
             data_b, player_b = play(tidemark, assets, address, directory, second, "b")
-            logs = [finish(player_a, "player a"), finish(player_b, "player b")]
+            if scenario == "kill":
+                logs = [kill_mid_game(player_a), finish(player_b, "player b")]
+            else:
+                logs = [finish(player_a, "player a"), finish(player_b, "player b")]
+            if scenario in ("quit", "kill"):
+                check(os.path.exists(os.path.join(data_a, PENDING_FILE)), "the game in progress was marked")
+                start_again(tidemark, assets, address, directory, data_a)
             infos = [game_info(data_a), game_info(data_b)]
             verify(scenario, tidemark, assets, logs, infos, [data_a, data_b])
     except Failure as failure:

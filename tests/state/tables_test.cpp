@@ -78,6 +78,19 @@ TEST_F(TablesTest, LanguageSelectsRowAndImageSet)
     EXPECT_STREQ(langDesc(-1), "");
 }
 
+TEST_F(TablesTest, EveryLanguageButEnglishHasAFolderOfImageCopies)
+{
+    const std::pair<int, const char*> cases[] = {
+        {0, "lang/ko"},  {1, ""},         {2, "lang/ja"}, {3, "lang/zh_hant"}, {4, "lang/es"},  {5, "lang/ru"},
+        {6, "lang/pt_br"}, {7, "lang/fr"}, {8, "lang/de"}, {9, "lang/zh_hans"}, {10, "lang/it"}, {11, "lang/th"},
+        {12, "lang/id"}, {13, "lang/vi"}, {14, "lang/hi"}, {15, "lang/tr"},  {16, ""},        {-1, ""},
+    };
+    for (const auto& [language, folder] : cases) {
+        SCOPED_TRACE(language);
+        EXPECT_STREQ(languageAssetFolder(language), folder);
+    }
+}
+
 TEST_F(TablesTest, ClassHelpFollowsTheImageSets)
 {
     const std::pair<std::int8_t, int> cases[] = {{0, 0}, {1, 3}, {2, 6}, {9, 3}};

@@ -1,5 +1,6 @@
-"""The skeletal animations: parts drawn here, packed into one atlas image, and moved by
-keyframes in the format of docs/animation-format.md (x, y in design units, y up)."""
+"""The skeletal animations: parts drawn here, packed into two atlas pages (the pictures,
+and the words, which every language has a copy of), and moved by keyframes in the
+format of docs/animation-format.md (x, y in design units, y up)."""
 
 import json
 import math
@@ -8,11 +9,16 @@ import re
 from PIL import Image, ImageChops
 
 import palette
+import words
 from draw import Art, font, mix, star_points, text_mask, trim
 
 ATLAS_IMAGE = "chess.png"
+WORDS_IMAGE = "words.webp"
 ATLAS_WIDTH = 2048
 ATLAS_PADDING = 2
+# Every language's words page has this size, so that each copy stands in for the
+# page itself; the words are no wider than BANNER_TEXT_WIDTH, four to a row.
+WORDS_PAGE_HEIGHT = 400
 
 # Announcements over the board: words, fill gradient (top, bottom), plate tint, length.
 BANNERS = {
@@ -305,8 +311,9 @@ def cursor_animation(region, swell):
 
 
 # Atlas
-def pack(regions):
-    """Shelf packing, tallest first, names breaking ties: the same layout every run."""
+def pack(regions, height=None):
+    """Shelf packing, tallest first, names breaking ties: the same layout every run;
+    on a page of the given height, or as tall as needed."""
     order = sorted(regions, key=lambda name: (-regions[name].height, name))
     x = y = shelf = 0
     places = {}
@@ -317,18 +324,24 @@ def pack(regions):
         places[name] = (x, y)
         x += w + ATLAS_PADDING
         shelf = max(shelf, h)
-    height = y + shelf
+    if height is None:
+        height = y + shelf
+    elif y + shelf > height:
+        raise ValueError(f"the words need {y + shelf} pixels of a page of {height}")
     sheet = Image.new("RGBA", (ATLAS_WIDTH, height), (0, 0, 0, 0))
     for name, (px, py) in places.items():
         sheet.paste(regions[name], (px, py))
     return sheet, places
 
 
-def atlas_text(regions, places):
-    lines = ["# Parts of the game's animations, packed by tools/assets/animations.py", f"image {ATLAS_IMAGE}"]
-    for name in sorted(places):
-        x, y = places[name]
-        lines.append(f"region {name} {x} {y} {regions[name].width} {regions[name].height}")
+def atlas_text(pages):
+    """pages: (image name, regions, places) in page order."""
+    lines = ["# Parts of the game's animations, packed by tools/assets/animations.py"]
+    for image, regions, places in pages:
+        lines.append(f"image {image}")
+        for name in sorted(places):
+            x, y = places[name]
+            lines.append(f"region {name} {x} {y} {regions[name].width} {regions[name].height}")
     return "\n".join(lines) + "\n"
 
 
@@ -339,23 +352,46 @@ def json_text(document):
     return re.sub(r'\{\s+("t"[^{}]*?)\s+\}', lambda m: "{" + re.sub(r"\s+", " ", m.group(1)) + "}", text) + "\n"
 
 
-def build(out):
-    regions = {"plate": plate(), "flash": soft_glow(200, 200), "glow": soft_glow(560, 180),
-               "title_glow": soft_glow(600, 220), "ring": ring(140, 8), "spark": spark(48), "rays": rays(360, 12),
-               "title_wave": title_wave(440), "classup": lettering("CLASS UP!", 52, (palette.GOLD_LIGHT, palette.GOLD))}
+def word_regions():
+    """The lettered parts, in the language in use."""
+    regions = {"classup": lettering("CLASS UP!", 52, (palette.GOLD_LIGHT, palette.GOLD), max_width=BANNER_TEXT_WIDTH)}
+    for name, (text, fill, _, _) in BANNERS.items():
+        regions[name] = lettering(text, 76, fill, max_width=BANNER_TEXT_WIDTH)
+    for name, (text, fill, _) in HEADLINES.items():
+        regions[name.replace("result_", "headline_")] = lettering(text, 80, fill, max_width=HEADLINE_WIDTH)
+    return regions
+
+
+def picture_regions():
+    return {"plate": plate(), "flash": soft_glow(200, 200), "glow": soft_glow(560, 180),
+            "title_glow": soft_glow(600, 220), "ring": ring(140, 8), "spark": spark(48), "rays": rays(360, 12),
+            "title_wave": title_wave(440)}
+
+
+def build_language(out):
+    """The current language's words page and the atlas that names it (the pictures
+    stay the game's own page), when the language changed any word."""
+    lettered = word_regions()
+    if not words.take_translated():
+        return
+    words_page, word_places = pack(lettered, WORDS_PAGE_HEIGHT)
+    # The pictures page is the game's own: its layout is the one drawn in English.
+    lang = words.current()
+    words.use(None)
+    pictures, _ = picture_and_title_regions()
+    words.use(lang)
+    _, picture_places = pack(pictures)
+    out.image("ani/" + WORDS_IMAGE, words_page, always=True)
+    out.text("ani/chess.atlas", atlas_text([(ATLAS_IMAGE, pictures, picture_places),
+                                            (WORDS_IMAGE, lettered, word_places)]))
+
+
+def picture_and_title_regions():
+    """The pictures page's parts and the title and cursor animations made with them."""
+    regions = picture_regions()
     animations = {}
-    for name, (words, fill, tint, duration) in BANNERS.items():
-        regions[name] = lettering(words, 76, fill, max_width=BANNER_TEXT_WIDTH)
-        animations[name] = banner_animation(name, tint, duration)
-    animations["ingame_die"] = die_animation()
-    for name, (words, fill, tint) in HEADLINES.items():
-        region = name.replace("result_", "headline_")
-        regions[region] = lettering(words, 80, fill, max_width=HEADLINE_WIDTH)
-        animations[name] = headline_animation(region, tint, name)
-    animations["result_upgrade1"] = upgrade1_animation()
-    animations["result_upgrade2"] = upgrade2_animation()
-    for name, (words, lang) in TITLES.items():
-        pieces = title_letters(words, lang)
+    for name, (text, lang) in TITLES.items():
+        pieces = title_letters(text, lang)
         for i, (piece, _) in enumerate(pieces):
             regions[f"{name}_{i}"] = piece
         animations[name] = title_animation(name, pieces)
@@ -363,8 +399,23 @@ def build(out):
         region = name.replace("set_", "")
         regions[region] = cursor_ring(w, h, radius, margin)
         animations[name] = cursor_animation(region, swell)
+    return regions, animations
+
+
+def build(out):
+    lettered = word_regions()
+    regions, animations = picture_and_title_regions()
+    for name, (_, _, tint, duration) in BANNERS.items():
+        animations[name] = banner_animation(name, tint, duration)
+    animations["ingame_die"] = die_animation()
+    for name, (_, _, tint) in HEADLINES.items():
+        animations[name] = headline_animation(name.replace("result_", "headline_"), tint, name)
+    animations["result_upgrade1"] = upgrade1_animation()
+    animations["result_upgrade2"] = upgrade2_animation()
     sheet, places = pack(regions)
+    words_page, word_places = pack(lettered, WORDS_PAGE_HEIGHT)
     out.image("ani/" + ATLAS_IMAGE, sheet)
-    out.text("ani/chess.atlas", atlas_text(regions, places))
+    out.image("ani/" + WORDS_IMAGE, words_page)
+    out.text("ani/chess.atlas", atlas_text([(ATLAS_IMAGE, regions, places), (WORDS_IMAGE, lettered, word_places)]))
     document = {"version": 1, "animations": {name: animations[name] for name in sorted(animations)}}
     out.text("ani/chess.json", json_text(document))

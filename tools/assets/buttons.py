@@ -6,6 +6,7 @@ from dataclasses import dataclass, replace
 import palette
 import pieces
 import widgets
+import words
 from draw import Art, mix
 
 
@@ -95,6 +96,7 @@ BUTTONS = {
 
 # Buttons made once per language folder: Korean (kr), Japanese (jp), every other language (en).
 FOLDER_LANGS = {"en": None, "kr": "ko", "jp": "ja"}
+FOLDER_OF = {lang: folder for folder, lang in FOLDER_LANGS.items()}
 LOCALISED = {
     "popup/result/{}/result_bt_rematch.webp": (Button(300, 100, "gold", icon="repeat"),
                                                {"en": "REMATCH", "kr": "재대결", "jp": "再戦"}),
@@ -173,6 +175,8 @@ def build(out):
         out.image(path, spec.render())
     for pattern, (spec, labels) in LOCALISED.items():
         for folder, lang in FOLDER_LANGS.items():
+            if words.current() is not None and words.current() in FOLDER_OF and folder != FOLDER_OF[words.current()]:
+                continue  # Korean and Japanese players see their own folder, never a copy of another
             out.image(pattern.format(folder), replace(spec, label=labels[folder]).render(lang))
     for path, spec in AGREE_BUTTONS.items():
         out.image(path, spec.render("ko"))

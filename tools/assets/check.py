@@ -5,6 +5,7 @@ animation pair against the documented format.
 Run: /usr/bin/python3 tools/assets/check.py [--assets DIR]"""
 
 import argparse
+import glob
 import json
 import os
 import subprocess
@@ -58,7 +59,7 @@ def check_text(path):
 
 
 def read_atlas(path):
-    """(image name, {region: (x, y, w, h)}) or raises ValueError."""
+    """{region: (page image name, x, y, w, h)} or raises ValueError."""
     image, regions = None, {}
     with open(path, encoding="utf-8") as f:
         for number, line in enumerate(f, 1):
@@ -67,31 +68,43 @@ def read_atlas(path):
                 continue
             if words[0] == "image" and len(words) == 2:
                 image = words[1]
-            elif words[0] == "region" and len(words) == 6:
+            elif words[0] == "region" and len(words) == 6 and image:
                 if words[1] in regions:
                     raise ValueError(f"line {number}: region {words[1]} defined twice")
-                regions[words[1]] = tuple(int(v) for v in words[2:])
+                regions[words[1]] = (image,) + tuple(int(v) for v in words[2:])
             else:
                 raise ValueError(f"line {number}: cannot read {line.strip()!r}")
-    if not image or not regions:
+    if not regions:
         raise ValueError("needs an image and at least one region")
-    return image, regions
+    return regions
 
 
-def check_animation_pair(assets):
-    """Problems with ani/chess.json and ani/chess.atlas, as a list of texts."""
+def page_sizes(assets, folder, regions):
+    """{page image name: (width, height)}; a language's copy of a page stands in for it."""
+    sizes = {}
+    for image in {region[0] for region in regions.values()}:
+        copy, own = os.path.join(assets, folder, "ani", image), os.path.join(assets, "ani", image)
+        with Image.open(copy if folder and os.path.isfile(copy) else own) as page:
+            sizes[image] = page.size
+    return sizes
+
+
+def check_animation_pair(assets, folder=""):
+    """Problems with ani/chess.json and ani/chess.atlas (a language's copy of the
+    atlas when folder is one), as a list of texts."""
     problems = []
+    atlas_path = os.path.join(folder, "ani/chess.atlas")
     try:
-        image_name, regions = read_atlas(os.path.join(assets, "ani/chess.atlas"))
-        with Image.open(os.path.join(assets, "ani", image_name)) as atlas:
-            width, height = atlas.size
+        regions = read_atlas(os.path.join(assets, atlas_path))
+        sizes = page_sizes(assets, folder, regions)
         with open(os.path.join(assets, "ani/chess.json"), encoding="utf-8") as f:
             document = json.load(f)
     except (OSError, ValueError) as error:
-        return [f"ani: {error}"]
-    for name, (x, y, w, h) in regions.items():
+        return [f"{atlas_path}: {error}"]
+    for name, (image, x, y, w, h) in regions.items():
+        width, height = sizes[image]
         if x < 0 or y < 0 or w < 1 or h < 1 or x + w > width or y + h > height:
-            problems.append(f"ani/chess.atlas: region {name} lies outside {image_name}")
+            problems.append(f"{atlas_path}: region {name} lies outside {image}")
     animations = document.get("animations", {})
     problems += [f"ani/chess.json: no animation {name}" for name in ANIMATIONS if name not in animations]
     for name, animation in animations.items():
@@ -151,6 +164,9 @@ def main():
         if problem:
             problems.append(f"{relative}: {problem}")
     problems += check_animation_pair(args.assets)
+    for folder in sorted(glob.glob(os.path.join(args.assets, "lang", "*"))):
+        if os.path.isfile(os.path.join(folder, "ani/chess.atlas")):
+            problems += check_animation_pair(args.assets, os.path.relpath(folder, args.assets))
     for problem in problems:
         print(problem, file=sys.stderr)
     print(f"{len(paths)} files, {total / 1024 / 1024:.1f} MiB, {len(problems)} problem(s)")

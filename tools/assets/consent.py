@@ -4,22 +4,12 @@ screen (Korean: shown to Korean players only)."""
 import icons
 import palette
 import widgets
+import words
 from draw import Art
 
 GDPR_BOARD = (677, 680)
 GDPR_CONTENT = (600, 220)
-GDPR_TEXTS = {
-    "gdpr/content_gdpr.webp": (
-        "Tidemark and its advertising partners use your\n"
-        "device's advertising ID to show ads that suit you\n"
-        "and to measure how they perform.\n"
-        "You can change your choice at any time in Options."),
-    "gdpr/content_notice.webp": (
-        "Without your consent Tidemark cannot continue,\n"
-        "so the game will close now.\n"
-        "You will be asked again the next time\n"
-        "you start the game. Withdraw your consent?"),
-}
+GDPR_TEXTS = {"gdpr/content_gdpr.webp": words.GDPR_ABOUT, "gdpr/content_notice.webp": words.GDPR_WITHDRAW}
 GDPR_TITLES = {"gdpr/title_gdpr.webp": "YOUR PRIVACY", "gdpr/title_notice.webp": "NOTICE"}
 
 AGREE_BOARD = (680, 640)
@@ -42,7 +32,7 @@ def text_block(size, text, font_size):
 def learn_more():
     w, h = 180, 44
     art = Art(w, h)
-    art.text("Learn more \u203a", w / 2, h / 2 - 2, 24, palette.TEAL, shadow=False)
+    art.text("Learn more \u203a", w / 2, h / 2 - 2, 24, palette.TEAL, shadow=False, max_width=w - 8)
     art.paint(art.rounded(18, h - 9, w - 18, h - 7, 1), palette.TEAL)
     return art.result()
 

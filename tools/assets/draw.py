@@ -9,6 +9,7 @@ from collections import namedtuple
 from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageFont, ImageStat
 
 import palette
+import words
 
 SUPERSAMPLE = 4
 
@@ -41,7 +42,7 @@ def script_of(text, lang=None):
 
 # Every text drawn in this process: what it says, the height of its letters in final
 # pixels and its contrast ratio (None for letters drawn on nothing, without outline).
-TextSample = namedtuple("TextSample", "text height contrast")
+TextSample = namedtuple("TextSample", "text height contrast fits")
 TEXT_SAMPLES = []
 
 
@@ -225,7 +226,7 @@ class Art:
         if outline and outline_width:
             self.paint(edge, outline)
         self.paint(mask, fill)
-        TEXT_SAMPLES.append(self.measure_text(text, mask, behind, outline))
+        TEXT_SAMPLES.append(self.measure_text(text, mask, behind, outline, max_width))
         return mask
 
     def pick_ink(self, mask, inks):
@@ -234,21 +235,36 @@ class Art:
         ground = mean_colour(self.img, self.grow(mask, 2))
         return max(inks, key=lambda pair: contrast_ratio(pair[0], ground))
 
-    def measure_text(self, text, mask, behind, outline):
+    def measure_text(self, text, mask, behind, outline, max_width=None):
         """What a reader sees of text just drawn: the colour of its letters against the
-        colour behind them (the outline where the letters stand on nothing), and the
-        height of its letters in final pixels."""
-        core = mask.point(lambda v: 255 if v >= 224 else 0)
-        ink = mean_colour(self.img, core)
-        around = self.grow(mask, 2)
-        ground = mean_colour(behind, around)
-        opaque = ImageStat.Stat(behind.getchannel("A"), around).mean[0] / 255
+        colour behind them (the outline where the letters stand on nothing), the
+        height of its letters in final pixels, and whether the whole text lies inside
+        the image and inside the width it was given."""
+        box = mask.getbbox() or (0, 0, 0, 0)
+        # Measured on the text's surroundings only: the same numbers, far less to blur.
+        margin = self.px(8)
+        area = (max(0, box[0] - margin), max(0, box[1] - margin), min(self.img.width, box[2] + margin),
+                min(self.img.height, box[3] + margin)) if mask.getbbox() else (0, 0) + self.img.size
+        part, seen, under = mask.crop(area), self.img.crop(area), behind.crop(area)
+        core = part.point(lambda v: 255 if v >= 224 else 0)
+        ink = mean_colour(seen, core)
+        around = self.grow(part, 2)
+        ground = mean_colour(under, around)
+        opaque = ImageStat.Stat(under.getchannel("A"), around).mean[0] / 255
         if opaque < 0.5:
             ground = outline
-        box = mask.getbbox() or (0, 0, 0, 0)
         lines = text.count("\n") + 1
         height = (box[3] - box[1]) / self.ss / lines
-        return TextSample(text, height, contrast_ratio(ink, ground) if ground else None)
+        return TextSample(words.translate(text), height, contrast_ratio(ink, ground) if ground else None,
+                          self.fits(box, max_width))
+
+    def fits(self, box, max_width):
+        """Whether ink in box keeps a pixel clear of the image's edges and, given a
+        width, is no wider than it (half a pixel of rounding allowed)."""
+        margin = self.ss
+        inside = box[0] >= margin and box[1] >= margin and box[2] <= self.img.width - margin \
+            and box[3] <= self.img.height - margin
+        return inside and (max_width is None or (box[2] - box[0]) / self.ss <= max_width + 0.5)
 
     def result(self, scale=1.0):
         """The finished image at its final size, or scaled by scale (drawings made on a
@@ -307,8 +323,12 @@ def _line_mask(line, size, kind, bold):
 
 
 def text_mask(text, size_px, lang=None, bold=True, spacing=1.15, max_width_px=None):
-    """Mask of centred lines of text, tight horizontally; returns (mask, line height)."""
-    kind = script_of(text, lang)
+    """Mask of centred lines of text, tight horizontally, in the language in use
+    (words.use); returns (mask, line height)."""
+    translated = words.translate(text)
+    # A text the language left alone (a number, a name) keeps the font it has in English.
+    kind = script_of(translated, words.font_lang(lang) if translated != text else lang)
+    text = translated
     lines = text.split("\n")
     while True:
         masks = [_line_mask(line, size_px, kind, bold) for line in lines]

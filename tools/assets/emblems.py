@@ -3,6 +3,7 @@ Emblems grow in splendour up the ladder: bronze, silver and gold medals, then
 shields that gain laurels, a sapphire face and at last a crown."""
 
 import math
+from functools import lru_cache
 
 from PIL import Image, ImageChops
 
@@ -129,7 +130,10 @@ def shield_shape(art, c, r):
     return art.polygon(pts)
 
 
+@lru_cache(maxsize=None)
 def emblem(level):
+    """Class emblem `level`, the same in every language (only its number is lettered);
+    made once per process, so callers must not draw on it."""
     (shape, face, rim, extras), stars = tier_of(level)
     art = Art(EMBLEM, EMBLEM)
     c = EMBLEM / 2

@@ -23,13 +23,16 @@ import panels  # noqa: E402
 import pieces  # noqa: E402
 import scenery  # noqa: E402
 import sounds  # noqa: E402
-from output import Output  # noqa: E402
+import words  # noqa: E402
+from output import LanguageOutput, Output  # noqa: E402
 
 MODULES = {
     "pieces": pieces, "board": board, "scenery": scenery, "buttons": buttons, "labels": labels,
     "emblems": emblems, "flags": flags, "panels": panels, "consent": consent, "animations": animations,
     "sounds": sounds, "files": files, "icons": app_icons,
 }
+# The modules whose images carry words, drawn again for every other language.
+WORDED = ("buttons", "labels", "emblems", "panels", "consent")
 DEFAULT_OUT = os.path.normpath(os.path.join(HERE, "..", "..", "assets"))
 LIST = os.path.join(HERE, "assets.txt")
 
@@ -38,6 +41,18 @@ def run(name, root):
     """Builds one module's files; returns the paths written (relative to root)."""
     out = Output(root)
     MODULES[name].build(out)
+    return out.written
+
+
+def run_language(lang, root, names):
+    """Draws lang's copies of the worded images of the named modules."""
+    words.use(lang)
+    out = LanguageOutput(root, lang)
+    for name in names:
+        if name in WORDED:
+            MODULES[name].build(out)
+    if "animations" in names:
+        animations.build_language(out)
     return out.written
 
 
@@ -57,9 +72,12 @@ def main():
     names = args.only or list(MODULES)
     with ProcessPoolExecutor() as pool:
         results = dict(zip(names, pool.map(run, names, [args.out] * len(names))))
-    written = sorted(path for paths in results.values() for path in paths)
+        copies = dict(zip(words.LANGUAGES, pool.map(run_language, words.LANGUAGES, [args.out] * len(words.LANGUAGES),
+                                                    [names] * len(words.LANGUAGES))))
+    written = sorted(path for paths in list(results.values()) + list(copies.values()) for path in paths)
     for name in names:
         print(f"{name}: {len(results[name])} files")
+    print("language copies: " + ", ".join(f"{lang} {len(paths)}" for lang, paths in copies.items()))
     if args.only:
         return 0
     for path in stale_files(args.out, written):

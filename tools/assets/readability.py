@@ -1,7 +1,9 @@
 """Checks that the generated words and pieces read in the game's default 405 x 720
-window: every word on a button or label stands out from what is behind it (WCAG
-contrast ratio 4.5:1), its letters are tall enough at that size, and each side's
-pieces stand out from both square colours and from the other side's.
+window: every word drawn into an image, in every language, stands out from what is
+behind it (WCAG contrast ratio 4.5:1), its letters are tall enough at that size, it
+fits (inside its image and within the width it was given, shrunk no further than
+that), and each side's pieces stand out from both square colours and from the other
+side's.
 Run with Debian's Pillow: /usr/bin/python3 tools/assets/readability.py"""
 
 import os
@@ -13,9 +15,13 @@ sys.path.insert(0, HERE)
 
 import board  # noqa: E402
 import buttons  # noqa: E402
+import consent  # noqa: E402
 import draw  # noqa: E402
+import emblems  # noqa: E402
 import labels  # noqa: E402
+import panels  # noqa: E402
 import pieces  # noqa: E402
+import words  # noqa: E402
 from draw import contrast_ratio, mix, relative_luminance  # noqa: E402
 
 TEXT_CONTRAST = 4.5
@@ -28,7 +34,12 @@ SHAPE_CONTRAST = 3.0
 SIDE_CONTRAST = 2.5
 OPAQUE = 200
 
-MODULES = {"buttons": buttons, "labels": labels}
+MODULES = {"buttons": buttons, "labels": labels, "emblems": emblems, "panels": panels, "consent": consent}
+# Words on buttons, tags and badges must stand out from their body; the class
+# emblems, panels and consent texts are measured for size and fit only.
+CONTRAST_CHECKED = ("buttons", "labels")
+# English, then each language that has copies of the worded images.
+LANGUAGES = (None,) + words.LANGUAGES
 
 
 class Collector:
@@ -36,21 +47,35 @@ class Collector:
 
     def __init__(self):
         self.samples = []
+        words.take_translated()
 
     def image(self, path, _):
-        self.samples += [(path, sample) for sample in draw.TEXT_SAMPLES]
+        # A language keeps only the images in which it changed a word.
+        if words.current() is None or words.take_translated():
+            self.samples += [(path, sample) for sample in draw.TEXT_SAMPLES]
         draw.TEXT_SAMPLES.clear()
 
 
-def text_problems(name):
-    collector = Collector()
-    MODULES[name].build(collector)
+def text_problems(lang):
+    words.use(lang)
     problems = []
-    for path, sample in collector.samples:
-        if sample.contrast is not None and sample.contrast < TEXT_CONTRAST:
-            problems.append(f"{path}: {sample.text!r} has contrast {sample.contrast:.2f}:1")
-        if sample.height < LETTER_HEIGHT:
-            problems.append(f"{path}: {sample.text!r} is {sample.height:.1f} pixels tall")
+    where = f"lang/{lang}/" if lang else ""
+    for name, module in MODULES.items():
+        collector = Collector()
+        module.build(collector)
+        for path, sample in collector.samples:
+            problems += sample_problems(where + path, sample, name in CONTRAST_CHECKED)
+    return problems
+
+
+def sample_problems(path, sample, contrast_checked):
+    problems = []
+    if not sample.fits:
+        problems.append(f"{path}: {sample.text!r} does not fit")
+    if contrast_checked and sample.contrast is not None and sample.contrast < TEXT_CONTRAST:
+        problems.append(f"{path}: {sample.text!r} has contrast {sample.contrast:.2f}:1")
+    if sample.height < LETTER_HEIGHT:
+        problems.append(f"{path}: {sample.text!r} is {sample.height:.1f} pixels tall")
     return problems
 
 
@@ -77,7 +102,7 @@ def piece_problems():
 
 def main():
     with ProcessPoolExecutor() as pool:
-        texts = list(pool.map(text_problems, MODULES))
+        texts = list(pool.map(text_problems, LANGUAGES))
         pieces_found = pool.submit(piece_problems).result()
     problems = [p for found in texts for p in found] + pieces_found
     for problem in problems:

@@ -121,7 +121,7 @@ def pill(w, h, text, colour, lang=None):
     art.shadow(body, 0, 1.5, 2, opacity=0.4)
     art.paint(art.grow(body, 1.4), mix(colour, (0, 0, 0), 0.55))
     art.paint(body, art.gradient([(0.0, top), (1.0, bottom)], 2, h - 3))
-    art.text(text, w / 2, h / 2 - 0.5, h * 0.52, outline_width=1.6, lang=lang, max_width=w - h * 0.6,
+    art.text(text, w / 2, h / 2 - 0.5, h * 0.52, outline_width=1.6, lang=lang, max_width=w - h * 0.45,
              inks=inks((top, bottom, dark, dark)))
     return art.result()
 

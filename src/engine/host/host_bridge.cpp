@@ -14,6 +14,7 @@ public:
     {
         return std::nullopt;
     }
+    bool has_static(std::string_view, std::string_view, std::string_view) override { return false; }
 };
 
 std::unique_ptr<HostBridge>& installed_bridge()

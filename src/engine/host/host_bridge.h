@@ -30,6 +30,9 @@ public:
     virtual std::optional<HostValue> call_static(std::string_view className, std::string_view method,
                                                  std::string_view signature,
                                                  std::span<const HostValue> args) = 0;
+    // Whether the method can be called, looked up as call_static would look
+    // it up (and, on a Java host, kept for later calls).
+    virtual bool has_static(std::string_view className, std::string_view method, std::string_view signature) = 0;
 };
 
 // The process-wide bridge. Until one is installed, every lookup fails.

@@ -329,6 +329,19 @@ void LookupCache::report_once(const std::string& what)
 
 }  // namespace
 
+bool JniHostBridge::has_static(std::string_view className, std::string_view method, std::string_view signature)
+{
+    if (!parse_host_signature(signature))
+        return false;
+    const ThreadEnv threadEnv(m_pVm);
+    JNIEnv* env = threadEnv.get();
+    if (!env)
+        return false;
+    LookupCache& cache = LookupCache::shared();
+    const jclass cls = cache.find_class(env, className);
+    return cls && cache.find_method(env, cls, className, method, signature);
+}
+
 std::optional<HostValue> JniHostBridge::call_static(std::string_view className, std::string_view method,
                                                     std::string_view signatureText, std::span<const HostValue> args)
 {

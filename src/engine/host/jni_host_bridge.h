@@ -34,6 +34,7 @@ public:
 
     std::optional<HostValue> call_static(std::string_view className, std::string_view method,
                                          std::string_view signature, std::span<const HostValue> args) override;
+    bool has_static(std::string_view className, std::string_view method, std::string_view signature) override;
 
 private:
     JavaVM* m_pVm = nullptr;

@@ -28,6 +28,14 @@ std::optional<HostValue> RecordingHostBridge::call_static(std::string_view class
     return result;
 }
 
+bool RecordingHostBridge::has_static(std::string_view className, std::string_view method,
+                                     std::string_view signature)
+{
+    if (!parse_host_signature(signature))
+        return false;
+    return m_bEveryMethod || m_Answers.contains(HostMethodKey(className, method, signature));
+}
+
 std::optional<HostValue> RecordingHostBridge::answer(std::string_view className, std::string_view method,
                                                      std::string_view signature,
                                                      std::span<const HostValue> args) const

@@ -36,6 +36,8 @@ public:
 
     std::optional<HostValue> call_static(std::string_view className, std::string_view method,
                                          std::string_view signature, std::span<const HostValue> args) override;
+    // Looked up, not called: no call is recorded.
+    bool has_static(std::string_view className, std::string_view method, std::string_view signature) override;
 
     const std::vector<Call>& calls() const { return m_vCalls; }
     // The calls of one method name, in order.

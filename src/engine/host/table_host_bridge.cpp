@@ -17,6 +17,11 @@ bool TableHostBridge::add(std::string_view className, std::string_view method, s
     return true;
 }
 
+bool TableHostBridge::has_static(std::string_view className, std::string_view method, std::string_view signature)
+{
+    return m_Methods.contains(HostMethodKey(className, method, signature));
+}
+
 std::optional<HostValue> TableHostBridge::call_static(std::string_view className, std::string_view method,
                                                       std::string_view signature, std::span<const HostValue> args)
 {

@@ -31,6 +31,7 @@ public:
     // default of the declared type.
     std::optional<HostValue> call_static(std::string_view className, std::string_view method,
                                          std::string_view signature, std::span<const HostValue> args) override;
+    bool has_static(std::string_view className, std::string_view method, std::string_view signature) override;
 
 private:
     struct Entry {

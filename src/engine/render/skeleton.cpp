@@ -17,9 +17,15 @@ namespace {
 
 constexpr int kFormatVersion = 1;
 
+struct AtlasRegion {
+    Rect source;
+    int page = 0;
+};
+
+// Pages are images; each region lies on the page named last before it.
 struct Atlas {
-    std::string imageName;
-    std::map<std::string, Rect, std::less<>> regions;
+    std::vector<std::string> pages;
+    std::map<std::string, AtlasRegion, std::less<>> regions;
 };
 
 bool fail(std::string* pError, std::string reason)
@@ -40,10 +46,12 @@ bool parse_region(std::istringstream& words, Atlas& atlas, std::string* pError, 
     if (!(words >> name >> x >> y >> width >> height) || (words >> extra) || x < 0 || y < 0 || width <= 0 ||
         height <= 0)
         return fail(pError, "atlas line " + std::to_string(lineNumber) + ": expected region NAME X Y W H");
-    const bool bAdded = atlas.regions
-                            .emplace(name, Rect{{static_cast<float>(x), static_cast<float>(y)},
-                                                {static_cast<float>(width), static_cast<float>(height)}})
-                            .second;
+    if (atlas.pages.empty())
+        return fail(pError, "atlas line " + std::to_string(lineNumber) + ": a region before any image");
+    const Rect source{{static_cast<float>(x), static_cast<float>(y)},
+                      {static_cast<float>(width), static_cast<float>(height)}};
+    const int page = static_cast<int>(atlas.pages.size()) - 1;
+    const bool bAdded = atlas.regions.emplace(name, AtlasRegion{source, page}).second;
     return bAdded || fail(pError, "atlas: region " + name + " defined twice");
 }
 
@@ -57,15 +65,18 @@ std::optional<Atlas> parse_atlas(std::string_view text, std::string* pError)
         std::string directive;
         if (!(words >> directive) || directive.front() == '#')
             continue;
-        if (directive == "image" && atlas.imageName.empty() && (words >> atlas.imageName))
+        std::string image;
+        if (directive == "image" && (words >> image)) {
+            atlas.pages.push_back(std::move(image));
             continue;
+        }
         if (directive == "region" && parse_region(words, atlas, pError, lineNumber))
             continue;
-        if (directive != "region")
+        if (directive != "region" && directive != "image")
             fail(pError, "atlas line " + std::to_string(lineNumber) + ": unexpected \"" + directive + "\"");
         return std::nullopt;
     }
-    if (atlas.imageName.empty() || atlas.regions.empty()) {
+    if (atlas.pages.empty() || atlas.regions.empty()) {
         fail(pError, "atlas: needs an image and at least one region");
         return std::nullopt;
     }
@@ -134,7 +145,8 @@ bool parse_bone(const Json::Value& bone, const Atlas& atlas, float duration, Ske
     const auto region = atlas.regions.find(parsed.region);
     if (region == atlas.regions.end())
         return fail(pError, where + ": region " + parsed.region + " is not in the atlas");
-    parsed.source = region->second;
+    parsed.source = region->second.source;
+    parsed.page = region->second.page;
     if (!parse_keys(bone["keys"], duration, parsed, pError, where) || !parse_color(bone, parsed, pError, where))
         return false;
     clip.bones.push_back(std::move(parsed));
@@ -171,11 +183,14 @@ std::optional<Json::Value> parse_json(std::string_view text, std::string* pError
     return root;
 }
 
-bool regions_fit(const Atlas& atlas, const Texture& image, std::string* pError)
+bool regions_fit(const Atlas& atlas, const std::vector<TexturePtr>& pages, std::string* pError)
 {
-    const Rect bounds{{}, image.size()};
+    if (pages.size() != atlas.pages.size() || std::ranges::find(pages, nullptr) != pages.end())
+        return fail(pError, "atlas: needs one image per page");
     for (const auto& [name, region] : atlas.regions) {
-        if (!bounds.contains(region.origin) || !bounds.contains({region.max_x(), region.max_y()}))
+        const Rect bounds{{}, pages[region.page]->size()};
+        const Rect& source = region.source;
+        if (!bounds.contains(source.origin) || !bounds.contains({source.max_x(), source.max_y()}))
             return fail(pError, "atlas: region " + name + " lies outside the image");
     }
     return true;
@@ -214,11 +229,13 @@ std::shared_ptr<const SkeletonData> SkeletonData::load(std::string_view jsonPath
                                                        std::string* pError)
 {
     static std::map<std::string, std::shared_ptr<const SkeletonData>> s_mapLoaded;
-    const std::string key = std::string(jsonPath) + '|' + std::string(atlasPath);
+    // A language's copy of the atlas (its words) may come with its own image.
+    const std::string atlasFile = asset_variant_of(atlasPath);
+    const std::string key = std::string(jsonPath) + '|' + atlasFile;
     if (auto found = s_mapLoaded.find(key); found != s_mapLoaded.end())
         return found->second;
     const auto jsonText = read_file(full_path_for(jsonPath));
-    const auto atlasText = read_file(full_path_for(atlasPath));
+    const auto atlasText = read_file(full_path_for(atlasFile));
     if (!jsonText || !atlasText) {
         fail(pError, "cannot read " + std::string(jsonText ? atlasPath : jsonPath));
         return nullptr;
@@ -226,13 +243,19 @@ std::shared_ptr<const SkeletonData> SkeletonData::load(std::string_view jsonPath
     const auto atlas = parse_atlas(*atlasText, pError);
     if (!atlas)
         return nullptr;
-    const std::string imagePath = directory_of(atlasPath) + atlas->imageName;
-    TexturePtr image = TextureCache::shared().load(imagePath);
-    if (!image) {
-        fail(pError, "cannot read " + imagePath);
-        return nullptr;
+    // Pages are named as beside the atlas itself: a language's copy of a page
+    // then stands in for it as for any other image.
+    std::vector<TexturePtr> pages;
+    for (const std::string& page : atlas->pages) {
+        const std::string imagePath = directory_of(atlasPath) + page;
+        TexturePtr image = TextureCache::shared().load(imagePath);
+        if (!image) {
+            fail(pError, "cannot read " + imagePath);
+            return nullptr;
+        }
+        pages.push_back(std::move(image));
     }
-    auto data = parse(*jsonText, *atlasText, std::move(image), pError);
+    auto data = parse(*jsonText, *atlasText, std::move(pages), pError);
     if (data)
         s_mapLoaded.emplace(key, data);
     return data;
@@ -241,8 +264,14 @@ std::shared_ptr<const SkeletonData> SkeletonData::load(std::string_view jsonPath
 std::shared_ptr<const SkeletonData> SkeletonData::parse(std::string_view jsonText, std::string_view atlasText,
                                                         TexturePtr atlasImage, std::string* pError)
 {
+    return parse(jsonText, atlasText, std::vector<TexturePtr>{std::move(atlasImage)}, pError);
+}
+
+std::shared_ptr<const SkeletonData> SkeletonData::parse(std::string_view jsonText, std::string_view atlasText,
+                                                        std::vector<TexturePtr> pages, std::string* pError)
+{
     const auto atlas = parse_atlas(atlasText, pError);
-    if (!atlas || !atlasImage || !regions_fit(*atlas, *atlasImage, pError))
+    if (!atlas || !regions_fit(*atlas, pages, pError))
         return nullptr;
     const auto root = parse_json(jsonText, pError);
     if (!root)
@@ -257,7 +286,7 @@ std::shared_ptr<const SkeletonData> SkeletonData::parse(std::string_view jsonTex
         return nullptr;
     }
     auto data = std::shared_ptr<SkeletonData>(new SkeletonData());
-    data->m_pTexture = std::move(atlasImage);
+    data->m_vPages = std::move(pages);
     for (const std::string& name : animations.getMemberNames()) {
         SkeletonClip clip;
         if (!parse_clip(name, animations[name], *atlas, clip, pError))
@@ -371,7 +400,7 @@ void SkeletonAnimation::draw(DrawContext& context, const Transform& nodeToWorld,
         const SkeletonKey pose = pose_at(bone.keys, m_fTime);
         const Size size{bone.source.size.width * pose.scale * m_fScale, bone.source.size.height * pose.scale * m_fScale};
         const Rect local{{pose.x * m_fScale - size.width / 2, pose.y * m_fScale - size.height / 2}, size};
-        context.draw_texture(*m_pData->texture(), bone.source, local, nodeToWorld,
+        context.draw_texture(*m_pData->page(bone.page), bone.source, local, nodeToWorld,
                              draw_modulation(modulate(bone.color, color()), displayedOpacity * pose.alpha),
                              pose.rotation);
     }

@@ -26,8 +26,9 @@ struct SkeletonKey {
 // One atlas region moving through its keys.
 struct SkeletonBone {
     std::string region;
-    // The region's texels in the atlas image, origin top-left.
+    // The region's texels in its atlas page, origin top-left.
     Rect source;
+    int page = 0;
     std::vector<SkeletonKey> keys;
     Color3 color = colors::kWhite;
 };
@@ -50,17 +51,21 @@ public:
     // *pError, when anything is missing or damaged.
     static std::shared_ptr<const SkeletonData> load(std::string_view jsonPath, std::string_view atlasPath,
                                                     std::string* pError = nullptr);
-    // Parses the texts of both files; `atlasImage` is the image the atlas
-    // names (the regions must lie inside it).
+    // Parses the texts of both files; `pages` are the images the atlas names,
+    // in its order (each region must lie inside its own).
+    static std::shared_ptr<const SkeletonData> parse(std::string_view jsonText, std::string_view atlasText,
+                                                     std::vector<TexturePtr> pages, std::string* pError = nullptr);
+    // The same for an atlas of one page.
     static std::shared_ptr<const SkeletonData> parse(std::string_view jsonText, std::string_view atlasText,
                                                      TexturePtr atlasImage, std::string* pError = nullptr);
 
     const SkeletonClip* find(std::string_view name) const;
-    const TexturePtr& texture() const { return m_pTexture; }
+    // Page `index` of the atlas; every bone's page exists.
+    const TexturePtr& page(int index) const { return m_vPages[static_cast<std::size_t>(index)]; }
     std::vector<std::string> animation_names() const;
 
 private:
-    TexturePtr m_pTexture;
+    std::vector<TexturePtr> m_vPages;
     std::map<std::string, SkeletonClip, std::less<>> m_mapClips;
 };
 

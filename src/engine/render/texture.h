@@ -38,13 +38,23 @@ private:
 
 using TexturePtr = std::shared_ptr<const Texture>;
 
+// Per-language copies of assets: while a variant folder such as "lang/de" is
+// set, an asset found on the search path as "FOLDER/PATH" is used in place of
+// "PATH", and "PATH" itself stays the fallback. Any thread may set it; an
+// empty folder switches variants off.
+void set_asset_variant_folder(std::string folder);
+// The path to load for `assetPath`: its variant when that file exists, else
+// `assetPath` itself.
+std::string asset_variant_of(std::string_view assetPath);
+
 // Textures by asset path, loaded once and kept; main thread only.
 class TextureCache {
 public:
     static TextureCache& shared();
 
-    // The texture of the asset at `assetPath` (looked up on the asset search
-    // path); null when it is missing or cannot be decoded.
+    // The texture of the asset at `assetPath` (its variant when one exists,
+    // looked up on the asset search path); null when it is missing or cannot
+    // be decoded.
     TexturePtr load(std::string_view assetPath);
     // A greyscale copy of `texture`, made once per texture.
     TexturePtr greyscale_of(const TexturePtr& texture);

@@ -6,6 +6,7 @@
 #include "game/popups/game_popup_tags.h"
 #include "state/shared_state.h"
 #include "state/tables.h"
+#include "ui/layout.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ void PromotionPopup::set_currentPlayer(std::int8_t colour)
 {
     if (m_pPanel)
         return;
-    m_pPanel = addImagePanel(PANEL_IMAGE, {visibleCentre().x, panelY(m_VisibleOrigin.y)}, PANEL_Z_ORDER);
+    m_pPanel = addImage(*this, PANEL_IMAGE, {visibleCentre().x, panelY(m_VisibleOrigin.y)}, PANEL_Z_ORDER);
     const engine::Size panelSize = m_pPanel->content_size();
     auto title = engine::Sprite::create(TITLE_IMAGE);
     title->set_position(panelSize.width / 2, panelSize.height);

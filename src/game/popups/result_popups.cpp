@@ -87,7 +87,7 @@ void GameResultPopup::buildResult(const Look& look)
 {
     if (m_pPanel)
         return;
-    m_pPanel = addImagePanel(PANEL_IMAGE, visibleCentre(), PANEL_Z_ORDER);
+    m_pPanel = addImage(*this, PANEL_IMAGE, visibleCentre(), PANEL_Z_ORDER);
     const auto [w, h] = m_pPanel->content_size();
 
     auto bar = engine::Sprite::create(look.szBarImage);

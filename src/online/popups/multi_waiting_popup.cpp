@@ -4,6 +4,7 @@
 #include "engine/core/action.h"
 #include "state/shared_state.h"
 #include "state/tables.h"
+#include "ui/layout.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ bool MultiWaitingPopup::init()
     if (!initPopup(POPUP_KIND_MULTI_WAITING))
         return false;
     const engine::Vec2 centre = visibleCentre();
-    engine::Sprite& panel = *addImagePanel(PANEL_IMAGE, centre, PANEL_Z_ORDER);
+    engine::Sprite& panel = *addImage(*this, PANEL_IMAGE, centre, PANEL_Z_ORDER);
     const engine::Size panelSize = panel.content_size();
 
     auto playerFlag = getNationSprite(ex_szPlayer1Flag);
