@@ -167,7 +167,7 @@ void MoreManager::native_more_set(const MoreSetReport& report)
 void MoreManager::native_install_package(const std::string& package)
 {
     // A host that reports without end cannot grow the list without end.
-    if (m_vInstalled.size() >= MAX_INSTALLED_PACKAGES || std::ranges::find(m_vInstalled, package) != m_vInstalled.end())
+    if (m_vInstalled.size() >= MAX_INSTALLED_PACKAGES || std::find(m_vInstalled.begin(), m_vInstalled.end(), package) != m_vInstalled.end())
         return;
     m_vInstalled.push_back(package);
 }
