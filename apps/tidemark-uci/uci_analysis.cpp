@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <chrono>
+#include <thread>
 
 #include "chess/perft.h"
 
@@ -155,6 +156,13 @@ ComputerMove search_top_side(UciGame& search, const std::string& fen, int sideTo
     return result;
 }
 
+int thread_count(int threads)
+{
+    if (threads > 0)
+        return threads;
+    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, chess::kMaxSearchThreads);
+}
+
 }  // namespace
 
 void SearchControl::request_stop()
@@ -225,21 +233,23 @@ std::vector<PerftLine> perft_divide(UciGame& game, int depth, SearchControl& con
     return lines;
 }
 
-ComputerMove computer_move(const UciGame& game, const SearchLimits& limits, SearchControl& control)
+ComputerMove computer_move(const UciGame& game, UciGame& search, const SearchLimits& limits, SearchControl& control)
 {
     const int level = limits.m_nLevel;
     const int plies = limits.m_nPlies;
     const std::string fen = game.fen();
     const int side = game.side_to_move();
-    UciGame search;
     set_up_for_search(search, fen, side);
     MChess& chess = search.engine();
-    if (limits.m_nThreads > 0)
-        chess.set_search_threads(limits.m_nThreads);
+    chess.set_search_threads(thread_count(limits.m_nThreads));
+    // The engine keeps the last go's depth.
+    chess.m_nFixedPlies = 0;
+    chess.set_horizon(level);
+    const int deepest = plies > 0 ? std::max(plies, kLeastPlies) : kPliesWithoutHorizon - chess.m_nLeafPly;
     ComputerMove result;
+    // Without a legal move every depth is searched at once.
+    result.m_nPlies = result.m_nDeepestPlies = deepest;
     if (chess::perft(chess, side, 1) != 0) {
-        chess.set_horizon(level);
-        const int deepest = plies > 0 ? std::max(plies, kLeastPlies) : kPliesWithoutHorizon - chess.m_nLeafPly;
         // The first search is short and never stopped: there is always a move.
         result = search_top_side(search, fen, side, level, kLeastPlies);
         // Nodes and time count every search of this go.

@@ -63,15 +63,16 @@ struct ComputerMove {
 struct SearchLimits {
     int m_nLevel = 0;    // 0-4
     int m_nPlies = 0;    // 2-8 overrides the level's depth; 0 keeps it
-    int m_nThreads = 0;  // 1 to chess::kMaxSearchThreads; 0 keeps the engine's default
+    int m_nThreads = 0;  // 1 to chess::kMaxSearchThreads; 0 the machine's cores, at most kMaxSearchThreads
 };
 
 // The move play_ai chooses within limits for the side to move of game, made
 // legal where the search's choice is not. Searched 2 plies deep first and one ply deeper each
 // time up to that depth, so that a stop has a move to answer: the deepest
-// search finished. The computer always plays the top side, so the search
-// runs on a copy with the side to move on top; game's position is put back
-// on g_pan afterwards.
-ComputerMove computer_move(const UciGame& game, const SearchLimits& limits, SearchControl& control);
+// search finished; each depth tries first the replies that refuted the root
+// moves at the one before. The computer always plays the top side, so the
+// search runs on search, set up as a copy with the side to move on top;
+// game's position is put back on g_pan afterwards.
+ComputerMove computer_move(const UciGame& game, UciGame& search, const SearchLimits& limits, SearchControl& control);
 
 }  // namespace uci

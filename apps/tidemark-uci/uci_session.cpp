@@ -23,7 +23,6 @@ constexpr int kMinGoDepth = 1;
 constexpr int kMaxGoDepth = 8;
 // A day, in milliseconds: longer than any search.
 constexpr int kMaxMoveTime = 24 * 60 * 60 * 1000;
-constexpr int kLeastPlies = 2;
 // Our pawn is worth 200, a centipawn of UCI 2 of ours.
 constexpr int kValuePerCentipawn = 2;
 // The king-capture sentinels: 99992 plus the ply number (0-6) of the level
@@ -44,6 +43,7 @@ constexpr std::string_view kIdentity[] = {
     "option name Level type spin default 1 min 1 max 5",
     "option name Bottom type combo default auto var auto var white var black",
     "option name Threads type spin default 0 min 0 max 4",
+    "option name RootScores type check default false",
     "uciok",
 };
 
@@ -237,6 +237,7 @@ void UciSession::on_setoption(const Words& words)
         {"Level", &UciSession::set_level},
         {"Bottom", &UciSession::set_bottom},
         {"Threads", &UciSession::set_threads},
+        {"RootScores", &UciSession::set_root_scores},
     };
 
     if (words.size() < 2 || words[1] != "name") {
@@ -261,6 +262,17 @@ void UciSession::on_setoption(const Words& words)
 bool UciSession::set_level(std::string_view value) { return parse_number(value, kMinLevel, kMaxLevel, m_nLevel); }
 
 bool UciSession::set_threads(std::string_view value) { return parse_number(value, 0, chess::kMaxSearchThreads, m_nThreads); }
+
+bool UciSession::set_root_scores(std::string_view value)
+{
+    for (const bool choice : {false, true}) {
+        if (equals_ignoring_case(value, choice ? "true" : "false")) {
+            m_bRootScores = choice;
+            return true;
+        }
+    }
+    return false;
+}
 
 bool UciSession::set_bottom(std::string_view value)
 {
@@ -395,10 +407,14 @@ void UciSession::go_computer(const Words& words)
     }
     const SearchLimits limits{m_nLevel - kMinLevel, plies, m_nThreads};
     start_go([this, limits, moveTime](std::ostream& out) {
-        const ComputerMove move = run_with_time_limit(moveTime, [&] { return computer_move(m_game, limits, m_control); });
-        for (const RootScore& root : move.m_roots)
-            out << "info string root " << root.m_szMove << ' ' << root.m_nScore << '\n';
-        if (!move.m_szBest.empty())
+        const ComputerMove move =
+            run_with_time_limit(moveTime, [&] { return computer_move(m_game, m_search, limits, m_control); });
+        if (m_bRootScores)
+            for (const RootScore& root : move.m_roots)
+                out << "info string root " << root.m_szMove << ' ' << root.m_nScore << '\n';
+        if (move.m_szBest.empty())
+            print_no_move_info(move.m_nPlies, out);
+        else
             print_search_info(move, out);
         out << "bestmove " << (move.m_szBest.empty() ? kNullMove : std::string_view(move.m_szBest)) << '\n';
     });
@@ -422,6 +438,13 @@ void UciSession::print_search_info(const ComputerMove& move, std::ostream& out) 
         out << "cp " << value / kValuePerCentipawn;
     }
     out << " nodes " << move.m_nNodes << " nps " << nps << " time " << milliseconds << " pv " << move.m_szBest << '\n';
+}
+
+void UciSession::print_no_move_info(int plies, std::ostream& out)
+{
+    const bool bMated = m_game.engine().is_check(other_color(m_game.side_to_move()));
+    out << "info depth " << plies << " seldepth " << plies << " score " << (bMated ? "mate 0" : "cp 0")
+        << " nodes 0 nps 0 time 0\n";
 }
 
 void UciSession::on_display(const Words&)

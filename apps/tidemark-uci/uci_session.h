@@ -62,6 +62,7 @@ private:
     bool set_level(std::string_view value);
     bool set_bottom(std::string_view value);
     bool set_threads(std::string_view value);
+    bool set_root_scores(std::string_view value);
 
     // Positions
     bool parse_position(const Words& words, PositionCommand& command);
@@ -74,6 +75,8 @@ private:
     void go_perft(const Words& words);
     void go_computer(const Words& words);
     void print_search_info(const ComputerMove& move, std::ostream& out) const;
+    // The info line for a side to move without a legal move: mated or stalemated at any depth.
+    void print_no_move_info(int plies, std::ostream& out);
     // Runs work on the go thread; what it writes to its stream goes out whole when it ends.
     void start_go(std::function<void(std::ostream&)> work);
     void stop_go();
@@ -94,8 +97,12 @@ private:
     int m_nLevel = 1;  // as the GUI names it: 1-5
     int m_nThreads = 0;  // 0: the engine's own choice
     BottomChoice m_eBottom = BottomChoice::Auto;
+    // The info string root lines before each answer, for tools that read them.
+    bool m_bRootScores = false;
     PositionCommand m_position;
     UciGame m_game;
+    // The engine every go of the session searches on, with its threads.
+    UciGame m_search;
 };
 
 }  // namespace uci

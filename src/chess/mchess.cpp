@@ -6,6 +6,7 @@
 #include <cassert>
 #include <cstdint>
 
+#include "chess/board_moves.h"
 #include "chess/move_lists.h"
 #include "chess/movegen.h"
 
@@ -42,17 +43,6 @@ void sort_by_take(MMove* list, int count)
     for (int i = 0; i < count; ++i)
         list[i].set(scratch[i].m_nFromRow, scratch[i].m_nFromCol, scratch[i].m_nToRow, scratch[i].m_nToCol, scratch[i].m_nTake);
 }
-
-#ifndef NDEBUG
-bool board_consistent(MStone pan[kBoardSize][kBoardSize])
-{
-    const MStone* board = squares_of(pan);
-    for (int square = 0; square < kSquareCount; ++square)
-        if (board[square].m_nColor != color_of_type(board[square].m_nType))
-            return false;
-    return true;
-}
-#endif
 
 }  // namespace
 
@@ -117,61 +107,10 @@ void MChess::do_move(MStone pan[kBoardSize][kBoardSize], const MMove& move, bool
         make_move(pan, move, bUpdate);
 }
 
-void MChess::make_move(MStone pan[kBoardSize][kBoardSize], const MMove& move, bool bUpdate)
-{
-    const int fromRow = move.m_nFromRow;
-    const int toCol = move.m_nToCol;
-    move_stone(pan[move.m_nToRow][toCol], pan[fromRow][move.m_nFromCol]);
-    if (move.m_nTake == kTakeCastle) {
-        // Whatever stands on the corner goes with the king: the flags vouch for the rook.
-        if (toCol > move.m_nFromCol)
-            move_stone(pan[fromRow][toCol - 1], pan[fromRow][kLastCol]);
-        else
-            move_stone(pan[fromRow][toCol + 1], pan[fromRow][0]);
-    } else if (move.m_nTake == kTakeEnPassant) {
-        clear_square(pan[fromRow][toCol]);
-    }
-    note_move(pan, move, false);
-    if (bUpdate)
-        follow_passrcast(pan, move);
-}
-
 void MChess::undo_move(MStone pan[kBoardSize][kBoardSize], const MMove& move, int slot)
 {
     if (is_valid(move))
         take_back(pan, move, slot);
-}
-
-void MChess::take_back(MStone pan[kBoardSize][kBoardSize], const MMove& move, int slot)
-{
-    const int fromRow = move.m_nFromRow;
-    const int toCol = move.m_nToCol;
-    MStone& from = pan[fromRow][move.m_nFromCol];
-    MStone& to = pan[move.m_nToRow][toCol];
-    assert(is_piece(to.m_nType) && "undo_move needs the position right after the move");
-    from.set(to.m_nType, to.m_nColor);
-    switch (move.m_nTake) {
-    case kTakeCastle:
-        clear_square(to);
-        if (toCol > move.m_nFromCol)
-            move_stone(pan[fromRow][kLastCol], pan[fromRow][toCol - 1]);
-        else
-            move_stone(pan[fromRow][0], pan[fromRow][toCol + 1]);
-        break;
-    case kTakeEnPassant:
-        clear_square(to);
-        if (from.m_nColor == kWhite)
-            pan[fromRow][toCol].set(kBlack + kPawn, kBlack);
-        else
-            pan[fromRow][toCol].set(kWhite + kPawn, kWhite);
-        break;
-    default:
-        to.set(move.m_nTake, color_of_type(move.m_nTake));
-        break;
-    }
-    note_move(pan, move, true);
-    assert(board_consistent(pan));
-    o_passrcast(slot);
 }
 
 void MChess::update_passrcast(MStone pan[kBoardSize][kBoardSize], const MMove& move)
@@ -180,65 +119,16 @@ void MChess::update_passrcast(MStone pan[kBoardSize][kBoardSize], const MMove& m
         follow_passrcast(pan, move);
 }
 
-void MChess::follow_passrcast(MStone pan[kBoardSize][kBoardSize], const MMove& move)
-{
-    if (m_nPassCol != -1)
-        m_nPassCol = m_nPassRow = -1;
-    const int fromRow = move.m_nFromRow;
-    const int toRow = move.m_nToRow;
-    const int moved = pan[toRow][move.m_nToCol].m_nType;
-    // The rook flags look only at corner squares, on either side's back row.
-    const auto corner_left = [this](int flags, int row, int col) {
-        if (m_cRcast[flags + kKingFlag] || !is_back_row(row))
-            return;
-        if (col == 0)
-            m_cRcast[flags + kRookCol0Flag] = 1;
-        else if (col == kLastCol)
-            m_cRcast[flags + kRookCol7Flag] = 1;
-    };
-    const int moverFlags = flags_of(color_of_type(moved));
-    switch (is_piece(moved) ? kind_of(moved) : kEmpty) {
-    case kPawn:
-        if (fromRow - toRow == -2 || fromRow - toRow == 2) {
-            m_nPassRow = (fromRow + toRow) / 2;
-            m_nPassCol = move.m_nFromCol;
-        }
-        break;
-    case kKing:
-        if (!m_cRcast[moverFlags + kKingFlag])
-            m_cRcast[moverFlags + kKingFlag] = m_cRcast[moverFlags + kRookCol0Flag] = m_cRcast[moverFlags + kRookCol7Flag] = 1;
-        break;
-    case kRook:
-        corner_left(moverFlags, fromRow, move.m_nFromCol);
-        break;
-    default:
-        break;
-    }
-    if (move.m_nTake == kWhite + kRook || move.m_nTake == kBlack + kRook)
-        corner_left(flags_of(color_of_type(move.m_nTake)), toRow, move.m_nToCol);
-    for (const int flags : {kWhiteFlags, kBlackFlags})
-        if (m_cRcast[flags + kRookCol0Flag] && m_cRcast[flags + kRookCol7Flag])
-            m_cRcast[flags + kKingFlag] = 1;
-}
-
 void MChess::s_passrcast(int slot)
 {
-    if (!is_slot(slot))
-        return;
-    m_nSavePassCol[slot] = m_nPassCol;
-    m_nSavePassRow[slot] = m_nPassRow;
-    for (int flag = 0; flag < kCastleFlagCount; ++flag)
-        m_cSaveRcast[flag][slot] = m_cRcast[flag];
+    if (is_slot(slot))
+        save_passrcast(slot);
 }
 
 void MChess::o_passrcast(int slot)
 {
-    if (!is_slot(slot))
-        return;
-    m_nPassCol = m_nSavePassCol[slot];
-    m_nPassRow = m_nSavePassRow[slot];
-    for (int flag = 0; flag < kCastleFlagCount; ++flag)
-        m_cRcast[flag] = m_cSaveRcast[flag][slot];
+    if (is_slot(slot))
+        restore_passrcast(slot);
 }
 
 void MChess::set_move(int fromRow, int fromCol, int toRow, int toCol)
@@ -362,48 +252,6 @@ bool MChess::is_move_check(int fromRow, int fromCol, int toRow, int toCol)
 bool MChess::is_move(int fromRow, int fromCol, int toRow, int toCol)
 {
     return try_candidate(fromRow, fromCol, toRow, toCol);
-}
-
-void MChess::note_square(int square)
-{
-    const MStone& stone = squares_of(m_pBoard)[square];
-    const std::uint64_t bit = std::uint64_t{1} << square;
-    m_nSideSquares[0] &= ~bit;
-    m_nSideSquares[1] &= ~bit;
-    if (!is_side(stone.m_nColor))
-        return;
-    m_nSideSquares[side_index(stone.m_nColor)] |= bit;
-    if (stone.m_nType == stone.m_nColor + kKing)
-        m_nKingSquare[side_index(stone.m_nColor)] = square;
-}
-
-void MChess::note_move(MStone pan[kBoardSize][kBoardSize], const MMove& move, bool bUndone)
-{
-    if (pan != m_pBoard)
-        return;
-    const int fromRow = move.m_nFromRow;
-    const int toCol = move.m_nToCol;
-    const int from = square_at(fromRow, move.m_nFromCol);
-    const int to = square_at(move.m_nToRow, toCol);
-    const MStone& piece = squares_of(m_pBoard)[bUndone ? from : to];
-    if (!is_side(piece.m_nColor)) {
-        note_square(from);
-        note_square(to);
-        return;
-    }
-    // The moving piece swaps its two squares whichever way it goes.
-    const int side = side_index(piece.m_nColor);
-    m_nSideSquares[side] ^= (std::uint64_t{1} << from) | (std::uint64_t{1} << to);
-    if (piece.m_nType == piece.m_nColor + kKing)
-        m_nKingSquare[side] = bUndone ? from : to;
-    if (move.m_nTake < kTakeNone) {
-        note_square(to);
-    } else if (move.m_nTake == kTakeCastle) {
-        note_square(square_at(fromRow, toCol > move.m_nFromCol ? kLastCol : 0));
-        note_square(square_at(fromRow, toCol > move.m_nFromCol ? toCol - 1 : toCol + 1));
-    } else if (move.m_nTake == kTakeEnPassant) {
-        note_square(square_at(fromRow, toCol));
-    }
 }
 
 void MChess::sync_side_squares()

@@ -76,12 +76,12 @@ constexpr bool on_board(int row, int col)
 
 }  // namespace chess
 
-// The content of one square.
+// The content of one square. Plain data: no virtual destructor, since
+// nothing derives from it and boards are arrays copied square by square.
 class MStone {
 public:
     MStone() = default;
     MStone(int type, int color) : m_nType(type), m_nColor(color) {}
-    virtual ~MStone() = default;
 
     void set(int type, int color)
     {
@@ -97,6 +97,7 @@ public:
 extern MStone g_pan[chess::kBoardSize][chess::kBoardSize];
 
 // One move. Stored column before row, but always passed as (row, column).
+// Plain data, like MStone: move lists are written at every level of the search.
 class MMove {
 public:
     MMove() = default;
@@ -106,7 +107,6 @@ public:
         : m_nFromCol(fromCol), m_nFromRow(fromRow), m_nToCol(toCol), m_nToRow(toRow), m_nTake(take)
     {
     }
-    virtual ~MMove() = default;
 
     void set(int fromRow, int fromCol, int toRow, int toCol);
     void set(int fromRow, int fromCol, int toRow, int toCol, int take)
@@ -137,9 +137,9 @@ struct MScore {
 // result flags itself.
 class MChess {
 public:
-    // Starts the search threads (see set_search_threads); nothing else runs until play_ai.
+    // Starts no thread: the search threads (see set_search_threads) start with the first play_ai that needs them.
     MChess();
-    virtual ~MChess();
+    ~MChess();
     MChess(const MChess&) = delete;
     MChess& operator=(const MChess&) = delete;
 
@@ -215,8 +215,8 @@ public:
     void clear_stop() { m_bStopSearch.store(false, std::memory_order_relaxed); }
     bool stop_requested() const { return m_bStopSearch.load(std::memory_order_relaxed); }
     // The root moves and their replies are shared among count threads (1 to
-    // kMaxSearchThreads), the calling one included; every count gives the
-    // same scores and move.
+    // kMaxSearchThreads), the calling one included, when the search is deep
+    // enough to gain from it; every count gives the same scores and move.
     // Starts with the machine's cores, at most kMaxSearchThreads. Never while
     // play_ai runs.
     void set_search_threads(int count);
@@ -292,6 +292,11 @@ private:
     void take_back(MStone pan[chess::kBoardSize][chess::kBoardSize], const MMove& move, int slot);
     void follow_passrcast(MStone pan[chess::kBoardSize][chess::kBoardSize], const MMove& move);
     int made_move_score(const MMove& move) const;
+    // The same for a move not made yet.
+    int unmade_move_score(const MMove& move) const;
+    // s_passrcast and o_passrcast for a slot known to be 0-7.
+    void save_passrcast(int slot);
+    void restore_passrcast(int slot);
     // is_check within a search, where the side squares are known.
     bool king_in_reach(int color);
     // find_allmove without the sort: the candidates in generation order, each
@@ -313,6 +318,18 @@ private:
     // One level of the search for black (kBlack) or white to move.
     template <bool kBlackToMove>
     int search_ply(int ply, int alpha, int beta, int score);
+    // Lists mover's moves in list ply as a level takes them: by take code,
+    // with the killers first among the quiet moves; writes that order and
+    // returns the count.
+    int list_moves(int ply, int mover, const std::int32_t (&killers)[2], std::uint8_t* order);
+    // The same in two stages, for a level that may be cut off by a capture
+    // before its other moves are needed: first only the captures, from
+    // index 0 of the list and the order; then the other moves after them.
+    // Each returns the list's count so far.
+    int list_captures(int ply, int mover, std::uint8_t* order);
+    // With bPawnsAndKing, only the moves of mover's pawns and king.
+    int list_other_moves(int ply, int mover, int start, const std::int32_t (&killers)[2], std::uint8_t* order,
+                         bool bPawnsAndKing = false);
     // Makes code (see killer_code) the first of killers, the old first the second.
     static void push_killer(std::int32_t (&killers)[2], int code);
     static constexpr int killer_code(int fromSquare, int toSquare) { return fromSquare << 6 | toSquare; }
@@ -328,6 +345,8 @@ private:
     int scored_leaf_ply(int ply, int alpha, int beta, int score);
     // Whether color has any candidate move on g_pan.
     bool has_candidate(int color);
+    // Whether color's king has a step to a square without a piece of its own.
+    bool king_can_step(int color);
     // Whether no move of color adds more than gain at a leaf level.
     bool gains_at_most(int color, int gain) const;
     // Whether a piece of color attacks a queen, rook, bishop or knight dearer than itself.
@@ -337,24 +356,25 @@ private:
     // Plays the candidate on g_pan; takes it back and answers false when it
     // leaves the mover in check.
     bool try_candidate(int fromRow, int fromCol, int toRow, int toCol);
-    // The threads and their engines behind play_ai (root_search.cpp).
+    // The threads and their engines behind play_ai (search_pool.cpp).
     struct SearchPool;
     // A search helper of owner: no threads of its own, its own board, the owner's stop request.
     struct HelperTag {};
     MChess(HelperTag, const MChess& owner, MStone (*board)[chess::kBoardSize]);
     // Takes the owner's position and game state, ready to search root moves.
     void copy_position(const MChess& owner);
-    // How the search of one root move goes, as the engine that makes it finds out.
+    // How the search of one root move, or of one reply below it, goes, as
+    // the engine that makes it finds out.
     enum class RootKind : std::uint8_t {
         kSkipped,   // it stalemates late in the game: not scored
-        kFinal,     // the human has no reply, or one takes the king: its value is known
+        kFinal,     // the other side has no move, or one takes the king: its value is known
         kWhole,     // the level below it is a leaf level: searched as one piece
-        kReplies,   // each reply at the first level is searched on its own
+        kReplies,   // each move of the level below is searched on its own
     };
     struct RootEntry {
         RootKind m_eKind = RootKind::kSkipped;
         std::int32_t m_nValue = 0;  // kFinal: the value; kReplies: the bound before any reply
-        std::int32_t m_nReplyCount = 0;  // kReplies: the replies in list 6
+        std::int32_t m_nReplyCount = 0;  // kReplies: the moves of the level below
     };
     // Makes the root move on this engine's board, with its horizon for the
     // replies, and says how it is searched; leave_root_move takes it back.
@@ -369,6 +389,16 @@ private:
     // The value of reply number index of list 6 after the entered move, with
     // the root's best so far as one bound and the best of the other replies as the other.
     int search_reply(int index, int rootBound, int replyBound);
+    // Whether the computer's level below a reply of the entered move, and
+    // the human's below that, both search further: worth sharing move by move.
+    bool replies_split() const;
+    // Makes reply number index of the entered move and lists the computer's
+    // answers in list 5 as enter_root_move lists the replies, in
+    // m_cAnswerOrder; leave_reply takes it back.
+    RootEntry enter_reply(int index, const std::uint8_t* order);
+    void leave_reply();
+    // The value of answer number index to the entered reply under alpha and beta.
+    int search_answer(int index, int alpha, int beta);
     // killer_code of reply number index when it is a quiet move, else -1.
     int quiet_reply_code(int index) const;
     // One root move's share of a search, as the threads fill it in.
@@ -376,7 +406,8 @@ private:
         RootEntry m_entry;
         bool m_bOpened = false;
         bool m_bFinished = false;
-        // A reply reached the root's bound: the move scores the first level's sentinel.
+        // The replies so far show the move does not beat an earlier one: it
+        // scores the first level's sentinel.
         bool m_bCut = false;
         // kWhole: the human had no reply.
         bool m_bFinal = false;
@@ -392,8 +423,11 @@ private:
     int root_bound(const RootWork* roots, int index) const;
     // The bound for the next reply of root from the replies done.
     int reply_bound(const RootWork& root) const;
-    // Notes the value of one reply of root, searched under rootBound; true when it cut the root move off.
+    // Notes the value of one reply of root; true when root is then known
+    // not to beat the root moves before it, whose bound is rootBound.
     bool note_reply(RootWork& root, int value, int rootBound) const;
+    // Whether the replies of root done so far already show it does not beat rootBound.
+    bool cut_by(const RootWork& root, int rootBound) const;
     // What the plain root loop scores root with best as its best so far.
     int plain_root_value(const RootWork& root, int best) const;
     // The root loop of play_ai: scores the top side's moves on the threads,
@@ -401,7 +435,11 @@ private:
     // loop's best; returns the number of root moves, or -1 when stopped, with
     // nothing changed.
     int score_root_moves(int level, MMove& chosen);
-    bool search_stopped() const { return m_pStopSearch->load(std::memory_order_relaxed); }
+    // The owner's request, or for a helper also that its work is no longer wanted.
+    bool search_stopped() const
+    {
+        return m_pStopSearch->load(std::memory_order_relaxed) || m_bStopSearch.load(std::memory_order_relaxed);
+    }
     // The first random number after seeding the C library's generator from m_pSeedClock.
     int draw_random();
 
@@ -416,6 +454,10 @@ private:
     std::int32_t m_nRootStart = 0;
     std::int32_t m_nRootHorizon = 0;
     std::uint8_t m_cReplyOrder[chess::kMaxListMoves] = {};
+    // The reply entered by enter_reply: its list index, its score, the order of the answers to it.
+    std::int32_t m_nReplyIndex = -1;
+    std::int32_t m_nReplyScore = 0;
+    std::uint8_t m_cAnswerOrder[chess::kMaxListMoves] = {};
     // Per ply number, the last two quiet moves that cut a level off (killer_code), or -1.
     static constexpr int kKillerCount = 2;
     std::int32_t m_nKiller[chess::kSaveSlotCount][kKillerCount] = {{-1, -1}, {-1, -1}, {-1, -1}, {-1, -1},
@@ -425,5 +467,7 @@ private:
     std::atomic<bool> m_bStopSearch{false};
     // This engine's request, or a helper's owner's.
     const std::atomic<bool>* m_pStopSearch = &m_bStopSearch;
+    // Threads play_ai searches on; the pool starts with the first search that shares.
+    std::int32_t m_nSearchThreads = 1;
     std::unique_ptr<SearchPool> m_pSearchPool;
 };

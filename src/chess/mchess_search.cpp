@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "chess/board_moves.h"
 #include "chess/move_lists.h"
 #include "chess/movegen.h"
 #include "chess/search_pool.h"
@@ -33,6 +34,9 @@ constexpr int kDeepEndgameTakes = 12;
 constexpr int kDeeperTakes = 8;
 constexpr int kDeepestLevel = 4;
 constexpr int kDeepEndgameHorizon = 1;
+// Shallower searches take about as long as the threads need to share one.
+constexpr int kLeastPliesToShare = 6;
+constexpr int kLeastPliesToSearchShallowerFirst = 5;
 
 // Evaluation terms.
 constexpr int kQuietPenalty = 15;
@@ -152,6 +156,10 @@ constexpr int kLeafMostGainPromoting = 825;
 // Without a capture of a queen, rook, bishop or knight by a cheaper piece, the
 // most is a knight taking a knight forward into the centre (10 + 5 + 5).
 constexpr int kLeafMostGainWithoutBonus = 20;
+// The most a quiet move of a queen, rook, bishop or knight, or a king's step,
+// adds above a leaf level: 15 against every one of them, then at most a
+// knight's 5 + 5, or late in the game a king's 10 + 10 toward the centre.
+constexpr int kMostQuietPieceGain = 5;
 
 // Notes where the killers of a level fall among its quiet moves as the
 // moves are generated, and brings them to the front of the quiet moves.
@@ -220,6 +228,12 @@ int MChess::evaluate(const MMove& move)
     return made_move_score(move);
 }
 
+int MChess::unmade_move_score(const MMove& move) const
+{
+    const int type = m_pBoard[move.m_nFromRow][move.m_nFromCol].m_nType;
+    return move_score(*this, type, move.m_nFromRow, move.m_nFromCol, move.m_nToRow, move.m_nToCol, move.m_nTake);
+}
+
 int MChess::made_move_score(const MMove& move) const
 {
     const int type = m_pBoard[move.m_nToRow][move.m_nToCol].m_nType;
@@ -254,27 +268,57 @@ int MChess::search_ply(int ply, int alpha, int beta, int score)
         return score;
     // The list stays in generation order and is walked through an index in
     // take-code order: the order of the sorted list without moving the moves.
-    MMove* moves = m_plyMove[ply];
-    TakeOrder takeOrder;
-    KillerFinder killers(m_nKiller[ply]);
-    const int count = m_nPlyCount[ply] = append_moves(moves, 0, kMover, [&](int index, int take, int from, int to) {
-        killers.add(takeOrder, index, take, killer_code(from, to));
-    });
-    s_passrcast(ply);
-    if (count == 0)
-        return score;
+    // Captures come first, and most levels are cut off before the other
+    // moves would be reached: those are listed only when they are.
+    const MMove* moves = m_plyMove[ply];
     std::uint8_t order[kMaxListMoves];
-    const int captures = takeOrder.write(order);
+    const int captures = list_captures(ply, kMover, order);
+    save_passrcast(ply);
     const int sentinel = kSign * (kSentinelBase + ply);
-    if (moves[order[0]].m_nTake == kEnemyKing)
+    if (captures > 0 && moves[order[0]].m_nTake == kEnemyKing)
         return sentinel;
-    killers.bring_forward(order + captures);
-    for (int i = 0; i < count; ++i) {
+    // Above a leaf level, a move after which the other side cuts off
+    // whatever it plays, and has a move, gets that level's sentinel without
+    // being made: the other side's king keeps a step whatever this side
+    // plays, when it has one now (a move here can only empty its squares).
+    const bool bLeafBelow = ply - 1 <= m_nLeafPly || ply == 1;
+    const bool bReplyCutsAnyway = bLeafBelow && king_can_step(other_color(kMover));
+    const int replySentinel = -kSign * (kSentinelBase + ply - 1);
+    int count = captures;
+    bool bOthersListed = false;
+    for (int i = 0;; ++i) {
+        if (i == count) {
+            if (bOthersListed)
+                break;
+            bOthersListed = true;
+            // Where every quiet move of a queen, rook, bishop or knight and
+            // every king's step would get the other side's sentinel, and
+            // that changes nothing here, only pawns and the king are listed.
+            const int roomForQuiet = kBlackToMove ? alpha - score + kLeafLeastGain : score - beta + kLeafLeastGain;
+            const bool bSentinelMatters =
+                kBlackToMove ? alpha < replySentinel || replySentinel >= beta : beta > replySentinel || replySentinel <= alpha;
+            const bool bPawnsAndKing = bReplyCutsAnyway && kMostQuietPieceGain <= roomForQuiet && !bSentinelMatters;
+            count = list_other_moves(ply, kMover, captures, m_nKiller[ply], order + captures, bPawnsAndKing);
+            if (count == 0)
+                return bPawnsAndKing && has_candidate(kMover) ? (kBlackToMove ? alpha : beta) : score;
+            if (i == count)
+                break;
+        }
         const MMove& move = moves[order[i]];
-        make_move(m_pBoard, move, true);
-        const int child = score + kSign * kPieceValue[move.m_nTake] + made_move_score(move);
-        const int value = search_ply<!kBlackToMove>(ply - 1, alpha, beta, child);
-        take_back(m_pBoard, move, ply);
+        const int gain = kSign * kPieceValue[move.m_nTake] + unmade_move_score(move);
+        int value = replySentinel;
+        // The leaf level's first test (leaf_ply), seen from here.
+        const int worst = score + gain - kSign * kLeafLeastGain;
+        if (!bReplyCutsAnyway || (kBlackToMove ? worst > alpha : worst < beta)) {
+            make_move(m_pBoard, move, true);
+            value = search_ply<!kBlackToMove>(ply - 1, alpha, beta, score + gain);
+            take_back(m_pBoard, move, ply);
+            // A stopped search's values are thrown away: it only unwinds.
+            if (search_stopped())
+                return score;
+        } else {
+            ++m_nNodes;
+        }
         const bool cut = kBlackToMove ? value >= beta : value <= alpha;
         if (cut) {
             if (move.m_nTake == kTakeNone)
@@ -287,6 +331,72 @@ int MChess::search_ply(int ply, int alpha, int beta, int score)
             beta = std::min(beta, value);
     }
     return kBlackToMove ? alpha : beta;
+}
+
+int MChess::list_moves(int ply, int mover, const std::int32_t (&killers)[2], std::uint8_t* order)
+{
+    TakeOrder takeOrder;
+    KillerFinder finder(killers);
+    const int count = m_nPlyCount[ply] = append_moves(m_plyMove[ply], 0, mover, [&](int index, int take, int from, int to) {
+        finder.add(takeOrder, index, take, killer_code(from, to));
+    });
+    save_passrcast(ply);
+    if (count > 0)
+        finder.bring_forward(order + takeOrder.write(order));
+    return count;
+}
+
+int MChess::list_captures(int ply, int mover, std::uint8_t* order)
+{
+    const MStone* board = squares_of(m_pBoard);
+    const std::uint64_t occupied = m_nSideSquares[0] | m_nSideSquares[1];
+    MMove* list = m_plyMove[ply];
+    TakeOrder takeOrder;
+    int count = 0;
+    for_each_piece(mover, [&](int square) {
+        const int row = row_of(square);
+        const int col = col_of(square);
+        auto add = [&](int to, int take) {
+            takeOrder.add(count, take);
+            list[count++].set(row, col, row_of(to), col_of(to), take);
+            return false;
+        };
+        visit_captures(*this, board, occupied, square, add);
+        return false;
+    });
+    takeOrder.write(order);
+    return m_nPlyCount[ply] = count;
+}
+
+int MChess::list_other_moves(int ply, int mover, int start, const std::int32_t (&killers)[2], std::uint8_t* order,
+                             bool bPawnsAndKing)
+{
+    const MStone* board = squares_of(m_pBoard);
+    MMove* list = m_plyMove[ply];
+    TakeOrder takeOrder;
+    KillerFinder finder(killers);
+    int count = start;
+    for_each_piece(mover, [&](int square) {
+        // Never reached by the material of a real game; keeps the list in bounds.
+        if (count > kMaxListMoves - kMaxPieceMoves)
+            return true;
+        const int kind = kind_of(board[square].m_nType);
+        if (bPawnsAndKing && kind != kPawn && kind != kKing)
+            return false;
+        const int row = row_of(square);
+        const int col = col_of(square);
+        auto add = [&](int to, int take) {
+            if (take < kTakeNone)
+                return false;
+            finder.add(takeOrder, count, take, killer_code(square, to));
+            list[count++].set(row, col, row_of(to), col_of(to), take);
+            return false;
+        };
+        visit_candidates(*this, board, square, add);
+        return false;
+    });
+    finder.bring_forward(order + takeOrder.write(order));
+    return m_nPlyCount[ply] = count;
 }
 
 // A level's value does not depend on the order of its moves (a cut-off
@@ -302,8 +412,24 @@ void MChess::push_killer(std::int32_t (&killers)[2], int code)
     killers[0] = code;
 }
 
+bool MChess::king_can_step(int color)
+{
+    const MStone* board = squares_of(m_pBoard);
+    const int king = find_king(color);
+    if (king < 0)
+        return false;
+    const SquareList& steps = kKingTargets[king];
+    for (int i = 0; i < steps.m_nCount; ++i)
+        if (board[steps.m_nSquare[i]].m_nColor != color)
+            return true;
+    return false;
+}
+
 bool MChess::has_candidate(int color)
 {
+    // Most kings have a step: looked at first, it settles most calls.
+    if (king_can_step(color))
+        return true;
     const MStone* board = squares_of(m_pBoard);
     auto found = [](int, int) { return true; };
     return for_each_piece(color, [&](int square) { return visit_candidates(*this, board, square, found); });
@@ -445,7 +571,7 @@ void MChess::copy_position(const MChess& owner)
     m_nLeafPly = owner.m_nLeafPly;
     m_nKingSquare[0] = m_nKingSquare[1] = -1;
     m_nNodes = 0;
-    std::fill(&m_nKiller[0][0], &m_nKiller[0][0] + kSaveSlotCount * kKillerCount, -1);
+    clear_stop();
     sync_side_squares();
     s_passrcast(kRootSlot);
 }
@@ -480,18 +606,10 @@ MChess::RootEntry MChess::enter_root_move(const MMove& move, int level, const st
     // The first level's list, as search_ply makes it, but every engine takes
     // the opener's order.
     const int enemy = other_color(top);
-    MMove* replies = m_plyMove[kFirstSearchPly];
-    TakeOrder takeOrder;
-    KillerFinder finder(killers);
-    const int count = m_nPlyCount[kFirstSearchPly] = append_moves(replies, 0, enemy, [&](int index, int take, int from, int to) {
-        finder.add(takeOrder, index, take, killer_code(from, to));
-    });
-    s_passrcast(kFirstSearchPly);
-    if (order != nullptr) {
+    const MMove* replies = m_plyMove[kFirstSearchPly];
+    const int count = list_moves(kFirstSearchPly, enemy, killers, m_cReplyOrder);
+    if (order != nullptr)
         std::copy(order, order + count, m_cReplyOrder);
-    } else {
-        finder.bring_forward(m_cReplyOrder + takeOrder.write(m_cReplyOrder));
-    }
     if (count == 0) {
         entry.m_eKind = RootKind::kFinal;
         entry.m_nValue = m_nRootStart;
@@ -533,6 +651,54 @@ int MChess::search_reply(int index, int rootBound, int replyBound)
     return value;
 }
 
+bool MChess::replies_split() const { return m_nLeafPly < kFirstSearchPly - 2; }
+
+MChess::RootEntry MChess::enter_reply(int index, const std::uint8_t* order)
+{
+    const int top = m_nTopColor;
+    const int sign = top == kBlack ? 1 : -1;
+    const MMove& reply = m_plyMove[kFirstSearchPly][m_cReplyOrder[index]];
+    ++m_nNodes;
+    make_move(m_pBoard, reply, true);
+    m_nReplyIndex = index;
+    m_nReplyScore = m_nRootStart - sign * kPieceValue[reply.m_nTake] + made_move_score(reply);
+    constexpr int kAnswerPly = kFirstSearchPly - 1;
+    const MMove* answers = m_plyMove[kAnswerPly];
+    const int count = list_moves(kAnswerPly, top, m_nKiller[kAnswerPly], m_cAnswerOrder);
+    if (order != nullptr)
+        std::copy(order, order + count, m_cAnswerOrder);
+    RootEntry entry;
+    entry.m_eKind = RootKind::kFinal;
+    if (count == 0) {
+        entry.m_nValue = m_nReplyScore;
+    } else if (answers[m_cAnswerOrder[0]].m_nTake == other_color(top) + kKing) {
+        entry.m_nValue = sign * (kSentinelBase + kAnswerPly);
+    } else {
+        entry.m_eKind = RootKind::kReplies;
+        entry.m_nReplyCount = count;
+    }
+    return entry;
+}
+
+void MChess::leave_reply()
+{
+    take_back(m_pBoard, m_plyMove[kFirstSearchPly][m_cReplyOrder[m_nReplyIndex]], kFirstSearchPly);
+    m_nReplyIndex = -1;
+}
+
+int MChess::search_answer(int index, int alpha, int beta)
+{
+    constexpr int kAnswerPly = kFirstSearchPly - 1;
+    const bool black = m_nTopColor == kBlack;
+    const MMove& answer = m_plyMove[kAnswerPly][m_cAnswerOrder[index]];
+    make_move(m_pBoard, answer, true);
+    const int child = m_nReplyScore + (black ? 1 : -1) * kPieceValue[answer.m_nTake] + made_move_score(answer);
+    const int value = black ? search_ply<false>(kAnswerPly - 1, alpha, beta, child)
+                            : search_ply<true>(kAnswerPly - 1, alpha, beta, child);
+    take_back(m_pBoard, answer, kAnswerPly);
+    return value;
+}
+
 int MChess::root_bound(const RootWork* roots, int index) const
 {
     const bool black = m_nTopColor == kBlack;
@@ -557,6 +723,16 @@ int MChess::quiet_reply_code(int index) const
 
 int MChess::reply_bound(const RootWork& root) const { return m_bUnboundedSearch ? root.m_entry.m_nValue : root.m_nValue; }
 
+bool MChess::cut_by(const RootWork& root, int rootBound) const
+{
+    if (root.m_entry.m_eKind != RootKind::kReplies || root.m_nRepliesDone == 0)
+        return false;
+    return m_nTopColor == kBlack ? root.m_nValue <= rootBound : root.m_nValue >= rootBound;
+}
+
+// Each reply's value is exact or, where the reply fell to the root bound it
+// was searched under, that bound itself; either way a best so far at or
+// below a bound of the earlier root moves shows the move does not beat them.
 bool MChess::note_reply(RootWork& root, int value, int rootBound) const
 {
     if (root.m_bFinished)
@@ -564,8 +740,9 @@ bool MChess::note_reply(RootWork& root, int value, int rootBound) const
     const bool black = m_nTopColor == kBlack;
     // The first level is the human's: it keeps the value worst for the computer.
     root.m_nValue = black ? std::min(root.m_nValue, value) : std::max(root.m_nValue, value);
-    root.m_bCut = black ? value <= rootBound : value >= rootBound;
-    if (root.m_bCut || ++root.m_nRepliesDone == root.m_entry.m_nReplyCount)
+    ++root.m_nRepliesDone;
+    root.m_bCut = cut_by(root, rootBound);
+    if (root.m_bCut || root.m_nRepliesDone == root.m_entry.m_nReplyCount)
         root.m_bFinished = true;
     return root.m_bCut;
 }
@@ -602,12 +779,30 @@ int MChess::plain_root_value(const RootWork& root, int best) const
 // here in list order, draws included.
 int MChess::score_root_moves(int level, MMove& chosen)
 {
+    if (!m_pSearchPool)
+        m_pSearchPool = std::make_unique<SearchPool>(*this, m_nSearchThreads);
     SearchPool& pool = *m_pSearchPool;
     MChess& first = pool.first_engine();
     first.copy_position(*this);
     const MMove* moves = first.m_plyMove[kRootSlot];
     const int count = first.find_allmove(first.m_plyMove[kRootSlot], 0, m_nTopColor);
-    pool.search(*this, moves, count, level);
+    const int leafPly = m_nLeafPly;
+    const int plies = kPlyCount - leafPly;
+    // One ply shallower first: the replies that refute most root moves
+    // there refute them here too, and the deeper search tries them first.
+    // (Starting shallower still saves nothing more on one thread and costs
+    // more than it saves on several.)
+    const bool bDeepen = plies >= kLeastPliesToSearchShallowerFirst && !pool.follows_last(moves, count, leafPly);
+    std::int64_t nodes = 0;
+    for (int depth = bDeepen ? plies - 1 : plies; depth <= plies; ++depth) {
+        first.m_nLeafPly = m_nLeafPly = kPlyCount - depth;
+        pool.search(*this, moves, count, level, depth >= kLeastPliesToShare);
+        nodes += pool.node_count();
+        if (search_stopped()) {
+            m_nLeafPly = leafPly;
+            return -1;
+        }
+    }
     if (search_stopped())
         return -1;
     for (MScore& scored : m_scored)
@@ -617,7 +812,7 @@ int MChess::score_root_moves(int level, MMove& chosen)
     m_nScoredCount = 0;
     std::copy(moves, moves + count, m_plyMove[kRootSlot]);
     m_nPlyCount[kRootSlot] = count;
-    m_nSearchNodes = pool.node_count();
+    m_nSearchNodes = nodes;
     if (count == 0)
         return 0;
     s_passrcast(kRootSlot);

@@ -357,4 +357,34 @@ inline bool visit_candidates(const MChess& chess, const MStone* board, int squar
     return false;
 }
 
+// The captures among the candidates of the piece on square, in the same
+// order; en passant and castling are not among them. occupied holds every
+// piece on board.
+template <class Visit>
+inline bool visit_captures(const MChess& chess, const MStone* board, std::uint64_t occupied, int square, Visit& visit)
+{
+    const int type = board[square].m_nType;
+    if (!is_piece(type))
+        return false;
+    const int color = board[square].m_nColor;
+    auto noEmpties = [](std::uint64_t) { return false; };
+    auto capture = [&](int to, int take) { return take < kTakeNone && visit(to, take); };
+    switch (kind_of(type)) {
+    case kQueen:
+        return visit_line_ends(board, occupied, square, color, kQueenDirections, noEmpties, visit);
+    case kRook:
+        return visit_line_ends(board, occupied, square, color, kRookDirections, noEmpties, visit);
+    case kBishop:
+        return visit_line_ends(board, occupied, square, color, kBishopDirections, noEmpties, visit);
+    case kKnight:
+        return visit_steps(board, kKnightTargets[square], color, capture);
+    case kKing:
+        return visit_steps(board, kKingTargets[square], color, capture);
+    case kPawn:
+        return visit_pawn(chess, board, square, color, capture);
+    }
+    assert(false && "piece kinds are 0-5");
+    return false;
+}
+
 }  // namespace chess::movegen

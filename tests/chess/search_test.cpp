@@ -4,7 +4,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <iterator>
+#include <random>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -511,6 +513,75 @@ INSTANTIATE_TEST_SUITE_P(DeepEndgames, SearchAgreesTest,
                                          std::tuple(kDeepEndgamePositions[2], 4)),
                          position_name);
 
+// Every legal move of color on g_pan, as the game screen finds them.
+std::vector<MMove> legal_moves(MChess& chess, int color)
+{
+    std::vector<MMove> moves;
+    for (int row = 0; row < kBoardSize; ++row) {
+        for (int col = 0; col < kBoardSize; ++col) {
+            if (g_pan[row][col].m_nColor != color)
+                continue;
+            int rows[kMaxPieceMoves];
+            int cols[kMaxPieceMoves];
+            const int count = chess.find_all_move(rows, cols, row, col, nullptr, 0);
+            for (int j = 0; j < count; ++j)
+                if (chess.is_move_check(row, col, rows[j], cols[j]))
+                    moves.push_back(chess.m_candMove[j]);
+        }
+    }
+    return moves;
+}
+
+// Positions from random games, the moves drawn from a fixed seed, stopped
+// after 10 to 159 plies: the shortcuts of the search meet many positions no
+// one would pick by hand, and each must leave every score as it was.
+TEST_F(SearchTest, AgreesWithThePlainAlgorithmAfterSeededRandomGames)
+{
+    constexpr int kPositions = 30;
+    constexpr int kDeepEndgameTakes = 12;
+    std::mt19937 random(12345);
+    int checked = 0;
+    while (checked < kPositions) {
+        m_chess.init_ready(kWhite, kBlack);
+        int side = kWhite;
+        const int stopAt = 10 + static_cast<int>(random() % 150);
+        bool bEnded = false;
+        for (int ply = 0; ply < stopAt && !bEnded; ++ply) {
+            const std::vector<MMove> moves = legal_moves(m_chess, side);
+            bEnded = moves.empty() || m_chess.m_bDrawMaterial;
+            if (bEnded)
+                break;
+            const MMove move = moves[random() % moves.size()];
+            ASSERT_TRUE(play(m_chess, move.m_nFromRow, move.m_nFromCol, move.m_nToRow, move.m_nToCol));
+            if (m_chess.m_bPromote)
+                m_chess.after_promotion(kQueen);
+            side = other_color(side);
+            bEnded = m_chess.m_bMate || m_chess.m_bStalemate;
+        }
+        if (bEnded)
+            continue;
+        const std::string fen = get_fen(m_chess, side);
+        ++checked;
+        for (int level = 0; level < kAiLevelCount; ++level) {
+            set_fen_or_fail(m_chess, fen, other_color(side));
+            // Late in the game every level searches 7 plies: two of them are enough.
+            if (m_chess.m_nTopTakes >= kDeepEndgameTakes && level > 1)
+                continue;
+            const RootSearch expected = reference_root_search(m_chess, level, g_nClockSeconds);
+            for (const int threads : {1, kMaxSearchThreads}) {
+                SCOPED_TRACE(testing::Message() << fen << " level " << level << " on " << threads << " threads");
+                set_fen_or_fail(m_chess, fen, other_color(side));
+                m_chess.set_search_threads(threads);
+                m_chess.play_ai(level);
+                EXPECT_TRUE(same_move(m_chess.m_curMove, expected.m_chosen));
+                ASSERT_EQ(m_chess.m_nScoredCount, static_cast<int>(expected.m_scores.size()));
+                for (const RootScore& root : expected.m_scores)
+                    EXPECT_EQ(scored(root.m_move), root.m_nScore);
+            }
+        }
+    }
+}
+
 TEST_F(SearchTest, BoardIsRestoredExactlyAroundTheSearch)
 {
     for (const std::string_view fen : kSearchPositions) {
@@ -558,6 +629,9 @@ TEST_F(SearchTest, AllocatesNothingWhileItSearches)
 {
     for (const int threads : {1, kMaxSearchThreads}) {
         m_chess.set_search_threads(threads);
+        // The first search that needs them starts the threads.
+        set_computer_to_move(kSearchPositions[1]);
+        m_chess.play_ai(4);
         for (const std::string_view fen : {kSearchPositions[1], kSearchPositions[2], kSearchPositions[5]}) {
             SCOPED_TRACE(testing::Message() << fen << " on " << threads << " threads");
             set_computer_to_move(fen);
@@ -566,6 +640,28 @@ TEST_F(SearchTest, AllocatesNothingWhileItSearches)
             EXPECT_EQ(g_nAllocationCount.load(), before);
         }
     }
+}
+
+int running_threads()
+{
+    const std::filesystem::directory_iterator tasks("/proc/self/task");
+    return static_cast<int>(std::distance(std::filesystem::begin(tasks), std::filesystem::end(tasks)));
+}
+
+// An engine that never searches deep enough to share (two players, a
+// replay, the records tool) never starts a thread.
+TEST_F(SearchTest, StartsItsThreadsWithTheFirstSearchThatSharesThem)
+{
+    const int before = running_threads();
+    m_chess.set_search_threads(kMaxSearchThreads);
+    m_chess.init_ready(kWhite, kBlack);
+    ASSERT_TRUE(play(m_chess, "e2e4"));
+    EXPECT_EQ(running_threads(), before);
+    m_chess.play_ai(0);
+    EXPECT_EQ(running_threads(), before) << "two plies are searched on the calling thread";
+    set_computer_to_move(kSearchPositions[1]);
+    m_chess.play_ai(4);
+    EXPECT_EQ(running_threads(), before + kMaxSearchThreads - 1);
 }
 
 // Everything a search may write, for checking that a stopped one wrote nothing.

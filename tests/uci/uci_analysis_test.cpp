@@ -61,6 +61,9 @@ bool split_perft_line(std::string_view line, std::string& move, std::uint64_t& c
 
 class UciAnalysisTest : public UciSessionTest {
 protected:
+    // The scores of every root move are what these tests read.
+    void SetUp() override { send("setoption name RootScores value true"); }
+
     Perft perft(int depth)
     {
         const std::vector<std::string> lines = send("go perft " + std::to_string(depth));
@@ -336,9 +339,51 @@ TEST_F(UciAnalysisTest, GoReportsASeenKingCaptureAsMate)
     send("position startpos moves f2f3 e7e5 g2g4");
     send("setoption name Level value 2");
     EXPECT_EQ(go().m_info.at("score"), "mate 1");
-    // White, to move after 2... Qh4#, has no legal move: nothing to score.
-    send("position startpos moves f2f3 e7e5 g2g4 d8h4");
-    EXPECT_TRUE(go().m_info.empty());
+}
+
+TEST_F(UciAnalysisTest, GoWithoutALegalMoveStillReportsItsDepth)
+{
+    struct Case {
+        const char* m_szPosition;
+        const char* m_szCommand;
+        const char* m_szDepth;
+        const char* m_szScore;
+    };
+    const Case cases[] = {
+        // White, to move after 2... Qh4#, is mated.
+        {"position startpos moves f2f3 e7e5 g2g4 d8h4", "go depth 5", "5", "mate 0"},
+        {"position startpos moves f2f3 e7e5 g2g4 d8h4", "go", "2", "mate 0"},
+        // Black's king on a8 has no move and is not in check.
+        {"position fen k7/2Q5/1K6/8/8/8/8/8 b - - 0 1", "go depth 3", "3", "cp 0"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(std::string(test.m_szPosition) + ", " + test.m_szCommand);
+        send(test.m_szPosition);
+        const Search search = go(test.m_szCommand);
+        EXPECT_TRUE(search.m_roots.empty());
+        EXPECT_EQ(search.m_szBest, "0000");
+        ASSERT_FALSE(search.m_info.empty());
+        EXPECT_EQ(search.m_info.at("depth"), test.m_szDepth);
+        EXPECT_EQ(search.m_info.at("score"), test.m_szScore);
+    }
+}
+
+TEST_F(UciAnalysisTest, RootScoreLinesOnlyWithTheOption)
+{
+    send("position startpos moves e2e4");
+    const std::size_t legal = legal_moves().size();
+    struct Case {
+        const char* m_szValue;
+        std::size_t m_nRootLines;
+    };
+    const Case cases[] = {{"false", 0}, {"true", legal}, {"False", 0}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.m_szValue);
+        send(std::string("setoption name RootScores value ") + test.m_szValue);
+        const Search search = go();
+        EXPECT_EQ(search.m_roots.size(), test.m_nRootLines);
+        EXPECT_FALSE(search.m_info.empty());
+    }
 }
 
 TEST_F(UciAnalysisTest, GoDepthOverridesTheLevelsPlies)

@@ -11,7 +11,8 @@ TEST_F(UciProtocolTest, UciNamesTheEngineAndItsOptions)
     EXPECT_THAT(send("uci"), ElementsAre("id name Tidemark", "id author Tidemark developers",
                                          "option name Level type spin default 1 min 1 max 5",
                                          "option name Bottom type combo default auto var auto var white var black",
-                                         "option name Threads type spin default 0 min 0 max 4", "uciok"));
+                                         "option name Threads type spin default 0 min 0 max 4",
+                                         "option name RootScores type check default false", "uciok"));
 }
 
 TEST_F(UciProtocolTest, IsReadyAnswersReadyOk)
@@ -65,6 +66,8 @@ TEST_F(UciOptionTest, AcceptedOptionValuesAnswerNothing)
              "setoption name BOTTOM value Black",
              "setoption name Threads value 0",
              "setoption name Threads value 4",
+             "setoption name RootScores value true",
+             "setoption name rootscores value FALSE",
          }) {
         SCOPED_TRACE(line);
         EXPECT_TRUE(send(line).empty());
@@ -85,6 +88,8 @@ TEST_F(UciOptionTest, RefusedOptionCommandsGetAnErrorLine)
              "setoption name Bottom value",
              "setoption name Threads value 5",
              "setoption name Threads value -1",
+             "setoption name RootScores value 1",
+             "setoption name RootScores",
              "setoption name Hash value 16",
          }) {
         SCOPED_TRACE(line);
@@ -129,6 +134,16 @@ TEST_F(UciOptionTest, AutoBottomPutsTheSideNotToMoveAtTheBottom)
     EXPECT_EQ(board_rows().front(), "rnbqkbnr");
     send("position fen 4k3/8/8/8/8/8/8/4K3 b - - 0 1 moves e8d8");
     EXPECT_EQ(board_rows().front(), "...K....");  // white to move: white on top, files from h
+}
+
+// A GUI shows every info line as analysis: the root scores stay out unless asked for.
+TEST_F(UciOptionTest, GoPrintsNoRootScoresByDefault)
+{
+    send("position startpos");
+    const std::vector<std::string> lines = send("go");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(lines[0].starts_with("info depth ")) << lines[0];
+    EXPECT_TRUE(lines[1].starts_with("bestmove ")) << lines[1];
 }
 
 }  // namespace
