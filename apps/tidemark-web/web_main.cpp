@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -105,6 +106,12 @@ EM_JS(char*, page_query, (), {
     return stringToNewUTF8(window.location.search);
 });
 
+// The browser's language as a locale name ("de-DE" as "de_DE"): what the
+// desktop reads from $LANG.
+EM_JS(char*, browser_locale, (), {
+    return stringToNewUTF8((navigator.language || "").replace("-", "_"));
+});
+
 // Only a plain web address leaves the page, in a tab of its own.
 bool open_link(const std::string& url)
 {
@@ -123,7 +130,14 @@ std::optional<tidemark::ProgramOptions> page_options()
     free(query);
     std::vector<std::string_view> args(arguments.begin(), arguments.end());
     args.insert(args.end(), {"--data-dir", kDataDirectory, "--assets", kAssetsDirectory});
-    const auto environment = [](std::string_view) -> std::optional<std::string> { return std::nullopt; };
+    char* locale = browser_locale();
+    const std::string browserLocale = locale;
+    free(locale);
+    const auto environment = [&browserLocale](std::string_view name) -> std::optional<std::string> {
+        if (name != "LANG" || browserLocale.empty())
+            return std::nullopt;
+        return browserLocale;
+    };
     tidemark::ParsedOptions parsed = tidemark::parse_program_options(args, environment, kAssetsDirectory);
     if (!parsed.options)
         report(parsed.error);
