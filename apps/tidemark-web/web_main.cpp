@@ -29,9 +29,12 @@
 #include "program_options.h"
 #include "rooms/connector.h"
 #include "screens/app_delegate.h"
+#include "state/tables.h"
 #include "toast_presenter.h"
 #include "web_browser.h"
 #include "websocket_link.h"
+
+extern "C" void tidemark_language_ready();
 
 namespace {
 
@@ -96,6 +99,27 @@ EM_JS(void, note_turn, (double milliseconds), {
     Module.tidemarkTurnMs.push(milliseconds);
     if (Module.tidemarkTurnMs.length > kTurnsKept)
         Module.tidemarkTurnMs.shift();
+});
+
+// Fetches lang-NAME.json and .pack beside the page and writes the files they
+// hold; then, whether that worked or not (the game falls back to the
+// images without words of a language), the game goes on.
+EM_JS(void, load_language_pack, (const char* name), {
+    const base = "lang-" + UTF8ToString(name);
+    const fetched = (suffix, read) => fetch(base + suffix).then((answer) => {
+        if (!answer.ok)
+            throw new Error(base + suffix + ": " + answer.status);
+        return read(answer);
+    });
+    Promise.all([fetched(".json", (answer) => answer.json()), fetched(".pack", (answer) => answer.arrayBuffer())])
+        .then(([manifest, pack]) => {
+            for (const [path, offset, size] of manifest.files) {
+                FS.mkdirTree(path.substring(0, path.lastIndexOf("/")));
+                FS.writeFile(path, new Uint8Array(pack, offset, size));
+            }
+        })
+        .catch((error) => console.error("tidemark: no language pack: " + error))
+        .finally(() => _tidemark_language_ready());
 });
 
 EM_JS(void, open_in_new_tab, (const char* url), {
@@ -211,11 +235,32 @@ void run_turn(void* game)
     static_cast<PageGame*>(game)->turn();
 }
 
+std::optional<tidemark::ProgramOptions>& page_options_in_use()
+{
+    static std::optional<tidemark::ProgramOptions> options;
+    return options;
+}
+
 }  // namespace
 
+// The saved files are there: the language's images come next.
 extern "C" EMSCRIPTEN_KEEPALIVE void tidemark_files_ready()
 {
-    const std::optional<tidemark::ProgramOptions> options = page_options();
+    std::optional<tidemark::ProgramOptions>& options = page_options_in_use();
+    options = page_options();
+    if (!options)
+        return;
+    const std::string folder = languageAssetFolder(languageIndexForCode(options->language.c_str()));
+    if (folder.empty()) {
+        tidemark_language_ready();
+        return;
+    }
+    load_language_pack(folder.substr(folder.rfind('/') + 1).c_str());
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void tidemark_language_ready()
+{
+    const std::optional<tidemark::ProgramOptions>& options = page_options_in_use();
     if (!options)
         return;
     if (!engine::set_writable_directory(options->dataDirectory)) {

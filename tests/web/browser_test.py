@@ -288,6 +288,25 @@ class BrowserGame(unittest.TestCase):
         self.assertEqual(struct.unpack_from("<i", self.page.saved_file("tmarkinfo.dat"), UNDO_OFFSET)[0],
                          FIRST_RUN_UNDO_ITEMS - 1)
 
+    def test_the_page_fetches_the_images_of_its_language_only(self):
+        folders = sorted(os.listdir(os.path.join(ASSETS, "lang")))
+        cases = [("ja_JP", "ja"), ("pt_BR", "pt_br"), ("en_US", None)]
+        for language, folder in cases:
+            with self.subTest(language=language):
+                self.page.open("?log=1&lang=%s&country=%s" % (language, language[-2:]))
+                self.page.wait_for("screen MenuScene")
+                present = self.page.driver.execute_script(
+                    "return arguments[0].filter((name) => FS.analyzePath('/assets/lang/' + name).exists)", folders)
+                self.assertEqual(present, [folder] if folder else [])
+                if folder:
+                    expected = sum(len(files) for _, _, files in os.walk(os.path.join(ASSETS, "lang", folder)))
+                    written = self.page.driver.execute_script(
+                        "const count = (path) => FS.readdir(path).filter((name) => name != '.' && name != '..')"
+                        "  .reduce((sum, name) => sum + (FS.isDir(FS.stat(path + '/' + name).mode)"
+                        "    ? count(path + '/' + name) : 1), 0);"
+                        "return count('/assets/lang/' + arguments[0]);", folder)
+                    self.assertEqual(written, expected, "every file of the language's folder")
+
     def test_a_browser_player_mates_a_desktop_player_online(self):
         server, address = online.start_rooms(ROOMS)
         self.addCleanup(server.stdout.close)
