@@ -1,5 +1,8 @@
 // tidemark-rooms: the online room service. Two tidemark instances pointed
 // at it meet in its lobbies and play through its rooms.
+#include "limit_options.h"
+
+#include "rooms/connection_limits.h"
 #include "rooms/connector.h"
 #include "rooms/memory_service.h"
 #include "rooms/redis/redis_service.h"
@@ -23,6 +26,7 @@ struct ServerOptions {
     std::uint16_t port = rooms::kDefaultPort;
     bool log = false;
     std::string redis;  // empty: rooms in this process only
+    LimitOptions limits;
 };
 
 void print_line(const std::string& line)
@@ -42,11 +46,12 @@ int main(int argc, char** argv)
     app.add_option("--redis", options.redis,
                    "HOST:PORT of a Redis shared with other tidemark-rooms front ends (default: none, rooms stay in "
                    "this process)");
+    add_limit_options(app, options.limits);
     app.set_version_flag("--version", "tidemark-rooms " TIDEMARK_VERSION);
     CLI11_PARSE(app, argc, argv);
 
     const rooms::Service::LogLine log = options.log ? rooms::Service::LogLine(print_line) : rooms::Service::LogLine();
-    std::unique_ptr<rooms::Service> service;
+    std::unique_ptr<rooms::SessionService> service;
     if (options.redis.empty()) {
         service = std::make_unique<rooms::MemoryService>(log);
     } else {
@@ -57,10 +62,16 @@ int main(int argc, char** argv)
         }
         service = std::make_unique<rooms::RedisService>(redis->front(), log);
     }
+    service->limit_requests(options.limits.requests);
+    const rooms::ConnectionLimits limits = connection_limits(options.limits);
+    const auto gate = rooms::ConnectionGate::make(limits);
+    if (limits.maxConnections > gate->limits().maxConnections)
+        std::cerr << "tidemark-rooms: the open-file limit allows " << gate->limits().maxConnections
+                  << " connections, not " << limits.maxConnections << "\n";
     asio::io_context io;
     std::optional<rooms::TcpServer> server;
     try {
-        server.emplace(io, *service, options.bindAddress, options.port);
+        server.emplace(io, *service, options.bindAddress, options.port, rooms::Heartbeat{}, gate);
     } catch (const std::exception& failure) {
         std::cerr << "tidemark-rooms: cannot listen on " << options.bindAddress << ":" << options.port << ": "
                   << failure.what() << "\n";

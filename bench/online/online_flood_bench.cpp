@@ -305,7 +305,9 @@ int main(int argc, char** argv)
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
 
-    Child rooms({options.rooms, "--port", "0"});
+    // The flood is aimed at the game: the server's own limit on one client's
+    // requests would stop it at the door.
+    Child rooms({options.rooms, "--port", "0", "--request-rate", "1000000", "--request-burst", "1000000"});
     std::smatch found;
     const std::string banner = rooms.first_line();
     if (!std::regex_search(banner, found, std::regex(R"(listening on ([0-9.]+):(\d+))"))) {

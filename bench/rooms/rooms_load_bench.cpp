@@ -8,7 +8,9 @@
 #include "rooms/client.h"
 #include "rooms/connector.h"
 #include "rooms/redis/redis_connection.h"
+#include "attacks.h"
 #include "scratch_redis.h"
+#include "server_process.h"
 
 #include <CLI/CLI.hpp>
 #include <asio.hpp>
@@ -42,7 +44,8 @@ constexpr std::uint8_t kMoveKind = 'm';
 constexpr rlim_t kFileLimit = 65536;
 constexpr std::size_t kConnectorCount = 4;
 constexpr std::size_t kConnectBatch = 1000;
-constexpr std::chrono::seconds kStartPatience{5};
+// Every client of the load comes from 127.0.0.1.
+constexpr const char* kEveryAddress = "--max-connections-per-address=0";
 // A creator nobody found leaves and searches again after a patience drawn
 // from this range; drawn, so that two lonely creators do not keep missing
 // each other in step.
@@ -74,56 +77,6 @@ double percentile(std::vector<double> samples, double fraction)
     const auto index = static_cast<std::size_t>(fraction * static_cast<double>(samples.size() - 1) + 0.5);
     return samples[index];
 }
-
-// User plus system CPU seconds of process `pid` so far.
-double cpu_seconds(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string content((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    std::istringstream fields(content.substr(content.rfind(')') + 2));
-    std::string field;
-    double ticks = 0;
-    // After the name: state is field 3; utime and stime are fields 14 and 15.
-    for (int index = 3; index <= 15 && fields >> field; ++index)
-        if (index >= 14)
-            ticks += std::stod(field);
-    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-// Resident memory of process `pid` in kibibytes.
-long resident_kib(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.starts_with("VmRSS:"))
-            return std::stol(line.substr(6));
-    return 0;
-}
-
-// A tidemark-rooms as a child process, which goes with this program however
-// it ends.
-class ServerProcess {
-public:
-    ServerProcess(const std::string& path, std::vector<std::string> arguments)
-        : m_Process(path, std::move(arguments),
-                    {test_support::ChildProcess::Output::Read, SIGTERM, SIGTERM})
-    {
-        // It announces its port on its first line.
-        const std::optional<std::string> line = m_Process.line(kStartPatience);
-        if (!line || line->rfind(':') == std::string::npos)
-            throw std::runtime_error("the server said nothing");
-        m_nPort = static_cast<std::uint16_t>(std::stoi(line->substr(line->rfind(':') + 1)));
-    }
-
-    std::uint16_t port() const { return m_nPort; }
-    double cpu_seconds() const { return ::cpu_seconds(m_Process.pid()); }
-    long resident_kib() const { return ::resident_kib(m_Process.pid()); }
-
-private:
-    test_support::ChildProcess m_Process;
-    std::uint16_t m_nPort = 0;
-};
 
 struct Totals {
     int connected = 0;
@@ -511,14 +464,29 @@ int main(int argc, char** argv)
     app.add_option("--front-ends", options.frontEnds, "front ends over one Redis in the second run (0: no second run)")
         ->capture_default_str();
     app.add_option("--redis-server", options.redisServer, "the redis-server program")->capture_default_str();
+    AttackOptions attack;
+    app.add_option("--attack", attack.kind,
+                   "instead of the load, one attack: never-reading, connections or flood (see attacks.h)");
+    app.add_option("--server-arg", attack.serverArguments, "a flag for the attacked server (repeatable)");
+    app.add_option("--attack-rooms", attack.rooms, "never-reading: rooms")->capture_default_str();
+    app.add_option("--attack-seconds", attack.seconds, "never-reading and flood: seconds")->capture_default_str();
+    app.add_option("--attack-descriptors", attack.descriptors, "connections: the server's open-file limit")
+        ->capture_default_str();
+    app.add_option("--attack-connections", attack.connections, "connections: how many")->capture_default_str();
+    app.add_option("--attack-flooders", attack.flooders, "flood: clients")->capture_default_str();
     CLI11_PARSE(app, argc, argv);
+    if (!attack.kind.empty()) {
+        raise_file_limit();
+        attack.server = options.server;
+        return run_attack(attack);
+    }
     options.players = std::min(options.players, options.clients) / 2 * 2;
     options.waves = std::max(1, options.waves);
 
     raise_file_limit();
     bool clean = true;
     {
-        ServerProcess server(options.server, {"--port=0"});
+        ServerProcess server(options.server, {"--port=0", kEveryAddress});
         const Figures figures = run_load(options, {&server});
         print_figures("one tidemark-rooms", options, figures, {&server});
         clean = figures.clean();
@@ -536,7 +504,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < options.frontEnds; ++i)
         servers.push_back(
             frontEnds.emplace_back(std::make_unique<ServerProcess>(options.server, std::vector<std::string>{
-                                                                                       "--port=0", "--redis", address}))
+                                                                                       "--port=0", kEveryAddress, "--redis", address}))
                 .get());
     // Front ends turn players away until they have registered with Redis.
     std::this_thread::sleep_for(1s);
@@ -544,7 +512,7 @@ int main(int argc, char** argv)
     const Figures figures = run_load(options, servers);
     print_figures(std::to_string(options.frontEnds) + " front ends over one Redis", options, figures, servers);
     std::printf("redis CPU                    %.2f s for the run\n", cpu_seconds(redisPid) - redisCpuBefore);
-    std::printf("redis memory                 %ld KiB resident, %ld KiB peak of data\n", resident_kib(redisPid),
+    std::printf("redis memory                 %ld KiB resident, %ld KiB peak of data\n", test_support::resident_kib(redisPid),
                 peak_kib(redis.endpoint()));
     return clean && figures.clean() ? 0 : 1;
 }

@@ -13,16 +13,20 @@ namespace rooms {
 // one system call per batch rather than per frame.
 class FrameQueue {
 public:
+    // What the heap spends on a frame besides its bytes, counted with them
+    // so that a queue of tiny frames is charged what it holds.
+    static constexpr std::size_t kFrameOverhead = 48;
+
     void push(std::vector<std::uint8_t> frame)
     {
-        m_nQueuedBytes += frame.size();
+        m_nQueuedBytes += frame.size() + kFrameOverhead;
         m_vWaiting.push_back(std::move(frame));
     }
 
     // True when a batch can start: frames wait and none are being written.
     bool ready() const { return m_vSending.empty() && !m_vWaiting.empty(); }
     bool writing() const { return !m_vSending.empty(); }
-    // Bytes queued or being written.
+    // Bytes queued or being written, overhead included.
     std::size_t queued_bytes() const { return m_nQueuedBytes; }
 
     // Makes the waiting frames the batch being written; the buffers stay
@@ -37,11 +41,15 @@ public:
         return buffers;
     }
 
-    void finish_batch()
+    // Returns the bytes the batch held.
+    std::size_t finish_batch()
     {
+        std::size_t finished = 0;
         for (const auto& frame : m_vSending)
-            m_nQueuedBytes -= frame.size();
+            finished += frame.size() + kFrameOverhead;
+        m_nQueuedBytes -= finished;
         m_vSending.clear();
+        return finished;
     }
 
 private:

@@ -2,12 +2,14 @@
 
 #include "rooms/frame_queue.h"
 #include "rooms/protocol.h"
+#include "rooms/queue_budget.h"
 
 #include <asio/post.hpp>
 #include <asio/read.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/write.hpp>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstddef>
@@ -44,7 +46,7 @@ enum class ChannelEnd : std::uint8_t {
     PeerGone,     // a read or a write failed: the other side closed or vanished
     BadLength,    // a header announced an empty or oversized body
     Malformed,    // the owner refused a body
-    Silent,       // nothing heard for the heartbeat's time-out
+    Silent,       // nothing heard for the heartbeat's time-out, or no first frame in time
     Overrun,      // the other side fell too far behind in reading
 };
 
@@ -61,6 +63,8 @@ struct ChannelRules {
     std::chrono::milliseconds pingAfter;  // quiet on our side that sends `ping`
     std::vector<std::uint8_t> ping;       // a whole frame; empty: this side never pings
     std::size_t maxQueuedBytes = 0;       // bytes waiting to go out; 0: no limit
+    std::shared_ptr<QueueBudget> budget;  // shared with other links; null: none
+    std::chrono::milliseconds firstFrame{0};  // from the heartbeat's start; 0: no limit
 };
 
 template <typename Owner, typename Stream>
@@ -78,7 +82,13 @@ protected:
           m_Timer(m_Stream.get_executor())
     {
     }
-    ~FramedChannel() = default;
+    // What was queued is given back once it is freed, not while a write
+    // may still hold it.
+    ~FramedChannel()
+    {
+        m_Writes = {};
+        settle_budget(m_nBudgeted);
+    }
 
     Stream& stream() { return m_Stream; }
     ChannelState state() const { return m_eState; }
@@ -86,7 +96,8 @@ protected:
     // Starts the heartbeat; a link still opening when it times out ends Silent.
     void start_heartbeat()
     {
-        m_LastHeard = Clock::now();
+        m_Started = Clock::now();
+        m_LastHeard = m_Started;
         arm_heartbeat();
     }
 
@@ -105,8 +116,9 @@ protected:
     {
         if (m_eState == ChannelState::Closed)
             return;
+        const std::size_t before = m_Writes.queued_bytes();
         m_Writes.push(std::move(frame));
-        if (m_Rules.maxQueuedBytes != 0 && m_Writes.queued_bytes() > m_Rules.maxQueuedBytes) {
+        if (!within_limits(m_Writes.queued_bytes() - before)) {
             end(ChannelEnd::Overrun);
             return;
         }
@@ -141,6 +153,24 @@ protected:
 private:
     bool reading() const { return m_eState == ChannelState::Open; }
 
+    bool within_limits(std::size_t added)
+    {
+        if (m_Rules.budget) {
+            m_nBudgeted += added;
+            if (!m_Rules.budget->charge(added, m_Writes.queued_bytes()))
+                return false;
+        }
+        return m_Rules.maxQueuedBytes == 0 || m_Writes.queued_bytes() <= m_Rules.maxQueuedBytes;
+    }
+
+    void settle_budget(std::size_t bytes)
+    {
+        bytes = std::min(bytes, m_nBudgeted);
+        m_nBudgeted -= bytes;
+        if (m_Rules.budget)
+            m_Rules.budget->release(bytes);
+    }
+
     void read_header()
     {
         read_exactly(asio::buffer(m_ucHeader), [](FramedChannel& self) {
@@ -158,6 +188,7 @@ private:
     {
         read_exactly(asio::buffer(m_vBody), [](FramedChannel& self) {
             self.m_LastHeard = Clock::now();
+            self.m_bHeardFrame = true;
             switch (static_cast<Owner&>(self).take_frame(self.m_vBody)) {
             case ChannelReading::More:
                 if (self.reading())
@@ -199,7 +230,7 @@ private:
         }
         asio::async_write(m_Stream, m_Writes.start_batch(),
                           [self = this->shared_from_this()](std::error_code failure, std::size_t) {
-                              self->m_Writes.finish_batch();
+                              self->settle_budget(self->m_Writes.finish_batch());
                               if (self->m_eState == ChannelState::Closed)
                                   return;
                               if (failure) {
@@ -211,6 +242,11 @@ private:
                           });
     }
 
+    bool first_frame_overdue(Clock::time_point now) const
+    {
+        return !m_bHeardFrame && m_Rules.firstFrame.count() > 0 && now - m_Started > m_Rules.firstFrame;
+    }
+
     void arm_heartbeat()
     {
         m_Timer.expires_after(m_Rules.check);
@@ -218,7 +254,7 @@ private:
             if (failure || self->m_eState == ChannelState::Closed)
                 return;
             const Clock::time_point now = Clock::now();
-            if (now - self->m_LastHeard > self->m_Rules.timeout) {
+            if (now - self->m_LastHeard > self->m_Rules.timeout || self->first_frame_overdue(now)) {
                 self->end(ChannelEnd::Silent);
                 return;
             }
@@ -236,8 +272,11 @@ private:
     std::array<std::uint8_t, kFrameHeaderBytes> m_ucHeader{};
     std::vector<std::uint8_t> m_vBody;
     FrameQueue m_Writes;
+    Clock::time_point m_Started;
     Clock::time_point m_LastHeard;
     Clock::time_point m_LastSent;
+    std::size_t m_nBudgeted = 0;  // charged to the shared budget, not yet given back
+    bool m_bHeardFrame = false;
 };
 
 }  // namespace rooms

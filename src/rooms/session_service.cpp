@@ -9,6 +9,23 @@
 #include <variant>
 
 namespace rooms {
+namespace {
+
+constexpr const char* kTooManyRequests = "too many requests";
+
+// The requests a session's rate holds back, and the reply each is refused with.
+JoinResult rate_refusal(const Join& join)
+{
+    return JoinResult{join.kind, {}, {}, {}};
+}
+ErrorReply rate_refusal(const RaiseEvent&)
+{
+    return ErrorReply{};
+}
+template <typename Request>
+constexpr bool kRateLimited = requires(const Request& request) { rate_refusal(request); };
+
+}  // namespace
 
 RandomSource seeded_random(std::uint32_t seed)
 {
@@ -26,6 +43,13 @@ SessionService::SessionService(const MakeStore& makeStore, LogLine log, RandomSo
 }
 
 SessionService::~SessionService() = default;
+
+void SessionService::limit_requests(const RequestRate& rate, SteadyTime now)
+{
+    const std::lock_guard lock(m_Mutex);
+    m_Rate = rate;
+    m_Now = std::move(now);
+}
 
 int SessionService::open_session(Outlet& outlet)
 {
@@ -51,8 +75,16 @@ bool SessionService::receive(int number, const ClientMessage& message)
                     log("error " + std::to_string(number) + " request before hello");
                     return false;
                 }
-                on_request(session, request);
-                return true;
+                switch (rate_verdict(session, request)) {
+                case RequestBucket::Verdict::Allowed:
+                    on_request(session, request);
+                    return true;
+                case RequestBucket::Verdict::Refused:
+                    return true;
+                case RequestBucket::Verdict::Ended:
+                    return false;
+                }
+                return false;
             }
         },
         message);
@@ -144,6 +176,23 @@ bool SessionService::on_hello(int number, Session& session, const Hello& hello)
     log("connect " + std::to_string(session.player) + " " + hello.userName + " " + hello.appId + " " +
         hello.appVersion);
     return true;
+}
+
+template <typename Request>
+RequestBucket::Verdict SessionService::rate_verdict(Session& session, const Request& request)
+{
+    if constexpr (kRateLimited<Request>) {
+        if (!m_Rate)
+            return RequestBucket::Verdict::Allowed;
+        const RequestBucket::Verdict verdict = session.requests.take(*m_Rate, m_Now());
+        if (verdict == RequestBucket::Verdict::Refused)
+            refuse(session, rate_refusal(request), error::kInvalidRequest, kTooManyRequests);
+        if (verdict == RequestBucket::Verdict::Ended)
+            log("error " + std::to_string(session.player) + " went on asking too fast");
+        return verdict;
+    } else {
+        return RequestBucket::Verdict::Allowed;
+    }
 }
 
 void SessionService::on_request(Session& session, const Join& join)

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "rooms/request_rate.h"
 #include "rooms/room_store.h"
 #include "rooms/service.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -19,6 +22,9 @@ using RandomSource = std::function<std::uint32_t()>;
 RandomSource seeded_random(std::uint32_t seed);
 // Seeded from the system's entropy source.
 RandomSource fresh_random();
+
+// The time the request rate is measured by; tests give one they move.
+using SteadyTime = std::function<std::chrono::steady_clock::time_point()>;
 
 // The room service's rules, whatever the store: sessions, hello and
 // identity, join checks and filter parsing, refusals, log lines and
@@ -33,6 +39,10 @@ public:
     ~SessionService() override;
     SessionService(const SessionService&) = delete;
     SessionService& operator=(const SessionService&) = delete;
+
+    // From now on every session's joins, creates and events are held to
+    // `rate`; until then they are not limited.
+    void limit_requests(const RequestRate& rate, SteadyTime now = std::chrono::steady_clock::now);
 
     int open_session(Outlet& outlet) override;
     bool receive(int session, const ClientMessage& message) override;
@@ -52,6 +62,7 @@ private:
         std::string name;
         int player = 0;         // the number every front end knows this player by
         std::string roomKey;    // empty outside a room
+        RequestBucket requests;
     };
 
     // What the store sees of this service. A member of its own, not a base:
@@ -74,6 +85,10 @@ private:
     void log(const std::string& line) const;
 
     bool on_hello(int number, Session& session, const Hello& hello);
+    // Whether the session's rate lets `request` through; a refused one has
+    // been answered, an ended session must go.
+    template <typename Request>
+    RequestBucket::Verdict rate_verdict(Session& session, const Request& request);
     void on_request(Session& session, const Join& join);
     void on_request(Session& session, const Leave& leave);
     void on_request(Session& session, const RaiseEvent& event);
@@ -87,6 +102,8 @@ private:
     mutable std::mutex m_Mutex;
     LogLine m_Log;
     RandomSource m_Random;
+    std::optional<RequestRate> m_Rate;
+    SteadyTime m_Now;
     int m_nNextSession = 1;
     std::unordered_map<int, Session> m_Sessions;
     std::unordered_map<int, int> m_PlayerSessions;  // session numbers by player number

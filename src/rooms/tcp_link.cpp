@@ -70,7 +70,7 @@ private:
     static ChannelRules rules_for(Heartbeat heartbeat)
     {
         return {std::min(heartbeat.interval, heartbeat.timeout) / 2, heartbeat.timeout, heartbeat.interval,
-                encode_frame(ClientMessage(Ping{})), 0};
+                encode_frame(ClientMessage(Ping{})), 0, nullptr, {}};
     }
 
     void try_endpoint(std::size_t index)

@@ -1,11 +1,13 @@
 #include "rooms/tcp_server.h"
 
+#include "rooms/connection_limits.h"
 #include "rooms/framed_channel.h"
 #include "rooms/protocol.h"
 #include "rooms/service.h"
 
 #include <asio.hpp>
 
+#include <algorithm>
 #include <set>
 #include <utility>
 #include <vector>
@@ -33,15 +35,48 @@ const char* end_reason(ChannelEnd end)
     return "closed";
 }
 
+std::string source_address(const asio::ip::tcp::socket& socket)
+{
+    std::error_code failure;
+    const asio::ip::address address = socket.remote_endpoint(failure).address();
+    return failure ? std::string() : address_key(address);
+}
+
+// A connection the gate turned away hears why, if its socket takes the
+// answer at once, and is closed; it never waits for a read.
+void turn_away(asio::ip::tcp::socket& socket)
+{
+    static const std::vector<std::uint8_t> kFull =
+        encode_frame(ServerMessage(Welcome{error::kConnectFailed, 0, "the server is full"}));
+    std::error_code ignored;
+    socket.non_blocking(true, ignored);
+    socket.write_some(asio::buffer(kFull), ignored);
+    socket.close(ignored);
+}
+
 }  // namespace
+
+std::string address_key(const asio::ip::address& address)
+{
+    constexpr std::size_t kHostBytes = 8;
+    if (address.is_v4())
+        return address.to_string();
+    const asio::ip::address_v6 v6 = address.to_v6();
+    if (v6.is_v4_mapped())
+        return asio::ip::make_address_v4(asio::ip::v4_mapped, v6).to_string();
+    asio::ip::address_v6::bytes_type bytes = v6.to_bytes();
+    std::fill(bytes.end() - kHostBytes, bytes.end(), 0);
+    return asio::ip::make_address_v6(bytes).to_string() + "/64";
+}
 
 class ServerSession;
 
 class TcpServer::Impl : public std::enable_shared_from_this<TcpServer::Impl> {
 public:
-    Impl(asio::io_context& io, Service& service, const asio::ip::tcp::endpoint& endpoint, Heartbeat heartbeat)
+    Impl(asio::io_context& io, Service& service, const asio::ip::tcp::endpoint& endpoint, Heartbeat heartbeat,
+         std::shared_ptr<ConnectionGate> gate)
         : m_Io(io), m_Service(service), m_Acceptor(io, endpoint), m_nPort(m_Acceptor.local_endpoint().port()),
-          m_Heartbeat(heartbeat)
+          m_Heartbeat(heartbeat), m_pGate(gate ? std::move(gate) : ConnectionGate::make())
     {
     }
 
@@ -55,6 +90,7 @@ public:
     std::uint16_t m_nPort = 0;
     asio::steady_timer m_RetryTimer{m_Io};
     Heartbeat m_Heartbeat;
+    std::shared_ptr<ConnectionGate> m_pGate;
     std::set<std::shared_ptr<ServerSession>> m_Sessions;
     bool m_bStopped = false;
 };
@@ -65,11 +101,10 @@ public:
 // closed the connection.
 class ServerSession final : public Outlet, public FramedChannel<ServerSession, asio::ip::tcp::socket> {
 public:
-    ServerSession(asio::ip::tcp::socket socket, std::shared_ptr<TcpServer::Impl> owner)
-        : FramedChannel(ChannelRules{owner->m_Heartbeat.timeout / 4, owner->m_Heartbeat.timeout, {}, {},
-                                     kMaxQueuedBytesPerClient},
-                        std::move(socket)),
-          m_pOwner(std::move(owner)), m_Owner(*m_pOwner)
+    ServerSession(asio::ip::tcp::socket socket, std::shared_ptr<TcpServer::Impl> owner,
+                  ConnectionGate::Admission admission)
+        : FramedChannel(rules(*owner), std::move(socket)), m_pOwner(std::move(owner)), m_Owner(*m_pOwner),
+          m_Admission(std::move(admission))
     {
     }
 
@@ -101,6 +136,14 @@ public:
 private:
     friend class FramedChannel<ServerSession, asio::ip::tcp::socket>;
 
+    static ChannelRules rules(const TcpServer::Impl& owner)
+    {
+        const ConnectionLimits& limits = owner.m_pGate->limits();
+        const auto timeout = owner.m_Heartbeat.timeout;
+        return ChannelRules{std::min(timeout, limits.helloTimeout) / 4, timeout, {}, {},
+                            limits.maxQueuedBytesPerClient, owner.m_pGate->queue_budget(), limits.helloTimeout};
+    }
+
     ChannelReading take_frame(std::span<const std::uint8_t> body)
     {
         const std::optional<ClientMessage> message = decode_client_message(body);
@@ -130,6 +173,7 @@ private:
 
     std::shared_ptr<TcpServer::Impl> m_pOwner;
     TcpServer::Impl& m_Owner;
+    ConnectionGate::Admission m_Admission;
     int m_nNumber = 0;
     bool m_bInService = false;
 };
@@ -147,7 +191,13 @@ void TcpServer::Impl::accept_next()
             });
             return;
         }
-        auto session = std::make_shared<ServerSession>(std::move(socket), self);
+        std::optional<ConnectionGate::Admission> admission = self->m_pGate->admit(source_address(socket));
+        if (!admission) {
+            turn_away(socket);
+            self->accept_next();
+            return;
+        }
+        auto session = std::make_shared<ServerSession>(std::move(socket), self, std::move(*admission));
         self->m_Sessions.insert(session);
         session->start();
         self->accept_next();
@@ -168,9 +218,9 @@ void TcpServer::Impl::stop()
 }
 
 TcpServer::TcpServer(asio::io_context& io, Service& service, const std::string& bindAddress, std::uint16_t port,
-                     Heartbeat heartbeat)
+                     Heartbeat heartbeat, std::shared_ptr<ConnectionGate> gate)
     : m_pImpl(std::make_shared<Impl>(io, service, asio::ip::tcp::endpoint(asio::ip::make_address(bindAddress), port),
-                                     heartbeat))
+                                     heartbeat, std::move(gate)))
 {
     m_pImpl->accept_next();
 }

@@ -194,10 +194,11 @@ RandomSource counting_draws()
     return [next = std::uint32_t{0}]() mutable { return next++; };
 }
 
-RunningServer::RunningServer(std::uint16_t port, Heartbeat heartbeat, RandomSource random)
+RunningServer::RunningServer(std::uint16_t port, Heartbeat heartbeat, RandomSource random,
+                             std::shared_ptr<ConnectionGate> gate)
     : m_Service({}, std::move(random))
 {
-    m_Server.emplace(m_Io, m_Service, "127.0.0.1", port, heartbeat);
+    m_Server.emplace(m_Io, m_Service, "127.0.0.1", port, heartbeat, std::move(gate));
     m_nPort = m_Server->port();
     m_Thread = std::thread([this] { m_Io.run(); });
 }

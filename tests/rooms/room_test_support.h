@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rooms/client.h"
+#include "rooms/connection_limits.h"
 #include "rooms/memory_service.h"
 #include "rooms/redis/redis_service.h"
 #include "rooms/tcp_server.h"
@@ -96,7 +97,7 @@ RandomSource counting_draws();
 class RunningServer {
 public:
     explicit RunningServer(std::uint16_t port = 0, Heartbeat heartbeat = kTestHeartbeat,
-                           RandomSource random = counting_draws());
+                           RandomSource random = counting_draws(), std::shared_ptr<ConnectionGate> gate = nullptr);
     ~RunningServer();
 
     std::uint16_t port() const { return m_nPort; }

@@ -71,6 +71,11 @@ TEST(ServerProgram, RefusesAddressesItCannotUse)
         {"--unknown"},
         {"--redis", "localhost"},
         {"--redis", "localhost:6379,otherhost:6379"},
+        {"--hello-timeout", "0"},
+        {"--request-rate", "-1"},
+        {"--request-burst", "0"},
+        {"--max-queued-bytes", "0"},
+        {"--max-connections", "-5"},
     };
     for (const auto& arguments : cases) {
         SCOPED_TRACE(arguments.front() + " " + arguments.back());
@@ -86,7 +91,9 @@ TEST(ServerProgram, HelpNamesTheFlagsAndDefaults)
     while (std::optional<std::string> next = server.line())
         help += *next + "\n";
     EXPECT_EQ(server.exit_status(), 0);
-    for (const char* text : {"--bind", "127.0.0.1", "--port", "7457", "--log", "--redis", "--version"}) {
+    for (const char* text : {"--bind", "127.0.0.1", "--port", "7457", "--log", "--redis", "--version",
+                             "--max-connections", "--max-connections-per-address", "--max-queued-bytes",
+                             "--max-queued-bytes-per-client", "--hello-timeout", "--request-rate", "--request-burst"}) {
         SCOPED_TRACE(text);
         EXPECT_NE(help.find(text), std::string::npos) << help;
     }

@@ -211,5 +211,69 @@ TEST_F(SessionLayer, RequestsBeforeHelloEndTheSession)
     EXPECT_TRUE(m_pStore->m_vJoins.empty());
 }
 
+// Each kind of request the rate holds back, and how it is refused.
+TEST_F(SessionLayer, RequestsPastTheRateAreRefusedThenTheSessionEnds)
+{
+    constexpr RequestRate kRate{2, 3};
+    std::chrono::steady_clock::time_point now{};
+    m_Service.limit_requests(kRate, [&now] { return now; });
+    Join create;
+    create.kind = JoinKind::Create;
+    struct Case {
+        const char* name;
+        ClientMessage request;
+        std::size_t refusal;  // the alternative of the reply
+        JoinKind kind;        // of a refused join
+    };
+    const Case cases[] = {
+        {"a random join", sql_search("C0 = 1"), ServerMessage(JoinResult{}).index(), JoinKind::Random},
+        {"a create", create, ServerMessage(JoinResult{}).index(), JoinKind::Create},
+        {"an event", RaiseEvent{1, {'m'}}, ServerMessage(ErrorReply{}).index(), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int session = identified_session();
+        // True when the request was refused for its rate. One let through
+        // is answered by the rules or held by the store.
+        const auto refused = [&](const ClientMessage& request) {
+            m_Outlet.m_vMessages.clear();
+            EXPECT_TRUE(m_Service.receive(session, request));
+            EXPECT_LE(m_Outlet.m_vMessages.size(), 1u);
+            if (m_Outlet.m_vMessages.empty())
+                return false;
+            const ServerMessage& reply = m_Outlet.m_vMessages.front();
+            bool forRate = false;
+            std::visit(
+                [&](const auto& message) {
+                    if constexpr (requires { message.errorCode; message.message; })
+                        forRate = message.message == "too many requests" && message.errorCode == error::kInvalidRequest;
+                    if constexpr (requires { message.kind; })
+                        forRate = forRate && message.kind == c.kind;
+                },
+                reply);
+            return forRate && reply.index() == c.refusal;
+        };
+        for (int i = 0; i < 3; ++i)
+            EXPECT_FALSE(refused(c.request)) << i;
+        EXPECT_TRUE(refused(c.request));
+        // Pings are never held back.
+        m_Outlet.m_vMessages.clear();
+        EXPECT_TRUE(m_Service.receive(session, Ping{}));
+        ASSERT_EQ(m_Outlet.m_vMessages.size(), 1u);
+        EXPECT_TRUE(std::holds_alternative<Pong>(m_Outlet.m_vMessages.front()));
+        // A second later two more have come in: the debt of one is paid
+        // and one more is let through.
+        now += std::chrono::seconds(1);
+        EXPECT_FALSE(refused(c.request));
+        // One that goes on regardless is refused, then ended.
+        EXPECT_TRUE(refused(c.request));
+        EXPECT_TRUE(refused(c.request));
+        m_Outlet.m_vMessages.clear();
+        EXPECT_FALSE(m_Service.receive(session, c.request));
+        EXPECT_TRUE(m_Outlet.m_vMessages.empty());
+        m_Service.close_session(session, "ended");
+    }
+}
+
 }  // namespace
 }  // namespace rooms

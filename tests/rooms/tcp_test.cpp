@@ -1,81 +1,23 @@
 // What only the TCP transport can suffer: bad frames, vanished peers,
 // forged requests and a server that goes away.
+#include "raw_client.h"
 #include "room_test_support.h"
 
 #include "rooms/protocol.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
-#include <sys/time.h>
-
 namespace rooms::testing {
 namespace {
 
-// A hand-driven connection that sends whatever bytes a test wants.
-class RawClient {
-public:
-    explicit RawClient(std::uint16_t port)
-    {
-        m_Socket.connect({asio::ip::make_address("127.0.0.1"), port});
-        timeval wait{};
-        wait.tv_sec = 3;
-        setsockopt(m_Socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    }
+using test_support::RawClient;
 
-    void send_bytes(const std::vector<std::uint8_t>& bytes) { asio::write(m_Socket, asio::buffer(bytes)); }
-    void send(const ClientMessage& message) { send_bytes(encode_frame(message)); }
-
-    // The next message, or nullopt when the service closed the connection
-    // (or nothing came within 3 s).
-    std::optional<ServerMessage> receive()
-    {
-        std::array<std::uint8_t, kFrameHeaderBytes> header{};
-        std::error_code failure;
-        asio::read(m_Socket, asio::buffer(header), failure);
-        if (failure)
-            return std::nullopt;
-        const auto length = read_frame_length(header);
-        if (!length)
-            return std::nullopt;
-        std::vector<std::uint8_t> body(*length);
-        asio::read(m_Socket, asio::buffer(body), failure);
-        if (failure)
-            return std::nullopt;
-        return decode_server_message(body);
-    }
-
-    // True when the service has closed the connection (answers first are skipped).
-    bool closed_by_service()
-    {
-        std::array<std::uint8_t, 256> buffer{};
-        for (;;) {
-            std::error_code failure;
-            m_Socket.read_some(asio::buffer(buffer), failure);
-            if (failure)
-                return failure == asio::error::eof || failure == asio::error::connection_reset;
-        }
-    }
-
-    // Says hello and returns the number the service gave.
-    int identify(const std::string& userName = "raw")
-    {
-        send(Hello{kAppId, kAppVersion, "1", userName});
-        const auto welcome = receive();
-        return welcome && std::holds_alternative<Welcome>(*welcome) ? std::get<Welcome>(*welcome).playerNumber : 0;
-    }
-
-    void join_class_room(const std::string& filter)
-    {
-        Join join;
-        join.request = class_search(filter);
-        send(join);
-    }
-
-private:
-    asio::io_context m_Io;
-    asio::ip::tcp::socket m_Socket{m_Io};
-};
+void join_class_room(RawClient& raw, const std::string& filter)
+{
+    Join join;
+    join.request = class_search(filter);
+    raw.send(join);
+}
 
 std::vector<std::uint8_t> with_header(std::vector<std::uint8_t> body)
 {
@@ -173,7 +115,7 @@ TEST_F(TcpRooms, AVanishedPlayerLeavesItsRoomAfterTheHeartbeatTimeOut)
     RawClient raw(m_Server.port());
     const int rawNumber = raw.identify();
     ASSERT_GT(rawNumber, 0);
-    raw.join_class_room("C0 = 4");
+    join_class_room(raw, "C0 = 4");
     ASSERT_TRUE(pump_until({&m_First}, [&] { return m_First.lines_starting("joined").size() == 2; }));
     // From here on the raw client sends nothing at all, not even pings.
     EXPECT_TRUE(pump_until({&m_First}, [&] { return m_First.saw("left " + std::to_string(rawNumber)); }));
@@ -208,7 +150,7 @@ TEST_F(TcpRooms, AClientActsOnlyInItsOwnRoomAndUnderItsOwnIdentity)
     EXPECT_EQ(std::get<LeaveResult>(*reply).errorCode, error::kNotInRoom);
 
     // The players' room is full; another room of its own hears nothing of theirs.
-    raw.join_class_room("C0 = 9");
+    join_class_room(raw, "C0 = 9");
     reply = raw.receive();
     ASSERT_TRUE(reply && std::holds_alternative<JoinResult>(*reply));
     EXPECT_EQ(std::get<JoinResult>(*reply).errorCode, error::kNoMatchFound);

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -17,6 +18,16 @@ namespace test_support {
 namespace {
 
 constexpr std::chrono::milliseconds kPollStep{10};
+
+long status_kib(pid_t pid, const std::string& field)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with(field + ":"))
+            return std::stol(line.substr(field.size() + 1));
+    return 0;
+}
 
 // In the child, before exec: only async-signal-safe calls.
 [[noreturn]] void become(const std::string& program, std::vector<std::string>& arguments, int output,
@@ -122,6 +133,16 @@ int ChildProcess::exit_status(std::chrono::milliseconds patience)
         std::this_thread::sleep_for(kPollStep);
     }
     return -1;
+}
+
+long resident_kib(pid_t pid)
+{
+    return status_kib(pid, "VmRSS");
+}
+
+long peak_resident_kib(pid_t pid)
+{
+    return status_kib(pid, "VmHWM");
 }
 
 std::uint16_t free_port()

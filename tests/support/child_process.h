@@ -49,6 +49,11 @@ private:
     bool m_bReaped = false;
 };
 
+// Resident memory of process `pid` now, and the most it has had, in KiB;
+// 0 when it cannot be read.
+long resident_kib(pid_t pid);
+long peak_resident_kib(pid_t pid);
+
 // A TCP port of 127.0.0.1 that nothing listened on a moment ago.
 std::uint16_t free_port();
 
