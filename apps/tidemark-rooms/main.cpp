@@ -12,6 +12,7 @@
 #include <CLI/CLI.hpp>
 #include <asio.hpp>
 
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <iostream>
@@ -20,6 +21,9 @@
 #include <string>
 
 namespace {
+
+// How long the start waits for Redis to say whether it may hold rooms.
+constexpr std::chrono::milliseconds kRedisPatience{2'000};
 
 struct ServerOptions {
     std::string bindAddress = "127.0.0.1";
@@ -58,6 +62,10 @@ int main(int argc, char** argv)
         const auto redis = rooms::parse_endpoints(options.redis);
         if (!redis || redis->size() != 1) {
             std::cerr << "tidemark-rooms: --redis wants HOST:PORT, got '" << options.redis << "'\n";
+            return 1;
+        }
+        if (const std::string refusal = rooms::redis_refusal(redis->front(), kRedisPatience); !refusal.empty()) {
+            std::cerr << "tidemark-rooms: " << refusal << " (redis-server --maxmemory-policy noeviction)\n";
             return 1;
         }
         service = std::make_unique<rooms::RedisService>(redis->front(), log);
