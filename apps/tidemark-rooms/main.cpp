@@ -20,6 +20,7 @@
 #include <asio/ssl.hpp>
 
 #include <charconv>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <fstream>
@@ -144,6 +145,9 @@ RoomService make_service(const ServerOptions& options, OperatorLog& log)
     const bool answered = probe_redis(redis, password);
     log.write(answered ? LogLevel::kInfo : LogLevel::kWarning, "redis",
               {{"address", address_text(redis.host, redis.port)}, {"answered", answered ? "yes" : "no"}});
+    // One that may evict would drop rooms when its memory fills.
+    if (const std::string refusal = rooms::redis_refusal({redis, password}, kRedisProbeTimeout); !refusal.empty())
+        throw StartupError(refusal + " (redis-server --maxmemory-policy noeviction)");
     auto shared = std::make_unique<rooms::RedisService>(rooms::RedisAddress{redis, password}, serviceLog);
     rooms::RedisService& front = *shared;
     return {std::move(shared), [&front] { return front.is_available(); }};

@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 
@@ -53,13 +54,19 @@ std::optional<ScriptAction> find_action(std::string_view word)
     return std::nullopt;
 }
 
+// Plain decimals only ("-1.5", "2", ".5", "1e3"): no sign '+', no hex.
 std::optional<double> parse_number(const std::string& word)
 {
-    double value = 0.0;
-    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    const bool bPlain = !word.empty() && word.find_first_not_of("0123456789.-eE") == std::string::npos;
+    if (!bPlain)
+        return std::nullopt;
+    // strtod rather than from_chars, which not every standard library has
+    // for floating point; the program never changes the C locale.
+    char* end = nullptr;
+    const double value = std::strtod(word.c_str(), &end);
     // The engine takes every number as a float: one past its range is no number.
     const bool bFitsFloat = std::isfinite(value) && std::abs(value) <= std::numeric_limits<float>::max();
-    if (error != std::errc() || end != word.data() + word.size() || !bFitsFloat)
+    if (end != word.c_str() + word.size() || !bFitsFloat)
         return std::nullopt;
     return value;
 }

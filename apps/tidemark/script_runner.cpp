@@ -21,8 +21,8 @@ constexpr auto kIdleFramePause = std::chrono::milliseconds(1);
 constexpr auto kDownloadFramePause = std::chrono::duration<float>(engine::Director::kFrameSeconds);
 
 // A game in the background steps no frames, and one under a popup takes no
-// computer move; waiting on either would wait for ever, and nothing changes
-// until the script acts.
+// computer move; waiting on its search would wait for ever, and nothing
+// changes until the script acts.
 bool is_paused(const engine::Director& director)
 {
     return director.is_in_background() || BasePopup::getPopupCount() > 0;
@@ -30,9 +30,8 @@ bool is_paused(const engine::Director& director)
 
 bool is_idle(const engine::Director& director)
 {
-    if (director.is_in_background())
-        return true;
-    if (engine::http().pending_requests() != 0)
+    // Answers and the worker's jobs come back even while the game is paused.
+    if (engine::http().pending_requests() != 0 || engine::background_jobs_in_flight() != 0)
         return false;
     return engine::background_work_in_progress() == 0 || is_paused(director);
 }

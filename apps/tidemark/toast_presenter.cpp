@@ -76,7 +76,7 @@ void ToastPresenter::show(const std::string& text)
     engine::Node& overlay = m_Director.overlay();
     // The previous box may have removed itself already: look for it.
     const auto& children = overlay.children();
-    const bool bStillShowing = std::ranges::any_of(children, [this](const auto& child) { return child.get() == m_pShowing; });
+    const bool bStillShowing = std::any_of(children.begin(), children.end(), [this](const auto& child) { return child.get() == m_pShowing; });
     if (bStillShowing)
         m_pShowing->remove_from_parent();
 

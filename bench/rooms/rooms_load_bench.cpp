@@ -13,6 +13,8 @@
 #include "scratch_redis.h"
 #include "server_process.h"
 
+#include <hiredis/hiredis.h>
+
 #include <CLI/CLI.hpp>
 #include <asio.hpp>
 
@@ -27,6 +29,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -457,6 +460,339 @@ long peak_kib(const rooms::Endpoint& redis)
     return at == std::string::npos ? 0 : std::stol(text.substr(at + 17)) / 1024;
 }
 
+// The join-cost attack: a lobby crowded with waiting rooms that list
+// every property a room may, clients that join at random over and over
+// with filters every waiting room answers, and two real players of one
+// class who meet and exchange moves meanwhile.
+struct JoinCostOptions {
+    int rooms = 15'000;
+    int joiners = 150;
+    double seconds = 20;
+};
+
+constexpr int kAttackListed = 32;
+constexpr std::size_t kRealPairEvery = 256;  // clients serviced between two services of the real pair
+constexpr int kRealClass = 7;
+constexpr int kAttackClassBase = 100;  // waiting rooms' classes lie above every real one
+constexpr const char* kAttackFilters[] = {"C1 >= 0", "C0 != 7", "C5 > 3 OR C6 < 1000000"};
+
+struct JoinCostTotals {
+    int connected = 0;
+    int connectFailures = 0;
+    int roomsMade = 0;
+    int createFailures = 0;
+    int dropped = 0;         // clients that kept to the rules: waiting rooms' creators and the real pair
+    int joinersDropped = 0;  // joiners in a loop, which a request-rate limit may close
+    int joins = 0;
+    int joinsMatched = 0;
+    int joinsRefused = 0;  // answered with neither a room nor "no match"
+    double serverCpu = 0;  // seconds, the front ends' while the joiners were at it
+    std::vector<double> joinMs;
+    std::vector<double> roundTripMs;
+};
+
+// A waiting room's creator, a joiner in a loop, or one of the real pair.
+class JoinCostClient : public rooms::Listener {
+public:
+    enum class Role : std::uint8_t { Squatter, Joiner, RealHost, RealGuest };
+
+    JoinCostClient(std::shared_ptr<rooms::Connector> connector, JoinCostTotals& totals, Role role, int index)
+        : m_Client(*this, "bench-app", "1.0.0", std::move(connector)), m_Totals(totals), m_eRole(role), m_nIndex(index)
+    {
+    }
+
+    rooms::Client m_Client;
+
+    void create_waiting_room()
+    {
+        rooms::RoomOptions options;
+        options.customProperties["C0"] = kAttackClassBase + m_nIndex % 50;
+        options.listedProperties.push_back("C0");
+        for (int i = 1; i < kAttackListed; ++i) {
+            const std::string name = "C" + std::to_string(i);
+            options.customProperties[name] = m_nIndex + i;
+            options.listedProperties.push_back(name);
+        }
+        options.lobbyName = "mylobby";
+        options.lobbyType = rooms::kLobbySql;
+        m_Client.opCreateRoom("", options.setMaxPlayers(2));
+    }
+
+    void create_real_room()
+    {
+        rooms::RoomOptions options;
+        options.customProperties = {{"C0", kRealClass}};
+        options.listedProperties = {"C0"};
+        options.lobbyName = "mylobby";
+        options.lobbyType = rooms::kLobbySql;
+        m_Client.opCreateRoom("", options.setMaxPlayers(2));
+    }
+
+    void join(const std::string& filter)
+    {
+        rooms::JoinRandomRequest request;
+        request.maxPlayers = 2;
+        request.lobbyName = "mylobby";
+        request.lobbyType = rooms::kLobbySql;
+        request.sqlFilter = filter;
+        m_JoinSent = Clock::now();
+        m_Client.opJoinRandomRoom(request);
+    }
+
+    void join_again() { join(kAttackFilters[static_cast<std::size_t>(m_nIndex + m_Totals.joins) % std::size(kAttackFilters)]); }
+
+    bool paired() const { return m_bPaired; }
+
+    void connectReturn(int errorCode, const std::string&) override
+    {
+        errorCode == 0 ? ++m_Totals.connected : ++m_Totals.connectFailures;
+    }
+    void connectionErrorReturn(int) override { ++(m_eRole == Role::Joiner ? m_Totals.joinersDropped : m_Totals.dropped); }
+    void createRoomReturn(int, const rooms::Properties&, int errorCode, const std::string&) override
+    {
+        if (m_eRole == Role::Squatter)
+            errorCode == 0 ? ++m_Totals.roomsMade : ++m_Totals.createFailures;
+    }
+    void joinRandomRoomReturn(int, const rooms::Properties&, int errorCode, const std::string&) override
+    {
+        if (m_eRole == Role::RealGuest) {
+            if (errorCode != 0)
+                join("C0 = " + std::to_string(kRealClass));
+            return;
+        }
+        ++m_Totals.joins;
+        m_Totals.joinsMatched += errorCode == 0 ? 1 : 0;
+        m_Totals.joinsRefused += errorCode != 0 && errorCode != rooms::error::kNoMatchFound ? 1 : 0;
+        m_Totals.joinMs.push_back(milliseconds(Clock::now() - m_JoinSent));
+        if (errorCode == 0)
+            m_Client.opLeaveRoom();
+        else
+            join_again();
+    }
+    void leaveRoomReturn(int, const std::string&) override
+    {
+        if (m_eRole == Role::Joiner)
+            join_again();
+    }
+    void joinRoomEventAction(int, const std::vector<int>& players, const rooms::Player&) override
+    {
+        if (m_eRole != Role::RealHost || players.size() < 2 || m_bPaired)
+            return;
+        m_bPaired = true;
+        send_move();
+    }
+    // The guest answers each move at once; the host times the answer and plays on.
+    void customEventAction(int, std::uint8_t, const std::vector<std::uint8_t>& content) override
+    {
+        if (m_eRole == Role::RealGuest) {
+            m_bPaired = true;
+            m_Client.opRaiseEvent(content, 0);
+            return;
+        }
+        if (m_eRole != Role::RealHost)
+            return;
+        m_Totals.roundTripMs.push_back(milliseconds(Clock::now() - m_LastSent));
+        send_move();
+    }
+
+private:
+    void send_move()
+    {
+        const std::array<std::uint8_t, 5> content = {kMoveKind, 0, 0, 0, 0};
+        m_LastSent = Clock::now();
+        m_Client.opRaiseEvent(content, 0);
+    }
+
+    JoinCostTotals& m_Totals;
+    Role m_eRole;
+    int m_nIndex;
+    bool m_bPaired = false;
+    Clock::time_point m_JoinSent;
+    Clock::time_point m_LastSent;
+};
+
+template <typename Client>
+void service_clients(std::vector<std::unique_ptr<Client>>& clients)
+{
+    for (auto& client : clients)
+        client->m_Client.service();
+}
+
+// Services everyone until `done` holds or `limit` passes; true when it held.
+template <typename Client, typename Done>
+bool service_until(std::vector<std::unique_ptr<Client>>& clients, Done done, Clock::time_point limit)
+{
+    while (!done()) {
+        if (Clock::now() > limit)
+            return false;
+        service_clients(clients);
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+JoinCostTotals run_join_cost(const JoinCostOptions& options, const std::vector<ServerProcess*>& frontEnds)
+{
+    JoinCostTotals totals;
+    std::vector<std::shared_ptr<rooms::Connector>> connectors;
+    for (std::size_t i = 0; i < kConnectorCount * frontEnds.size(); ++i)
+        connectors.push_back(
+            rooms::make_tcp_connector({rooms::Endpoint{"127.0.0.1", frontEnds[i % frontEnds.size()]->port()}}));
+    std::vector<std::unique_ptr<JoinCostClient>> clients;
+    auto add = [&](JoinCostClient::Role role) -> JoinCostClient& {
+        const int index = static_cast<int>(clients.size());
+        JoinCostClient& client = *clients.emplace_back(
+            std::make_unique<JoinCostClient>(connectors[clients.size() % connectors.size()], totals, role, index));
+        client.m_Client.connect(std::to_string(index), "attack" + std::to_string(index));
+        return client;
+    };
+    const auto setupLimit = Clock::now() + 120s;
+    const int everyone = options.rooms + options.joiners + 2;
+    while (static_cast<int>(clients.size()) < options.rooms) {
+        const std::size_t batchEnd = std::min(clients.size() + kConnectBatch, static_cast<std::size_t>(options.rooms));
+        while (clients.size() < batchEnd)
+            add(JoinCostClient::Role::Squatter);
+        service_until(clients, [&] { return totals.connected + totals.connectFailures >= static_cast<int>(batchEnd); }, setupLimit);
+        for (std::size_t i = batchEnd - std::min<std::size_t>(batchEnd, kConnectBatch); i < batchEnd; ++i)
+            clients[i]->create_waiting_room();
+    }
+    service_until(clients, [&] { return totals.roomsMade + totals.createFailures >= options.rooms; }, setupLimit);
+    std::cerr << "waiting rooms " << totals.roomsMade << " (" << totals.createFailures << " refused)" << std::endl;
+
+    for (int i = 0; i < options.joiners; ++i)
+        add(JoinCostClient::Role::Joiner);
+    JoinCostClient& host = add(JoinCostClient::Role::RealHost);
+    JoinCostClient& guest = add(JoinCostClient::Role::RealGuest);
+    service_until(clients, [&] { return totals.connected + totals.connectFailures >= everyone; }, setupLimit);
+    for (std::size_t i = static_cast<std::size_t>(options.rooms); i < clients.size() - 2; ++i)
+        clients[i]->join_again();
+    host.create_real_room();
+    const double cpuBefore = cpu_seconds(frontEnds);
+    const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.seconds));
+    bool guestSent = false;
+    // The real pair is serviced often, as its own game would be: what is
+    // timed is the service, not this loop over thousands of clients.
+    while (Clock::now() < end) {
+        for (std::size_t i = 0; i < clients.size(); ++i) {
+            clients[i]->m_Client.service();
+            if (i % kRealPairEvery == 0) {
+                host.m_Client.service();
+                guest.m_Client.service();
+            }
+        }
+        if (!guestSent && host.m_Client.getIsInRoom()) {
+            guestSent = true;
+            guest.join("C0 = " + std::to_string(kRealClass));
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    totals.serverCpu = cpu_seconds(frontEnds) - cpuBefore;
+    if (!host.paired())
+        std::cerr << "the real players never met" << std::endl;
+    return totals;
+}
+
+// The slowest command Redis logged since the reset, in microseconds, and
+// how many took longer than `threshold`.
+std::pair<long long, std::size_t> slowest_commands(const rooms::Endpoint& redis, std::chrono::microseconds threshold)
+{
+    const auto link = rooms::RedisConnection::open(redis, 1s, 1s);
+    const rooms::RedisReply log = link ? link->command({"SLOWLOG", "GET", "1000"}) : nullptr;
+    if (rooms::is_error(log.get()))
+        return {-1, 0};
+    long long slowest = 0;
+    std::size_t over = 0;
+    std::map<std::string, int> slowKinds;
+    for (std::size_t i = 0; i < log->elements; ++i) {
+        const redisReply& entry = *log->element[i];
+        if (entry.elements < 3)
+            continue;
+        const long long micros = entry.element[2]->integer;
+        if (micros > threshold.count() && entry.elements > 3 && entry.element[3]->elements > 0) {
+            // Which command: its name and, for a script, how long it is, which tells the scripts apart.
+            std::string command = rooms::reply_text(*entry.element[3]->element[0]);
+            if (entry.element[3]->elements > 1) {
+                const std::string first = rooms::reply_text(*entry.element[3]->element[1]);
+                command += " " + first.substr(first.rfind("... ") == std::string::npos ? 0 : first.rfind("... ") + 4);
+            }
+            ++slowKinds[command.substr(0, 60)];
+        }
+        slowest = std::max(slowest, micros);
+        over += micros > threshold.count() ? 1 : 0;
+    }
+    for (const auto& [command, count] : slowKinds)
+        std::cerr << "slow: " << count << " x " << command << "\n";
+    return {slowest, over};
+}
+
+void print_join_cost(const std::string& title, const JoinCostOptions& options, const JoinCostTotals& totals)
+{
+    std::printf("== join attack, %s\n", title.c_str());
+    std::printf("waiting rooms                %d of %d (%d refused), %d listed properties each\n", totals.roomsMade,
+                options.rooms, totals.createFailures, kAttackListed);
+    std::printf("clients connected            %d (%d failed)\n", totals.connected, totals.connectFailures);
+    std::printf("clients dropped              %d keeping to the rules, %d of the joiners\n", totals.dropped,
+                totals.joinersDropped);
+    std::printf("random joins                 %d by %d clients in %.0f s: p50 %.2f ms, p99 %.2f ms per join\n",
+                totals.joins, options.joiners, options.seconds, percentile(totals.joinMs, 0.50),
+                percentile(totals.joinMs, 0.99));
+    std::printf("join answers                 %d rooms, %d refused, the rest no match\n", totals.joinsMatched,
+                totals.joinsRefused);
+    std::printf("real players' round trip     p50 %.2f ms, p99 %.2f ms (%zu samples)\n",
+                percentile(totals.roundTripMs, 0.50), percentile(totals.roundTripMs, 0.99), totals.roundTripMs.size());
+    std::printf("server CPU                   %.1f s in %.0f s\n", totals.serverCpu, options.seconds);
+}
+
+// The attack on one tidemark-rooms, then on front ends over one Redis whose
+// slow log catches any command over kSlowCommand. Non-zero when a client
+// that kept pinging was dropped, the real players did not exchange moves,
+// or Redis ran a command that slow.
+constexpr std::chrono::microseconds kSlowCommand{5'000};
+constexpr std::chrono::microseconds kSlowLogFloor{1'000};  // what the slow log keeps, to show the slowest
+
+int run_join_cost_attacks(const BenchOptions& options, const JoinCostOptions& attack)
+{
+    raise_file_limit();
+    bool clean = true;
+    {
+        ServerProcess server(options.server, {"--port=0", kEveryAddress});
+        const JoinCostTotals totals = run_join_cost(attack, {&server});
+        print_join_cost("one tidemark-rooms", attack, totals);
+        clean = totals.dropped == 0 && !totals.roundTripMs.empty();
+    }
+    if (options.frontEnds <= 0)
+        return clean ? 0 : 1;
+    const test_support::ScratchRedis redis(options.redisServer, {"--maxclients", "1000"});
+    const auto link = rooms::RedisConnection::open(redis.endpoint(), 1s, 1s);
+    if (!link || !link->command({"CONFIG", "SET", "slowlog-log-slower-than", std::to_string(kSlowLogFloor.count())}) ||
+        !link->command({"CONFIG", "SET", "slowlog-max-len", "1000"}))
+        throw std::runtime_error("redis-server did not start");
+    const std::string address = "127.0.0.1:" + std::to_string(redis.endpoint().port);
+    std::vector<std::unique_ptr<ServerProcess>> frontEnds;
+    std::vector<ServerProcess*> servers;
+    for (int i = 0; i < options.frontEnds; ++i)
+        servers.push_back(frontEnds.emplace_back(std::make_unique<ServerProcess>(
+            options.server, std::vector<std::string>{"--port=0", kEveryAddress, "--redis", address})).get());
+    std::this_thread::sleep_for(1s);
+    link->command({"SLOWLOG", "RESET"});
+    const double redisCpuBefore = ::cpu_seconds(redis.process()->pid());
+    const JoinCostTotals totals = run_join_cost(attack, servers);
+    const double redisCpu = ::cpu_seconds(redis.process()->pid()) - redisCpuBefore;
+    print_join_cost(std::to_string(options.frontEnds) + " front ends over one Redis", attack, totals);
+    std::printf("redis CPU                    %.1f s, the waiting rooms' set-up included\n", redisCpu);
+    const rooms::RedisReply stats = link->command({"INFO", "commandstats"});
+    const std::string text = rooms::is_error(stats.get()) ? std::string() : rooms::reply_text(*stats);
+    const std::size_t scripts = text.find("cmdstat_eval:");
+    if (scripts != std::string::npos)
+        std::printf("redis scripts                %s\n", text.substr(scripts, text.find('\r', scripts) - scripts).c_str());
+    const auto [slowest, over] = slowest_commands(redis.endpoint(), kSlowCommand);
+    std::printf("redis slow log               slowest %.2f ms (0: none over %.0f ms), %zu command%s over %.0f ms\n",
+                static_cast<double>(slowest) / 1000, static_cast<double>(kSlowLogFloor.count()) / 1000, over,
+                over == 1 ? "" : "s",
+                static_cast<double>(kSlowCommand.count()) / 1000);
+    return clean && totals.dropped == 0 && !totals.roundTripMs.empty() && over == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -477,7 +813,8 @@ int main(int argc, char** argv)
     app.add_flag("--tls", options.tls, "run the single-server load once more over TLS (certificates made by openssl)");
     AttackOptions attack;
     app.add_option("--attack", attack.kind,
-                   "instead of the load, one attack: never-reading, connections or flood (see attacks.h)");
+                   "instead of the load, one attack: never-reading, connections or flood (see attacks.h), or "
+                   "join-cost (waiting rooms and joiners in a loop, also over Redis)");
     app.add_option("--server-arg", attack.serverArguments, "a flag for the attacked server (repeatable)");
     app.add_option("--attack-rooms", attack.rooms, "never-reading: rooms")->capture_default_str();
     app.add_option("--attack-seconds", attack.seconds, "never-reading and flood: seconds")->capture_default_str();
@@ -485,7 +822,15 @@ int main(int argc, char** argv)
         ->capture_default_str();
     app.add_option("--attack-connections", attack.connections, "connections: how many")->capture_default_str();
     app.add_option("--attack-flooders", attack.flooders, "flood: clients")->capture_default_str();
+    JoinCostOptions joinCost;
+    app.add_option("--join-cost-rooms", joinCost.rooms, "join-cost: waiting rooms")->capture_default_str();
+    app.add_option("--join-cost-joiners", joinCost.joiners, "join-cost: clients joining in a loop")
+        ->capture_default_str();
+    app.add_option("--join-cost-seconds", joinCost.seconds, "join-cost: seconds the joiners keep at it")
+        ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
+    if (attack.kind == "join-cost")
+        return run_join_cost_attacks(options, joinCost);
     if (!attack.kind.empty()) {
         raise_file_limit();
         attack.server = options.server;

@@ -169,9 +169,9 @@ std::vector<std::uint8_t> makeProgressBlock()
 {
     std::vector<std::uint8_t> block(PROGRESS_BLOCK_SIZE);
     const auto ladder = std::span(ex_cGameInfo).subspan(GAME_INFO_CLASS_BYTE, 1 + GAME_INFO_RESULT_COUNT);
-    auto out = std::ranges::copy(ladder, block.begin()).out;
+    auto out = std::copy(ladder.begin(), ladder.end(), block.begin());
     *out++ = static_cast<std::uint8_t>(ex_cInfo[INFO_REVIEW_BYTE]);
-    std::ranges::copy(ex_cAchieve, out);
+    std::copy(std::begin(ex_cAchieve), std::end(ex_cAchieve), out);
     return block;
 }
 

@@ -36,7 +36,7 @@ void copy_if_fits(std::span<const char> bytes, char (&buffer)[N])
 {
     std::fill_n(buffer, N, '\0');
     if (bytes.size() < N)
-        std::ranges::copy(bytes, buffer);
+        std::copy(bytes.begin(), bytes.end(), buffer);
 }
 
 template <std::size_t N>
@@ -45,7 +45,8 @@ void copy_unless_empty(const char* text, char (&buffer)[N])
     if (!text || text[0] == '\0')
         return;
     std::fill_n(buffer, N, '\0');
-    std::ranges::copy(std::string_view(text).substr(0, N - 1), buffer);
+    const std::string_view kept = std::string_view(text).substr(0, N - 1);
+    std::copy(kept.begin(), kept.end(), buffer);
 }
 
 void store_language_etc(int lang, const char* country, const char* version)
@@ -69,7 +70,8 @@ int languageIndexForCode(const char* code)
     if (language == "zh")
         return text.substr(std::min<std::size_t>(3, text.size()), 2) == "TW" ? LANGUAGE_CHINESE_TRADITIONAL
                                                                             : LANGUAGE_CHINESE_SIMPLIFIED;
-    const auto* match = std::ranges::find(LANGUAGE_CODES, language, &LanguageCode::code);
+    const auto* match = std::find_if(std::begin(LANGUAGE_CODES), std::end(LANGUAGE_CODES),
+                                     [language](const LanguageCode& entry) { return entry.code == language; });
     return match == std::end(LANGUAGE_CODES) ? LANGUAGE_ENGLISH : match->index;
 }
 
@@ -144,9 +146,10 @@ void setSavedData(int wins, int losses, int draws, int score, int undo, const ch
     ex_nUndoItem = undo;
     const auto bytes = std::span(block, PROGRESS_BLOCK_SIZE);
     const auto ladder = bytes.first(1 + GAME_INFO_RESULT_COUNT);
-    std::ranges::copy(ladder, ex_cGameInfo + GAME_INFO_CLASS_BYTE);
+    std::copy(ladder.begin(), ladder.end(), ex_cGameInfo + GAME_INFO_CLASS_BYTE);
     ex_cInfo[INFO_REVIEW_BYTE] = static_cast<std::int8_t>(bytes[ladder.size()]);
-    std::ranges::copy(bytes.last(ACHIEVE_RECORD_SIZE), ex_cAchieve);
+    const auto achieve = bytes.last(ACHIEVE_RECORD_SIZE);
+    std::copy(achieve.begin(), achieve.end(), ex_cAchieve);
     infoWrite();
     infoGameWrite();
     infoAchieveWrite();

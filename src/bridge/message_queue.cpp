@@ -27,7 +27,7 @@ void getCommonMsg()
     const std::lock_guard lock(g_MsgLock);
     if (msgList.empty())
         return;
-    std::ranges::copy(msgList.front().data, ex_cMsg);
+    std::copy(std::begin(msgList.front().data), std::end(msgList.front().data), ex_cMsg);
     msgList.pop_front();
 }
 

@@ -28,7 +28,7 @@ constexpr const char* EFFECTS[] = {
 // letters may become part of an asset path.
 bool is_country_code(std::string_view code)
 {
-    return !code.empty() && std::ranges::all_of(code, [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+    return !code.empty() && std::all_of(code.begin(), code.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
 }
 
 }  // namespace
@@ -82,8 +82,8 @@ std::unique_ptr<engine::Sprite> getNationSprite(const char* code)
         return engine::Sprite::create(NO_FLAG_IMAGE);
     // Flag files are named in lower case; hosts report either case.
     std::string lowerCountry(country);
-    std::ranges::transform(lowerCountry, lowerCountry.begin(),
-                           [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+    std::transform(lowerCountry.begin(), lowerCountry.end(), lowerCountry.begin(),
+                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
     const std::string image = "flag/" + lowerCountry + ".webp";
     const bool found = engine::full_path_for(image).size() > image.size();
     return engine::Sprite::create(found ? image : NO_FLAG_IMAGE);

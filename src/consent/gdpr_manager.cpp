@@ -95,7 +95,7 @@ bool GdprManager::isEuCountry() const
     if (country.size() < COUNTRY_CODE_LENGTH)
         return false;
     const std::string_view code(country.data(), COUNTRY_CODE_LENGTH);
-    return std::ranges::any_of(GDPR_COUNTRIES, [code](std::string_view listed) { return equalsIgnoringCase(code, listed); });
+    return std::any_of(std::begin(GDPR_COUNTRIES), std::end(GDPR_COUNTRIES), [code](std::string_view listed) { return equalsIgnoringCase(code, listed); });
 }
 
 std::string GdprManager::getCountry() const

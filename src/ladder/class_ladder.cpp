@@ -40,7 +40,8 @@ std::span<std::int8_t, GAME_INFO_RESULT_COUNT> resultSlots()
 
 void clearResultSlots()
 {
-    std::ranges::fill(resultSlots(), 0);
+    const auto slots = resultSlots();
+    std::fill(slots.begin(), slots.end(), 0);
 }
 
 void countGame(std::int32_t& counter)
@@ -106,9 +107,9 @@ ClassChange bookResultSlot(int code)
     const auto slots = resultSlots();
     std::shift_right(slots.begin(), slots.end(), 1);
     slots[0] = static_cast<std::int8_t>(code);
-    if (std::ranges::count_if(slots, isWinResult) >= RESULTS_TO_MOVE)
+    if (std::count_if(slots.begin(), slots.end(), isWinResult) >= RESULTS_TO_MOVE)
         return promote();
-    if (std::ranges::count_if(slots, isLossResult) >= RESULTS_TO_MOVE)
+    if (std::count_if(slots.begin(), slots.end(), isLossResult) >= RESULTS_TO_MOVE)
         return demote();
     return ClassChange::None;
 }

@@ -67,7 +67,7 @@ bool listHas(const std::string& list, const std::string& value)
 {
     std::vector<std::string> parts;
     MoreManager::parse(parts, list, LIST_DELIMITER);
-    return std::ranges::any_of(parts, [&value](const std::string& part) { return equalsIgnoringCase(part, value); });
+    return std::any_of(parts.begin(), parts.end(), [&value](const std::string& part) { return equalsIgnoringCase(part, value); });
 }
 
 // Some code of `list` matches `country` on its first two letters.
@@ -76,7 +76,7 @@ bool listHasCountry(const std::string& list, const std::string& country)
     std::vector<std::string> parts;
     MoreManager::parse(parts, list, LIST_DELIMITER);
     const std::string_view code = std::string_view(country).substr(0, COUNTRY_CODE_LENGTH);
-    return std::ranges::any_of(parts, [code](const std::string& part) {
+    return std::any_of(parts.begin(), parts.end(), [code](const std::string& part) {
         return equalsIgnoringCase(std::string_view(part).substr(0, COUNTRY_CODE_LENGTH), code);
     });
 }
@@ -102,7 +102,7 @@ bool isSafeFileName(std::string_view name)
 {
     if (name.empty() || name == "." || name == ".." || name.size() > MoreManager::MAX_FILE_NAME_BYTES)
         return false;
-    return std::ranges::none_of(name, [](char c) {
+    return std::none_of(name.begin(), name.end(), [](char c) {
         return c == '/' || c == '\\' || c == DELETE_CHARACTER || static_cast<unsigned char>(c) < FIRST_PRINTABLE;
     });
 }
@@ -167,7 +167,7 @@ void MoreManager::native_more_set(const MoreSetReport& report)
 void MoreManager::native_install_package(const std::string& package)
 {
     // A host that reports without end cannot grow the list without end.
-    if (m_vInstalled.size() >= MAX_INSTALLED_PACKAGES || std::ranges::find(m_vInstalled, package) != m_vInstalled.end())
+    if (m_vInstalled.size() >= MAX_INSTALLED_PACKAGES || std::find(m_vInstalled.begin(), m_vInstalled.end(), package) != m_vInstalled.end())
         return;
     m_vInstalled.push_back(package);
 }
@@ -403,10 +403,10 @@ void MoreManager::finish_install_check(const std::vector<bool>& loads)
 {
     if (!decorations_load(loads) || !icons_load(loads))
         return;
-    if (!std::ranges::all_of(g_etcInfo, [](const _EtcImgState& etc) { return etc.m_nState == STATE_PRESENT; }))
+    if (!std::all_of(std::begin(g_etcInfo), std::end(g_etcInfo), [](const _EtcImgState& etc) { return etc.m_nState == STATE_PRESENT; }))
         return;
     for (_IconInfo& icon : m_vIconList) {
-        if (std::ranges::any_of(m_vInstalled, [&icon](const std::string& installed) {
+        if (std::any_of(m_vInstalled.begin(), m_vInstalled.end(), [&icon](const std::string& installed) {
                 return equalsIgnoringCase(installed, icon.m_strPackage);
             }))
             icon.m_nState = STATE_INSTALLED;

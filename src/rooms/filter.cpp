@@ -1,5 +1,6 @@
 #include "rooms/filter.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <limits>
@@ -51,6 +52,20 @@ bool compare(std::int64_t left, Comparison comparison, std::int64_t right)
     case Comparison::GreaterOrEqual: return left >= right;
     }
     return false;
+}
+
+// The comparison with its sides swapped: a < b is b > a.
+Comparison mirrored(Comparison comparison)
+{
+    switch (comparison) {
+    case Comparison::Equal: return Comparison::Equal;
+    case Comparison::NotEqual: return Comparison::NotEqual;
+    case Comparison::Less: return Comparison::Greater;
+    case Comparison::LessOrEqual: return Comparison::GreaterOrEqual;
+    case Comparison::Greater: return Comparison::Less;
+    case Comparison::GreaterOrEqual: return Comparison::LessOrEqual;
+    }
+    return comparison;
 }
 
 std::optional<std::int64_t> value_of(const Filter::Operand& operand, const Properties& properties)
@@ -240,6 +255,55 @@ FilterParseResult parse_filter(std::string_view text)
     if (parser.failed())
         return parser.refusal(parser.m_strError);
     return {std::move(parser.m_Filter), {}};
+}
+
+std::vector<PropertyRange> Filter::ranges() const
+{
+    std::vector<PropertyRange> ranges;
+    if (!m_bRefused && !m_vNodes.empty())
+        collect_ranges(m_vNodes.size() - 1, ranges);
+    return ranges;
+}
+
+void Filter::collect_ranges(std::size_t index, std::vector<PropertyRange>& ranges) const
+{
+    const Node& node = m_vNodes[index];
+    if (node.kind == Node::Kind::And) {
+        collect_ranges(node.leftNode, ranges);
+        collect_ranges(node.rightNode, ranges);
+        return;
+    }
+    if (node.kind != Node::Kind::Compare)
+        return;
+    const auto* leftName = std::get_if<std::string>(&node.left);
+    const auto* rightName = std::get_if<std::string>(&node.right);
+    if ((leftName == nullptr) == (rightName == nullptr))
+        return;
+    // "3 <= C0" reads as "C0 >= 3".
+    const std::string& name = leftName ? *leftName : *rightName;
+    const std::int64_t number = std::get<std::int64_t>(leftName ? node.right : node.left);
+    Comparison comparison = node.comparison;
+    if (!leftName)
+        comparison = mirrored(comparison);
+    constexpr std::int64_t kLowest = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t kHighest = std::numeric_limits<std::int32_t>::max();
+    std::int64_t low = kLowest;
+    std::int64_t high = kHighest;
+    switch (comparison) {
+    case Comparison::Equal: low = high = number; break;
+    case Comparison::NotEqual: return;
+    case Comparison::Less: high = number - 1; break;
+    case Comparison::LessOrEqual: high = number; break;
+    case Comparison::Greater: low = number + 1; break;
+    case Comparison::GreaterOrEqual: low = number; break;
+    }
+    const auto same = std::find_if(ranges.begin(), ranges.end(), [&](const PropertyRange& r) { return r.name == name; });
+    if (same == ranges.end()) {
+        ranges.push_back({name, std::max(low, kLowest), std::min(high, kHighest)});
+        return;
+    }
+    same->low = std::max(same->low, low);
+    same->high = std::min(same->high, high);
 }
 
 bool Filter::matches(const Properties& properties) const

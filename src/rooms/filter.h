@@ -19,6 +19,14 @@ inline constexpr int kMaxFilterDepth = 16;  // nested parentheses
 
 enum class Comparison : std::uint8_t { Equal, NotEqual, Less, LessOrEqual, Greater, GreaterOrEqual };
 
+// The values of property `name` a room may hold and still match, both ends
+// included.
+struct PropertyRange {
+    std::string name;
+    std::int64_t low = 0;
+    std::int64_t high = 0;
+};
+
 class Filter {
 public:
     // One term: a property name or a number.
@@ -42,8 +50,14 @@ public:
     // The parsed form, for evaluating the filter elsewhere (in a Redis
     // script); empty for the filter that matches everything.
     const std::vector<Node>& nodes() const { return m_vNodes; }
+    // What the filter's outermost AND terms that compare a property with a
+    // number ask of every matching room, one range per property; a room
+    // without the property, or with a value outside its range, does not
+    // match. A store searches an index on the narrowest instead of a lobby.
+    std::vector<PropertyRange> ranges() const;
 
 private:
+    void collect_ranges(std::size_t node, std::vector<PropertyRange>& ranges) const;
     bool evaluate(std::size_t node, const Properties& properties) const;
 
     friend struct FilterParser;

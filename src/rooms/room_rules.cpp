@@ -88,6 +88,13 @@ std::size_t pick_candidate(std::uint32_t draw, std::size_t count)
     return draw % count;
 }
 
+SearchWindow search_window(std::uint32_t draw, std::size_t count)
+{
+    if (count <= kMaxRoomsVisited)
+        return {0, count, draw};
+    return {draw % count, kMaxRoomsVisited, static_cast<std::uint32_t>(draw / count)};
+}
+
 std::string store_refusal(int code, const std::string& roomName)
 {
     switch (code) {

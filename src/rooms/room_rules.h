@@ -43,6 +43,22 @@ bool has_expected_properties(const RoomOptions& options, const Properties& expec
 
 // Which of `count` matching rooms, sorted by key, a random join takes.
 std::size_t pick_candidate(std::uint32_t draw, std::size_t count);
+
+// A search costs the same in a lobby of ten rooms and of a hundred
+// thousand: it looks at no more than kMaxRoomsVisited of the rooms an index
+// offers (the open rooms of the lobby, or those whose value of one listed
+// property lies in a range of the filter).
+inline constexpr std::size_t kMaxRoomsVisited = 64;
+
+// Which of `count` offered rooms, in index order, a search looks at: every
+// one when there are few, else kMaxRoomsVisited in a row from a drawn
+// start, wrapping round; `pickDraw` then picks among those that match.
+struct SearchWindow {
+    std::size_t start = 0;
+    std::size_t length = 0;
+    std::uint32_t pickDraw = 0;
+};
+SearchWindow search_window(std::uint32_t draw, std::size_t count);
 // What a store says when it refuses a join with `code`; `roomName` is the
 // name the join asked for.
 std::string store_refusal(int code, const std::string& roomName);

@@ -75,6 +75,8 @@ public:
     virtual void join(const JoinPlan& plan) = 0;
     // `player` leaves the room of `roomKey`; the others there hear of it.
     virtual void leave(int player, const std::string& roomKey) = 0;
+    // Rooms the searches of this store have looked at so far: what joins cost.
+    virtual std::uint64_t rooms_visited() const = 0;
     // Hands `message` from `sender` to every other player of the room.
     virtual void route(int sender, const std::string& roomKey, const ServerMessage& message) = 0;
 };

@@ -133,6 +133,12 @@ std::size_t SessionService::session_count() const
     return m_Sessions.size();
 }
 
+std::uint64_t SessionService::rooms_visited() const
+{
+    const std::lock_guard lock(m_Mutex);
+    return m_pStore->rooms_visited();
+}
+
 std::size_t SessionService::room_count() const
 {
     const std::lock_guard lock(m_Mutex);

@@ -53,6 +53,8 @@ public:
     void close_session(int session, std::string_view reason) override;
     std::size_t session_count() const override;
     std::size_t room_count() const override;
+    // Rooms the store's searches have looked at so far, all joins together.
+    std::uint64_t rooms_visited() const;
 
     // Counts what the sessions do into `metrics` (which must outlive the
     // service) from now on; call it before the first session opens.

@@ -138,13 +138,14 @@ bool giboNameDelete(int slot)
         return false;
     if (ex_cGiboName[GIBO_NEWEST_BYTE] == slot + 1)
         ex_cGiboName[GIBO_NEWEST_BYTE] = 0;
-    std::ranges::fill(slot_name(slot), 0);
+    const auto name = slot_name(slot);
+    std::fill(name.begin(), name.end(), 0);
     return write_names();
 }
 
 bool giboRead(int slot)
 {
-    std::ranges::fill(ex_ucGibo, 0);
+    std::fill(std::begin(ex_ucGibo), std::end(ex_ucGibo), 0);
     const std::string path = record_path(slot);
     return readSaveFile(path, std::as_writable_bytes(std::span(ex_ucGibo)));
 }

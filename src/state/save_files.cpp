@@ -137,8 +137,8 @@ bool infoAchieveWrite()
 void loadSavedState()
 {
     ex_bFirst = false;
-    std::ranges::fill(ex_cGameInfo, 0);
-    std::ranges::fill(ex_cGiboName, 0);
+    std::fill(std::begin(ex_cGameInfo), std::end(ex_cGameInfo), 0);
+    std::fill(std::begin(ex_cGiboName), std::end(ex_cGiboName), 0);
 
     // Each file is read first and, when that fails, written with its defaults.
     ex_bFirst = !infoRead();

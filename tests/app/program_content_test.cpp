@@ -42,6 +42,9 @@ protected:
 constexpr const char* FIRST_RUN_MORE =
     "wait 1.5\ntap 360 700\nwait-idle\ntap 540 38\nwait 0.2\nquit\n";
 
+// A later run: the catalogue made ready in the background, then the logo's time.
+constexpr const char* SECOND_RUN_FROM_THE_CACHE = "wait 0.1\nbackground\nwait-idle\nforeground\nwait 1.2\nquit\n";
+
 TEST_F(ProgramContent, TheMoreButtonShowsTheCataloguedGamesAndLaterRunsStartWithThem)
 {
     const std::string first = run(FIRST_RUN_MORE, true);
@@ -51,8 +54,9 @@ TEST_F(ProgramContent, TheMoreButtonShowsTheCataloguedGamesAndLaterRunsStartWith
     const int downloads = m_Server.allRequests();
 
     // Not the first run any more: the logo leads to it (the sample's rate is
-    // 100 %), from the cache: only the two documents are fetched again.
-    const std::string second = run("wait 0.1\nwait-idle\nwait 1.2\nquit\n", true);
+    // 100 %), from the cache: only the two documents are fetched again. In
+    // the background the logo's time stands still however long they take.
+    const std::string second = run(SECOND_RUN_FROM_THE_CACHE, true);
     EXPECT_NE(second.find("screen LogoLayer\n"), std::string::npos) << second;
     EXPECT_NE(second.find("screen MoreLayer"), std::string::npos) << second;
     EXPECT_EQ(m_Server.allRequests(), downloads + 2);

@@ -205,4 +205,39 @@ TEST_F(ScriptRunnerTest, WaitIdleStillWaitsForDownloadsUnderAPopup)
     engine::set_http(std::move(previous));
 }
 
+// Answers and the worker's jobs come back while the game is paused, so a
+// paused game still waits for them, unlike for the computer's move.
+TEST_F(ScriptRunnerTest, WaitIdleWaitsForDownloadsAndWorkerJobsWhilePaused)
+{
+    struct Case {
+        const char* name;
+        bool bPopup;
+        const char* script;
+    };
+    const Case cases[] = {
+        {"under a popup", true, "wait-idle\n"},
+        {"in the background", false, "background\nwait-idle\nforeground\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto fake = std::make_unique<engine::FakeHttp>();
+        fake->serve("https://cdn.test/moregame/main.json", 200, "{}");
+        std::unique_ptr<engine::Http> previous = engine::set_http(std::move(fake));
+        bool delivered = false;
+        engine::http().get("https://cdn.test/moregame/main.json", [&delivered](const engine::HttpResponse& response) {
+            delivered = response.succeeded;
+        });
+        bool checked = false;
+        engine::run_in_background([&checked]() -> engine::MainThreadTask { return [&checked] { checked = true; }; });
+        BasePopup popup;
+        if (c.bPopup)
+            BasePopup::m_pPopupList.push_front(&popup);
+
+        EXPECT_EQ(run(c.script, std::chrono::seconds(30)), "");
+        EXPECT_TRUE(delivered);
+        EXPECT_TRUE(checked);
+        engine::set_http(std::move(previous));
+    }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -176,6 +177,39 @@ TEST(WholeFiles, RemoveReportsTheFileGone)
     EXPECT_TRUE(engine::remove_file(path));
     EXPECT_FALSE(engine::is_file(path));
     EXPECT_TRUE(engine::remove_file(path));
+}
+
+// A browser copies its files to lasting storage when told of a change: every
+// change must tell, and a failed write or a removal of nothing must not.
+TEST(WholeFiles, ChangesAndOnlyChangesRunTheChangeHook)
+{
+    const ScratchDirectory scratch;
+    const std::string path = scratch.file("tmarkinfo.dat");
+    int changes = 0;
+    engine::set_file_change_hook([&changes] { ++changes; });
+    struct Step {
+        const char* name;
+        std::function<bool()> run;
+        bool bResult;
+        int changesAfter;
+    };
+    const Step steps[] = {
+        {"first write", [&] { return engine::write_file_atomically(path, "one"); }, true, 1},
+        {"rewrite", [&] { return engine::write_file_atomically(path, "two"); }, true, 2},
+        {"write that cannot happen", [&] { return engine::write_file_atomically(scratch.file("no/dir/x"), "x"); },
+         false, 2},
+        {"write onto a directory", [&] { return engine::write_file_atomically(scratch.path(), "x"); }, false, 2},
+        {"removal", [&] { return engine::remove_file(path); }, true, 3},
+        {"removal of nothing", [&] { return engine::remove_file(path); }, true, 3},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        EXPECT_EQ(step.run(), step.bResult);
+        EXPECT_EQ(changes, step.changesAfter);
+    }
+    engine::set_file_change_hook({});
+    EXPECT_TRUE(engine::write_file_atomically(path, "three"));
+    EXPECT_EQ(changes, 3) << "an empty hook runs nothing";
 }
 
 // A crash between writing a copy and renaming it leaves NAME.tmp-XXXXXX;

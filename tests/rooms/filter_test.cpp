@@ -91,5 +91,45 @@ TEST(Filter, NestingUpToTheLimitParses)
     EXPECT_TRUE(parsed.filter.matches({{"C0", 1}}));
 }
 
+// A store may look only at rooms inside every range: each range must hold
+// every value the filter accepts, and none that all its rooms must lack.
+TEST(Filter, RangesBoundWhatTheOutermostAndTermsAccept)
+{
+    constexpr std::int64_t kLow = -2147483648LL;
+    constexpr std::int64_t kHigh = 2147483647LL;
+    struct Case {
+        const char* text;
+        std::vector<PropertyRange> ranges;
+    };
+    const Case cases[] = {
+        {"C0 = 9", {{"C0", 9, 9}}},
+        {"9 = C0", {{"C0", 9, 9}}},
+        {"C0 < 9", {{"C0", kLow, 8}}},
+        {"9 < C0", {{"C0", 10, kHigh}}},
+        {"C0 >= 9", {{"C0", 9, kHigh}}},
+        {"9 >= C0", {{"C0", kLow, 9}}},
+        {"5 <= C0 AND C0 <= 9", {{"C0", 5, 9}}},
+        {"C0 >= 5 AND (C1 = 2 AND C0 < 7)", {{"C0", 5, 6}, {"C1", 2, 2}}},
+        {"C0 > 2147483647", {{"C0", kHigh + 1, kHigh}}},  // nothing can match
+        {"C0 != 9", {}},
+        {"C0 = 1 OR C0 = 2", {}},
+        {"C0 = 1 AND (C1 = 1 OR C1 = 2)", {{"C0", 1, 1}}},
+        {"C1 < C0", {}},
+        {"3 < 4", {}},
+        {"", {}},
+        {"C0 = = 1", {}},  // refused: matches nothing anyway
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::vector<PropertyRange> ranges = parse_filter(c.text).filter.ranges();
+        ASSERT_EQ(ranges.size(), c.ranges.size());
+        for (std::size_t i = 0; i < ranges.size(); ++i) {
+            EXPECT_EQ(ranges[i].name, c.ranges[i].name);
+            EXPECT_EQ(ranges[i].low, c.ranges[i].low);
+            EXPECT_EQ(ranges[i].high, c.ranges[i].high);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace rooms

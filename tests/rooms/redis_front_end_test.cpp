@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <regex>
 
 namespace rooms::testing {
 namespace {
@@ -218,6 +219,164 @@ TEST_F(RedisFrontEnds, DamagedOrStrayParcelsAreDroppedAndNeverReachAPlayer)
     EXPECT_TRUE(guest.lines_starting("left").empty());
     EXPECT_EQ(guest.m_Client.getCurrentRoom().players.size(), 2u);
     EXPECT_TRUE(event_arrives(host, guest, 1)) << "the room plays on";
+}
+
+// A joiner's notice from a third front end can overtake the notice of the
+// leave that made room for it, since the two come over different
+// connections. The host must still see the room as it changed: the old
+// guest leaves, then the new one joins, and never three players in a room
+// of two.
+TEST_F(RedisFrontEnds, AJoinerAnnouncedBeforeTheLeaveThatMadeRoomWaitsForIt)
+{
+    LogLines log;
+    RedisService& first = *m_vFrontEnds.emplace_back(redis_front_end(shared_redis().endpoint(), log.sink()));
+    RedisService& second = add_front_end();
+    auto pair = pair_in_room(first, second, 8);
+    TestPlayer& host = *std::get<0>(pair);
+    TestPlayer& guest = *std::get<1>(pair);
+    const auto redis = RedisConnection::open(shared_redis().endpoint(), 1s, 1s);
+    ASSERT_TRUE(redis);
+    const std::string roomKey = room_key(world_of(Hello{kAppId, kAppVersion, {}, {}}), host.m_Client.getCurrentRoom().name);
+    // The first front end's inbox: the one whose players include the host.
+    const RedisReply channels = redis->command({"PUBSUB", "CHANNELS", "tm:fe:*:inbox"});
+    ASSERT_TRUE(channels && channels->elements == 2);
+    constexpr int kNewcomer = 999'999;
+    const std::string early = encode_parcel(Parcel{host.number(), roomKey, "elsewhere", PlayerJoined{{kNewcomer, "late", false}}});
+    for (std::size_t i = 0; i < channels->elements; ++i)
+        ASSERT_TRUE(redis->command({"PUBLISH", reply_text(*channels->element[i]), early}));
+    // A damaged parcel after it: once it is logged, the joiner's notice has been handled.
+    for (std::size_t i = 0; i < channels->elements; ++i)
+        ASSERT_TRUE(redis->command({"PUBLISH", reply_text(*channels->element[i]), ""}));
+    ASSERT_TRUE(pump_until({&host, &guest}, [&] { return log.count("level=warning event=parcel_dropped reason=damaged") == 1; }));
+    EXPECT_TRUE(host.lines_starting("joined " + std::to_string(kNewcomer)).empty()) << "the room is full here";
+
+    const std::string guestLeft = "left " + std::to_string(guest.number());
+    ASSERT_TRUE(guest.m_Client.opLeaveRoom());
+    ASSERT_TRUE(pump_until({&host, &guest}, [&] { return !host.lines_starting("joined " + std::to_string(kNewcomer)).empty(); }));
+    const std::vector<std::string> lines = host.log();
+    const auto left = std::find(lines.begin(), lines.end(), guestLeft);
+    const auto joined = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.starts_with("joined " + std::to_string(kNewcomer));
+    });
+    ASSERT_NE(left, lines.end());
+    EXPECT_LT(left, joined) << "the leave first, as the room changed";
+    EXPECT_EQ(host.m_Client.getCurrentRoom().players.size(), 2u);
+}
+
+// Room records are text another program may have written. Each damaged
+// one a join comes across is dropped from Redis and from its lobby with a
+// log line, and the join goes on to a sound room.
+// The log line of a room dropped for its damaged record (room names here
+// need no quoting).
+std::string room_dropped(const std::string& room)
+{
+    return "level=error event=room_dropped room=" + room + " reason=\"damaged record\"";
+}
+
+TEST_F(RedisFrontEnds, DamagedRoomRecordsAreDroppedFromTheLobbyAndTheJoinFindsASoundRoom)
+{
+    LogLines log;
+    RedisService& frontEnd = *m_vFrontEnds.emplace_back(redis_front_end(shared_redis().endpoint(), log.sink()));
+    TestPlayer& host = connected_player(frontEnd);
+    ASSERT_TRUE(host.m_Client.opCreateRoom("", class_room(4)));
+    ASSERT_TRUE(pump_until({&host}, [&] { return host.saw("create 0"); }));
+    const auto redis = RedisConnection::open(shared_redis().endpoint(), 1s, 1s);
+    ASSERT_TRUE(redis);
+    const std::string world = world_of(Hello{kAppId, kAppVersion, {}, {}});
+    const std::string soundKey = room_key(world, host.m_Client.getCurrentRoom().name);
+    const std::string lobby = "tm:lobby:" + lobby_key(world, kLobbySql, "mylobby");
+    // The lobby's searches go through its indexes: every open room, and the rooms by class.
+    const std::string openIndex = lobby + kKeySeparator + "open";
+    const std::string classIndex = lobby + kKeySeparator + "by" + kKeySeparator + "C0";
+    const RedisReply record = redis->command({"GET", "tm:room:" + soundKey});
+    const RedisReply summary = redis->command({"HGET", lobby, soundKey});
+    ASSERT_TRUE(record && record->type == REDIS_REPLY_STRING && summary && summary->type == REDIS_REPLY_STRING);
+    const std::string text = reply_text(*record);
+
+    struct Case {
+        const char* name;
+        const char* pattern;  // replaced in the sound room's record
+        const char* replacement;
+    };
+    const Case cases[] = {
+        {"a member number out of range", R"("n":\d+)", R"("n":1e20)"},
+        {"a member number as text", R"("n":\d+)", R"("n":"abc")"},
+        {"a room name as an object", R"("name":"room-\d+")", R"("name":{})"},
+        {"a limit as text", R"("limit":\d+)", R"("limit":"two")"},
+        {"a fractional property", R"("C0":4)", R"("C0":4.5)"},
+        {"members as a number", R"("members":\[)", R"("members":7,"old":[)"},
+        {"not JSON", R"(^\{)", "{{"},
+    };
+    std::vector<std::string> damagedKeys;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string damaged = std::regex_replace(text, std::regex(c.pattern), c.replacement);
+        ASSERT_NE(damaged, text);
+        // Named to sort before the sound room, so the counted draws meet them first.
+        const std::string key = room_key(world, "bad-" + std::to_string(damagedKeys.size()));
+        ASSERT_TRUE(redis->command({"SET", "tm:room:" + key, damaged}));
+        ASSERT_TRUE(redis->command({"HSET", lobby, key, reply_text(*summary)}));
+        ASSERT_TRUE(redis->command({"ZADD", openIndex, "0", key}));
+        ASSERT_TRUE(redis->command({"ZADD", classIndex, "4", key}));
+        damagedKeys.push_back(key);
+    }
+
+    TestPlayer& guest = connected_player(frontEnd);
+    ASSERT_TRUE(guest.m_Client.opJoinRandomRoom(class_search("C0 = 4")));
+    ASSERT_TRUE(pump_until({&host, &guest}, [&] { return guest.saw("join random 0"); }));
+    EXPECT_EQ(guest.m_Client.getCurrentRoom().name, host.m_Client.getCurrentRoom().name);
+    for (std::size_t i = 0; i < damagedKeys.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const RedisReply inLobby = redis->command({"HEXISTS", lobby, damagedKeys[i]});
+        const RedisReply stored = redis->command({"EXISTS", "tm:room:" + damagedKeys[i]});
+        const RedisReply open = redis->command({"ZSCORE", openIndex, damagedKeys[i]});
+        const RedisReply byClass = redis->command({"ZSCORE", classIndex, damagedKeys[i]});
+        ASSERT_TRUE(inLobby && stored && open && byClass);
+        EXPECT_EQ(inLobby->integer, 0);
+        EXPECT_EQ(stored->integer, 0);
+        EXPECT_EQ(open->type, REDIS_REPLY_NIL);
+        EXPECT_EQ(byClass->type, REDIS_REPLY_NIL);
+        EXPECT_EQ(log.count(room_dropped("bad-" + std::to_string(i))), 1);
+    }
+
+    // A record damaged under its players goes when one of them leaves.
+    ASSERT_TRUE(redis->command({"SET", "tm:room:" + soundKey, "[]"}));
+    guest.m_Client.opLeaveRoom();
+    const std::string soundLine = room_dropped(host.m_Client.getCurrentRoom().name);
+    EXPECT_TRUE(pump_until({&host, &guest}, [&] { return log.count(soundLine) == 1; }));
+    const RedisReply inLobby = redis->command({"HEXISTS", lobby, soundKey});
+    ASSERT_TRUE(inLobby);
+    EXPECT_EQ(inLobby->integer, 0);
+}
+
+// The policy can change while a front end runs: it looks again each time it
+// comes back to Redis, and takes no joins until Redis keeps what it is given.
+TEST(RedisEvictionPolicy, AFrontEndReconnectingToAnEvictingRedisTakesNoJoinsUntilItStopsEvicting)
+{
+    if (!test_support::ScratchRedis::installed())
+        GTEST_SKIP() << "redis-server is not installed (scripts/install-deps installs it)";
+    test_support::ScratchRedis scratch;
+    LogLines log;
+    const auto frontEnd = redis_front_end(scratch.endpoint(), log.sink());
+    ASSERT_TRUE(wait_available(*frontEnd));
+    const auto redis = RedisConnection::open(scratch.endpoint(), 1s, 1s);
+    ASSERT_TRUE(redis);
+    ASSERT_TRUE(redis->command({"CONFIG", "SET", "maxmemory-policy", "allkeys-lru"}));
+    ASSERT_TRUE(redis->command({"CLIENT", "KILL", "TYPE", "normal", "SKIPME", "yes"}));
+    ASSERT_TRUE(redis->command({"CLIENT", "KILL", "TYPE", "pubsub"}));
+
+    const std::string refused =
+        "level=error event=redis_refused reason=\"redis refused: maxmemory-policy is allkeys-lru, and rooms need noeviction\"";
+    ASSERT_TRUE(pump_until({}, [&] { return log.count(refused) == 1; }));
+    EXPECT_FALSE(frontEnd->is_available());
+    TestPlayer player(make_in_process_connector(*frontEnd));
+    ASSERT_TRUE(connect(player));
+    ASSERT_TRUE(player.m_Client.opCreateRoom("", class_room(1)));
+    EXPECT_TRUE(pump_until({&player}, [&] { return player.saw("create " + std::to_string(error::kConnectFailed)); }));
+
+    ASSERT_TRUE(redis->command({"CONFIG", "SET", "maxmemory-policy", "noeviction"}));
+    EXPECT_TRUE(wait_available(*frontEnd));
+    EXPECT_EQ(log.count(refused), 1) << "said once, not at every retry";
 }
 
 // tidemark-rooms --redis as a child process, killed without warning.

@@ -480,6 +480,21 @@ TEST(ServerProgram, RefusesAddressesItCannotUse)
     }
 }
 
+// A Redis that evicts keys when full would drop rooms and the registry of
+// front ends: the program will not start on one.
+TEST(ServerProgram, RefusesToStartOnARedisThatEvicts)
+{
+    if (!test_support::ScratchRedis::installed())
+        GTEST_SKIP() << "redis-server is not installed (scripts/install-deps installs it)";
+    test_support::ScratchRedis evicting(test_support::ScratchRedis::kProgram, {"--maxmemory-policy", "allkeys-lru"});
+    const Endpoint redis = evicting.endpoint();
+    ServerProgram server({"--port", "0", "--redis", redis.host + ":" + std::to_string(redis.port)});
+    const std::optional<std::string> refusal = server.line_with("maxmemory-policy");
+    ASSERT_TRUE(refusal);
+    EXPECT_NE(refusal->find("maxmemory-policy is allkeys-lru"), std::string::npos) << *refusal;
+    EXPECT_EQ(server.exit_status(), 1);
+}
+
 TEST(ServerProgram, HelpNamesTheFlagsAndDefaults)
 {
     ServerProgram server({"--help"});

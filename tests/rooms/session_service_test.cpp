@@ -33,6 +33,7 @@ public:
     void join(const JoinPlan& plan) override { m_vJoins.push_back(plan); }
     void leave(int player, const std::string&) override { m_vLeavers.push_back(player); }
     void route(int, const std::string&, const ServerMessage&) override {}
+    std::uint64_t rooms_visited() const override { return 0; }
 
     bool answer(const JoinOutcome& outcome)
     {

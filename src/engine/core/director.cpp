@@ -312,31 +312,37 @@ bool Director::save_screenshot(const std::string& fullPath)
     return bSaved;
 }
 
+void Director::run_turn()
+{
+    using Clock = std::chrono::steady_clock;
+    const auto frameLength = std::chrono::duration<double>(kFrameSeconds);
+    poll_events();
+    const auto now = Clock::now();
+    if (m_LastTurn == Clock::time_point{})
+        m_LastTurn = now;
+    m_Lag += now - m_LastTurn;
+    m_LastTurn = now;
+    int frames = 0;
+    for (; m_Lag >= frameLength && frames < kMaxCatchUpFrames && m_bAnimating && !m_bEnded; ++frames) {
+        step_frame();
+        m_Lag -= frameLength;
+    }
+    if (frames == kMaxCatchUpFrames || !m_bAnimating)
+        m_Lag = std::chrono::duration<double>(0);
+    // Paused in the background, a turn still takes the host's reports.
+    if (!m_bAnimating)
+        step_frame();
+    present_frame();
+}
+
 int Director::run()
 {
     if (!m_pView)
         return 1;
-    using Clock = std::chrono::steady_clock;
     const auto frameLength = std::chrono::duration<double>(kFrameSeconds);
-    auto previous = Clock::now();
-    std::chrono::duration<double> lag{0};
     while (!m_bEnded) {
-        poll_events();
-        const auto now = Clock::now();
-        lag += now - previous;
-        previous = now;
-        int frames = 0;
-        for (; lag >= frameLength && frames < kMaxCatchUpFrames && m_bAnimating && !m_bEnded; ++frames) {
-            step_frame();
-            lag -= frameLength;
-        }
-        if (frames == kMaxCatchUpFrames || !m_bAnimating)
-            lag = std::chrono::duration<double>(0);
-        // Paused in the background, a turn still takes the host's reports.
-        if (!m_bAnimating)
-            step_frame();
-        present_frame();
-        std::this_thread::sleep_for(frameLength - lag);
+        run_turn();
+        std::this_thread::sleep_for(frameLength - m_Lag);
     }
     return 0;
 }
@@ -406,7 +412,7 @@ bool Director::wheel(Vec2 location, float notches)
             continue;
         const Node* pOwner = touch->owner();
         if (touch->scrolls() && pOwner->hit_test(location)) {
-            const bool bCovered = std::ranges::any_of(vCovers, [&](const Node* pCover) { return !is_inside(pCover, pOwner); });
+            const bool bCovered = std::any_of(vCovers.begin(), vCovers.end(), [&](const Node* pCover) { return !is_inside(pCover, pOwner); });
             return !bCovered && touch->scrolled(location, notches);
         }
         if (touch->swallows() && pOwner->hit_test(location))

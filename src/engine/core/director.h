@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -116,6 +117,10 @@ public:
     // The window's loop: events, frames at 60 per second of real time,
     // drawing; returns when the application ends.
     int run();
+    // One turn of that loop without its wait: events, the frames real time
+    // has made due since the last turn, drawing. A browser, which must not
+    // be blocked, calls it once per animation frame.
+    void run_turn();
 
     // Input, in design units
     // Offers a new touch to the listeners; true when one claimed it.
@@ -159,6 +164,10 @@ private:
     std::vector<std::shared_ptr<TouchListener>> m_vTouchClaims;
     std::vector<Node*> m_vFrameNodes;
     std::uint64_t m_nFrameCount = 0;
+    // Where run_turn left real time: its last call, and the part of a frame
+    // not yet stepped.
+    std::chrono::steady_clock::time_point m_LastTurn;
+    std::chrono::duration<double> m_Lag{0};
     // What is on screen, to tell whether a new frame would change anything;
     // null when that is not known (a window uncovered, a screenshot taken).
     std::unique_ptr<FrameRecord> m_pShownFrame;

@@ -98,8 +98,8 @@ bool holds_type(const HostValue& value, HostType type)
 
 bool arguments_fit(const HostSignature& signature, std::span<const HostValue> args)
 {
-    return std::ranges::equal(signature.arguments, args,
-                              [](HostType type, const HostValue& value) { return holds_type(value, type); });
+    return std::equal(signature.arguments.begin(), signature.arguments.end(), args.begin(), args.end(),
+                      [](HostType type, const HostValue& value) { return holds_type(value, type); });
 }
 
 HostValue default_value(HostType type)

@@ -63,8 +63,8 @@ bool FrameRecord::Command::looks_like(const Command& other) const
 bool FrameRecord::looks_like(const FrameRecord& other) const
 {
     return m_nWidth == other.m_nWidth && m_nHeight == other.m_nHeight &&
-           std::ranges::equal(m_vCommands, other.m_vCommands,
-                              [](const Command& a, const Command& b) { return a.looks_like(b); });
+           std::equal(m_vCommands.begin(), m_vCommands.end(), other.m_vCommands.begin(), other.m_vCommands.end(),
+                      [](const Command& a, const Command& b) { return a.looks_like(b); });
 }
 
 }  // namespace engine

@@ -185,7 +185,7 @@ std::optional<Json::Value> parse_json(std::string_view text, std::string* pError
 
 bool regions_fit(const Atlas& atlas, const std::vector<TexturePtr>& pages, std::string* pError)
 {
-    if (pages.size() != atlas.pages.size() || std::ranges::find(pages, nullptr) != pages.end())
+    if (pages.size() != atlas.pages.size() || std::find(pages.begin(), pages.end(), nullptr) != pages.end())
         return fail(pError, "atlas: needs one image per page");
     for (const auto& [name, region] : atlas.regions) {
         const Rect bounds{{}, pages[region.page]->size()};

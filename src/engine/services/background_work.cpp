@@ -16,6 +16,7 @@ namespace engine {
 namespace {
 
 std::atomic<int> g_nWorkInProgress = 0;
+std::atomic<int> g_nJobsInFlight = 0;
 
 class BackgroundWorker {
 public:
@@ -55,6 +56,7 @@ private:
             post_to_main_thread([task = job()] {
                 if (task)
                     task();
+                --g_nJobsInFlight;
                 end_background_work();
             });
         }
@@ -89,8 +91,14 @@ int background_work_in_progress()
 void run_in_background(std::function<MainThreadTask()> job)
 {
     static BackgroundWorker worker;
+    ++g_nJobsInFlight;
     begin_background_work();
     worker.add(std::move(job));
+}
+
+int background_jobs_in_flight()
+{
+    return g_nJobsInFlight.load();
 }
 
 }  // namespace engine

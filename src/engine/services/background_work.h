@@ -20,5 +20,8 @@ using MainThreadTask = std::function<void()>;
 // background work from now until that task has run. Jobs still waiting when
 // the process ends are dropped.
 void run_in_background(std::function<MainThreadTask()> job);
+// Jobs given to run_in_background whose main-thread task has not run yet.
+// Unlike the computer's search they come back while the game is paused.
+int background_jobs_in_flight();
 
 }  // namespace engine

@@ -27,7 +27,7 @@ bool is_temporary_copy_name(std::string_view name)
         return false;
     const std::string_view unique = name.substr(infix + kTemporaryInfix.size());
     return unique.size() == kUniqueTemplate.size() &&
-           std::ranges::all_of(unique, [](unsigned char c) { return std::isalnum(c) != 0; });
+           std::all_of(unique.begin(), unique.end(), [](unsigned char c) { return std::isalnum(c) != 0; });
 }
 
 struct FileState {
@@ -35,12 +35,25 @@ struct FileState {
     std::string writableDirectory;
     std::vector<std::string> searchPath;
     WriteFault writeFault;
+    std::function<void()> changeHook;
 };
 
 FileState& file_state()
 {
     static FileState state;
     return state;
+}
+
+void file_changed()
+{
+    std::function<void()> hook;
+    {
+        FileState& state = file_state();
+        const std::lock_guard lock(state.mutex);
+        hook = state.changeHook;
+    }
+    if (hook)
+        hook();
 }
 
 std::string with_trailing_slash(std::string directory)
@@ -213,6 +226,13 @@ std::optional<std::string> read_file(const std::string& path, std::size_t maxByt
     return contents;
 }
 
+void set_file_change_hook(std::function<void()> hook)
+{
+    FileState& state = file_state();
+    const std::lock_guard lock(state.mutex);
+    state.changeHook = std::move(hook);
+}
+
 bool write_file_atomically(const std::string& path, std::string_view contents)
 {
     if (path.empty() || is_directory(path))
@@ -225,13 +245,16 @@ bool write_file_atomically(const std::string& path, std::string_view contents)
         return false;
     }
     sync_directory_of(path);
+    file_changed();
     return true;
 }
 
 bool remove_file(const std::string& path)
 {
     std::error_code error;
-    fs::remove(path, error);
+    const bool bRemoved = fs::remove(path, error);
+    if (bRemoved)
+        file_changed();
     return !fs::exists(path, error);
 }
 

@@ -52,6 +52,10 @@ std::optional<std::string> read_file(const std::string& path, std::size_t maxByt
 bool write_file_atomically(const std::string& path, std::string_view contents);
 // Removes the file; true when it is gone afterwards (also when it never was).
 bool remove_file(const std::string& path);
+// Runs `hook` after every file that write_file_atomically or remove_file
+// changed, on the thread that changed it (a browser copies its files to
+// lasting storage then); an empty hook runs nothing.
+void set_file_change_hook(std::function<void()> hook);
 // Removes what a crash between writing and renaming left of such writes in
 // `directory`: files named "NAME.tmp-" and six letters or digits, and
 // nothing else. Returns how many were removed.

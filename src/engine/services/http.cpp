@@ -45,7 +45,7 @@ std::string log_line(const HttpResponse& response)
 
 bool is_fetchable_url(const std::string& url)
 {
-    return std::ranges::any_of(kFetchableSchemes, [&url](std::string_view scheme) {
+    return std::any_of(std::begin(kFetchableSchemes), std::end(kFetchableSchemes), [&url](std::string_view scheme) {
         return starts_with_ignoring_case(url, scheme) && url.size() > scheme.size() && url[scheme.size()] != '/';
     });
 }

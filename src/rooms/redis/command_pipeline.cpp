@@ -166,10 +166,18 @@ void CommandPipeline::take_player_numbers(RedisConnection& redis)
     m_nPlayerEnd = *last + 1;
 }
 
-// Registers this front end again and takes out of Redis rooms the players
+// Checks that Redis keeps what it is given, registers this front end again and takes out of Redis rooms the players
 // here that no longer count as in them.
 void CommandPipeline::recover(RedisConnection& redis)
 {
+    const std::string refusal = redis_calls::eviction_refusal(call(redis, redis_calls::memory_info_command()).get());
+    if (redis.broken())
+        return;
+    if (refusal != m_strRefusal && !refusal.empty())
+        log(LogLevel::kError, "redis_refused", {{"reason", refusal}});
+    m_strRefusal = refusal;
+    if (!refusal.empty())
+        return;
     long long highest = 0;
     {
         const std::lock_guard lock(m_NumbersMutex);

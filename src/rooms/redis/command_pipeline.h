@@ -88,6 +88,7 @@ private:
     const LogEvent m_Log;
     std::atomic<bool> m_bAvailable = false;
     Clock::time_point m_NextRefresh;  // the worker's own
+    std::string m_strRefusal;         // the worker's own: why Redis was last refused, logged once
 
     std::mutex m_QueueMutex;
     std::condition_variable m_JobReady;

@@ -25,4 +25,9 @@ public:
     bool is_available() const { return store().available(); }
 };
 
+// Why `redis` may not hold a front end's rooms, for refusing to start;
+// empty when it may, or when it does not answer within `patience` (a front
+// end then waits for it, and checks again before it takes joins).
+std::string redis_refusal(const RedisAddress& redis, std::chrono::milliseconds patience);
+
 }  // namespace rooms

@@ -62,6 +62,8 @@ public:
 
     bool available() const override { return m_Pipeline.available(); }
 
+    std::uint64_t rooms_visited() const override { return m_nRoomsVisited; }
+
     std::optional<int> new_player(int) override { return m_Pipeline.take_player_number(); }
 
     void join(const JoinPlan& plan) override
@@ -120,9 +122,14 @@ private:
         std::vector<Member> members;  // joining order, this player included
         bool joining = true;
         bool detached = false;        // the room's record in Redis no longer counts this player
+        std::size_t limit = 0;        // the room's player limit
         // What other front ends sent while the join was under way: the
         // room may have changed between the join and its reply reaching us.
         std::vector<Parcel> early;
+        // Joiners another front end announced while the room was full
+        // here: Redis let them in, so a leave that went through Redis
+        // before them is still on its way, and they wait for it.
+        std::vector<Parcel> waiting;
     };
 
     // The view of `player` while it is in the room of `roomKey`.
@@ -146,6 +153,8 @@ private:
             m_Host.join_finished({player, kind, error::kConnectFailed, kStorageDown, {}, {}});
             return;
         }
+        log_dropped(result->droppedRooms);
+        m_nRoomsVisited += static_cast<std::uint64_t>(result->roomsVisited);
         if (result->errorCode != error::kOk) {
             m_Host.join_finished({player, kind, result->errorCode, store_refusal(result->errorCode, roomName), {}, {}});
             return;
@@ -155,7 +164,9 @@ private:
         outcome.room.maxPlayers = result->maxPlayers;
         outcome.room.properties = result->properties;
         outcome.room.masterNumber = result->members.front().number;
-        View view{result->roomKey, {}, false, false, {}};
+        // A limit below 0 comes from no script of ours: read as none.
+        const int limit = player_limit(RoomOptions{}.setMaxPlayers(std::max(0, result->maxPlayers)));
+        View view{result->roomKey, {}, false, false, static_cast<std::size_t>(limit), {}, {}};
         for (const redis_calls::Member& member : result->members) {
             view.members.push_back({member.number, member.frontEnd});
             outcome.room.players.push_back({member.number, member.name, view.members.size() == 1});
@@ -173,12 +184,30 @@ private:
             if (member.frontEnd != m_strFrontEnd) {
                 publish(member, Parcel{member.number, result->roomKey, m_strFrontEnd, notice});
             } else if (View* other = local_view(member.number, result->roomKey)) {
+                catch_up_leaves(member.number, *other, *result);
                 other->members.push_back({player, m_strFrontEnd});
                 m_Host.deliver(member.number, notice);
             }
         }
         for (const Parcel& parcel : early)
             apply_parcel(parcel);
+    }
+
+    // The join's reply is the room as Redis has it now: whoever `recipient`
+    // here still sees in it but Redis no longer counts has left, and the
+    // notice through Redis is still on its way. Told first, so that the
+    // room's notices keep the order of its changes.
+    void catch_up_leaves(int recipient, const View& view, const redis_calls::JoinReply& reply)
+    {
+        std::vector<int> gone;
+        for (const Member& known : view.members) {
+            const bool counted = std::any_of(reply.members.begin(), reply.members.end(),
+                                             [&](const redis_calls::Member& m) { return m.number == known.number; });
+            if (!counted)
+                gone.push_back(known.number);
+        }
+        for (const int leaver : gone)
+            tell_local_leave(recipient, reply.roomKey, leaver, reply.members.front().number);
     }
 
     // Tells `recipient` here that `leaver` left the room of `roomKey`; the
@@ -190,6 +219,13 @@ private:
             return;
         const int earliest = other->members.empty() ? recipient : other->members.front().number;
         m_Host.deliver(recipient, PlayerLeft{leaver, master.value_or(earliest)});
+        let_waiting_in(recipient, roomKey);
+    }
+
+    void log_dropped(const std::vector<std::string>& roomKeys)
+    {
+        for (const std::string& key : roomKeys)
+            m_Host.log(LogLevel::kError, "room_dropped", {{"room", room_name_of(key)}, {"reason", "damaged record"}});
     }
 
     void queue_leave(const std::string& roomKey, int player)
@@ -247,6 +283,11 @@ private:
                 if constexpr (std::is_same_v<Message, PlayerJoined>) {
                     if (is_member(message.player.number) || parcel.frontEnd.empty())
                         return false;
+                    if (view->members.size() >= view->limit) {
+                        if (view->waiting.size() < kMaxEarlyParcels)
+                            view->waiting.push_back(parcel);
+                        return false;
+                    }
                     view->members.push_back({message.player.number, parcel.frontEnd});
                     return true;
                 } else if constexpr (std::is_same_v<Message, PlayerLeft>) {
@@ -259,8 +300,23 @@ private:
                 }
             },
             parcel.message);
-        if (fits)
-            m_Host.deliver(parcel.recipient, parcel.message);
+        if (!fits)
+            return;
+        m_Host.deliver(parcel.recipient, parcel.message);
+        if (std::holds_alternative<PlayerLeft>(parcel.message))
+            let_waiting_in(parcel.recipient, parcel.roomKey);
+    }
+
+    // A seat came free: the joiners waiting for it come in, in the order announced.
+    void let_waiting_in(int recipient, const std::string& roomKey)
+    {
+        View* view = local_view(recipient, roomKey);
+        if (!view)
+            return;
+        std::vector<Parcel> waiting;
+        waiting.swap(view->waiting);
+        for (const Parcel& joiner : waiting)
+            apply_parcel(joiner);
     }
 
     // Redis went away, or this front end was taken for dead: what travels
@@ -280,9 +336,10 @@ private:
             for (const Member& member : view.members)
                 if (member.frontEnd != m_strFrontEnd)
                     remote.push_back(member.number);
+            // Detached first: no joiner from elsewhere comes in as the others go.
+            view.detached = view.detached || !remote.empty();
             for (const int leaver : remote)
                 tell_local_leave(player, view.roomKey, leaver, std::nullopt);
-            view.detached = view.detached || !remote.empty();
         }
     }
 
@@ -300,6 +357,7 @@ private:
     void announce_leave(const std::string& roomKey, int leaver, const redis_calls::LeaveReply& reply) override
     {
         const std::lock_guard lock(m_Host.service_mutex());
+        log_dropped(reply.droppedRooms);
         for (const redis_calls::Member& member : reply.members) {
             if (member.frontEnd != m_strFrontEnd)
                 publish({member.number, member.frontEnd}, Parcel{member.number, roomKey, {}, PlayerLeft{leaver, reply.master}});
@@ -311,12 +369,25 @@ private:
     StoreHost& m_Host;
     const std::string m_strFrontEnd;
     std::unordered_map<int, View> m_Views;  // by player number: players here in a room or joining one
+    std::uint64_t m_nRoomsVisited = 0;      // by the join scripts of this front end
     // Last: their threads end before the views they touch.
     CommandPipeline m_Pipeline;
     Subscriber m_Subscriber;
 };
 
 }  // namespace
+
+std::string redis_refusal(const RedisAddress& redis, std::chrono::milliseconds patience)
+{
+    const std::unique_ptr<RedisConnection> connection = RedisConnection::open(redis, patience, patience);
+    if (!connection)
+        return {};
+    const redis_calls::Command command = redis_calls::memory_info_command();
+    const RedisReply info = connection->command({command.begin(), command.end()});
+    if (!info)
+        return {};
+    return redis_calls::eviction_refusal(info.get());
+}
 
 RedisService::RedisService(RedisAddress redis, LogLine log, RedisTiming timing, RandomSource random)
     : SessionService([&](StoreHost& host) { return std::make_unique<RedisStore>(host, redis, timing); },

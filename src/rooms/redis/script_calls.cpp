@@ -8,12 +8,17 @@
 #include <json/reader.h>
 #include <json/writer.h>
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <memory>
+#include <string_view>
 
 namespace rooms::redis_calls {
 namespace {
+
+// Far deeper than any reply the scripts write.
+constexpr int kMaxReplyDepth = 16;
 
 const char* comparison_text(Comparison comparison)
 {
@@ -60,6 +65,19 @@ Json::Value filter_json(const Filter& filter)
     return nodes;
 }
 
+Json::Value ranges_json(const std::vector<PropertyRange>& ranges)
+{
+    Json::Value list(Json::arrayValue);
+    for (const PropertyRange& range : ranges) {
+        Json::Value entry(Json::objectValue);
+        entry["p"] = range.name;
+        entry["lo"] = Json::Int64(range.low);
+        entry["hi"] = Json::Int64(range.high);
+        list.append(entry);
+    }
+    return list;
+}
+
 Json::Value properties_json(const Properties& properties)
 {
     Json::Value object(Json::objectValue);
@@ -93,9 +111,15 @@ std::optional<Json::Value> parse_json(const redisReply* reply)
         return std::nullopt;
     Json::Value value;
     Json::CharReaderBuilder builder;
+    builder["stackLimit"] = kMaxReplyDepth;
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    if (!reader->parse(reply->str, reply->str + reply->len, &value, nullptr))
+    try {
+        if (!reader->parse(reply->str, reply->str + reply->len, &value, nullptr))
+            return std::nullopt;
+    } catch (const Json::Exception&) {
+        // The reader throws instead of failing on nesting deeper than it goes.
         return std::nullopt;
+    }
     return value;
 }
 
@@ -126,18 +150,34 @@ std::optional<std::vector<Member>> members_of(const Json::Value& list)
     return members;
 }
 
+// Keys of dropped records: an array of strings, or cjson's empty table.
+std::optional<std::vector<std::string>> keys_of(const Json::Value& list)
+{
+    std::vector<std::string> keys;
+    if (list.isNull() || (list.isObject() && list.empty()))
+        return keys;
+    if (!list.isArray())
+        return std::nullopt;
+    for (const Json::Value& key : list) {
+        if (!key.isString())
+            return std::nullopt;
+        keys.push_back(key.asString());
+    }
+    return keys;
+}
+
 // {members, master}, or {} (cjson's empty table) once the room is gone.
 std::optional<LeaveReply> leave_of(const Json::Value& outcome)
 {
     if (!outcome.isObject())
         return std::nullopt;
     if (outcome["members"].isNull())
-        return LeaveReply{};
+        return LeaveReply{{}, 0, {}};
     std::optional<std::vector<Member>> members = members_of(outcome["members"]);
     const std::optional<int> master = int_of(outcome["master"]);
     if (!members || !master)
         return std::nullopt;
-    return LeaveReply{std::move(*members), *master};
+    return LeaveReply{std::move(*members), *master, {}};
 }
 
 }  // namespace
@@ -161,6 +201,7 @@ Command join_command(const JoinPlan& plan, const std::string& frontEnd)
     request["sql"] = search.lobbyType == kLobbySql;
     request["maxPlayers"] = search.maxPlayers;
     request["filter"] = filter_json(plan.filter);
+    request["ranges"] = ranges_json(search.lobbyType == kLobbySql ? plan.filter.ranges() : std::vector<PropertyRange>{});
     request["expected"] = properties_json(search.expectedProperties);
     request["random"] = Json::UInt(plan.draw);
     request["roomName"] = plan.join.roomName;
@@ -212,16 +253,23 @@ Command placements_command(const std::string& frontEnd)
     return {"HGETALL", "tm:fe:" + frontEnd + ":in"};
 }
 
+Command memory_info_command()
+{
+    return {"INFO", "memory"};
+}
+
 std::optional<JoinReply> read_join(const redisReply* reply)
 {
     const std::optional<Json::Value> result = parse_json(reply);
     if (!result || !result->isObject())
         return std::nullopt;
     const std::optional<int> code = int_of((*result)["code"]);
-    if (!code)
+    std::optional<std::vector<std::string>> dropped = keys_of((*result)["dropped"]);
+    const std::optional<int> visited = int_of((*result)["visited"]);
+    if (!code || !dropped || !visited || *visited < 0)
         return std::nullopt;
     if (*code != error::kOk)
-        return JoinReply{*code, {}, {}, 0, {}, {}};
+        return JoinReply{*code, {}, {}, 0, {}, {}, std::move(*dropped), *visited};
     const Json::Value& room = (*result)["room"];
     const Json::Value& key = (*result)["key"];
     if (!key.isString() || !room.isObject() || !room["name"].isString())
@@ -230,16 +278,21 @@ std::optional<JoinReply> read_join(const redisReply* reply)
     const std::optional<int> maxPlayers = int_of(room["max"]);
     if (!members || members->empty() || !maxPlayers)
         return std::nullopt;
-    return JoinReply{error::kOk, key.asString(), room["name"].asString(), *maxPlayers, properties_of(room["props"]),
-                     std::move(*members)};
+    return JoinReply{error::kOk,         key.asString(),      room["name"].asString(), *maxPlayers,
+                     properties_of(room["props"]), std::move(*members), std::move(*dropped), *visited};
 }
 
 std::optional<LeaveReply> read_leave(const redisReply* reply)
 {
     const std::optional<Json::Value> result = parse_json(reply);
-    if (!result)
+    if (!result || !result->isObject())
         return std::nullopt;
-    return leave_of(*result);
+    std::optional<LeaveReply> leave = leave_of(*result);
+    const std::optional<std::vector<std::string>> dropped = keys_of((*result)["dropped"]);
+    if (!leave || !dropped)
+        return std::nullopt;
+    leave->droppedRooms = *dropped;
+    return leave;
 }
 
 std::optional<std::vector<Burial>> read_reap(const redisReply* reply)
@@ -285,6 +338,25 @@ std::optional<std::vector<std::pair<int, std::string>>> read_placements(const re
         placements.emplace_back(number, reply_text(*reply->element[i + 1]));
     }
     return placements;
+}
+
+std::string eviction_refusal(const redisReply* reply)
+{
+    static constexpr std::string_view kField = "maxmemory_policy:";
+    static constexpr std::string_view kRequired = "noeviction";
+    static constexpr std::size_t kMaxPolicyText = 64;  // a hostile server's text goes into a log line
+    static constexpr const char* kUnreadable = "redis refused: cannot read its maxmemory-policy";
+    if (is_error(reply) || reply->type != REDIS_REPLY_STRING)
+        return kUnreadable;
+    const std::string_view info(reply->str, reply->len);
+    const std::size_t at = info.find(kField);
+    if (at == std::string_view::npos || (at > 0 && info[at - 1] != '\n'))
+        return kUnreadable;
+    std::string_view policy = info.substr(at + kField.size());
+    policy = policy.substr(0, std::min(policy.find_first_of("\r\n"), kMaxPolicyText));
+    if (policy == kRequired)
+        return {};
+    return "redis refused: maxmemory-policy is " + std::string(policy) + ", and rooms need " + std::string(kRequired);
 }
 
 }  // namespace rooms::redis_calls

@@ -30,12 +30,15 @@ struct JoinReply {
     int maxPlayers = 0;
     Properties properties;
     std::vector<Member> members;
+    std::vector<std::string> droppedRooms;  // keys of damaged records the script threw away
+    int roomsVisited = 0;                   // how many rooms its search looked at
 };
 
 // Who is still in a room after a leave; no members when it is gone.
 struct LeaveReply {
     std::vector<Member> members;
     int master = 0;
+    std::vector<std::string> droppedRooms;
 };
 
 // A player of a dead front end taken out of its room.
@@ -61,6 +64,9 @@ Command player_block_command(long long block);
 // Which players of this front end Redis counts in which room.
 Command placements_command(const std::string& frontEnd);
 
+// What Redis does when its memory is full.
+Command memory_info_command();
+
 std::optional<JoinReply> read_join(const redisReply* reply);
 std::optional<LeaveReply> read_leave(const redisReply* reply);
 std::optional<std::vector<Burial>> read_reap(const redisReply* reply);
@@ -70,5 +76,10 @@ bool read_refresh(const redisReply* reply);
 std::optional<long long> read_player_block(const redisReply* reply);
 // (player, room key) pairs.
 std::optional<std::vector<std::pair<int, std::string>>> read_placements(const redisReply* reply);
+// Why this Redis may not hold rooms, from memory_info_command's reply;
+// empty when it may. An evicting Redis would drop rooms and the registry of
+// front ends when its memory fills, and every front end would take the
+// others for dead.
+std::string eviction_refusal(const redisReply* reply);
 
 }  // namespace rooms::redis_calls

@@ -17,14 +17,40 @@ const std::string kConstants =
     lua_number("ROOM_EXISTS", error::kRoomExists) + lua_number("BAD_OPTIONS", error::kInvalidRequest) +
     lua_number("NOT_REGISTERED", error::kConnectFailed) +
     lua_number("KIND_RANDOM", static_cast<int>(JoinKind::Random)) +
-    lua_number("KIND_CREATE", static_cast<int>(JoinKind::Create));
+    lua_number("KIND_CREATE", static_cast<int>(JoinKind::Create)) +
+    lua_number("MAX_VISITED", static_cast<int>(kMaxRoomsVisited));
 
 // Shared by the scripts that take players out of rooms.
 const std::string kCommon = kConstants + R"lua(
-local function load_room(key)
-  local text = redis.call('GET', 'tm:room:' .. key)
-  if not text then return nil end
-  return cjson.decode(text)
+-- Records are outside input: another program may have written them.
+local function is_int(value)
+  return type(value) == 'number' and value == math.floor(value) and value >= -2147483648 and value <= 2147483647
+end
+
+local function are_properties(object)
+  if type(object) ~= 'table' then return false end
+  for name, value in pairs(object) do
+    if type(name) ~= 'string' or not is_int(value) then return false end
+  end
+  return true
+end
+
+local function is_member(member)
+  return type(member) == 'table' and is_int(member.n) and type(member.fe) == 'string' and
+    (member.name == nil or member.name == cjson.null or type(member.name) == 'string')
+end
+
+local function is_room(room)
+  if type(room) ~= 'table' or type(room.name) ~= 'string' or type(room.lobby) ~= 'string' or
+    not is_int(room.max) or not is_int(room.limit) or type(room.open) ~= 'boolean' or
+    type(room.visible) ~= 'boolean' or not are_properties(room.props) or not are_properties(room.listed) or
+    type(room.members) ~= 'table' then
+    return false
+  end
+  for _, member in ipairs(room.members) do
+    if not is_member(member) then return false end
+  end
+  return true
 end
 
 -- The lobby keeps, for each room that may take a joiner, only what a
@@ -40,13 +66,58 @@ local function summary(room)
   return table.concat(parts)
 end
 
+-- Beside each lobby, indexes of the same rooms for searches: all of them
+-- (every score 0) and, for each listed property, by its value. Members of
+-- equal score sort by key.
+local function index_key(lobby, property)
+  if property then return 'tm:lobby:' .. lobby .. SEPARATOR .. 'by' .. SEPARATOR .. property end
+  return 'tm:lobby:' .. lobby .. SEPARATOR .. 'open'
+end
+
+local function unlist(key, lobby, listed)
+  redis.call('HDEL', 'tm:lobby:' .. lobby, key)
+  redis.call('ZREM', index_key(lobby), key)
+  for name in pairs(listed) do redis.call('ZREM', index_key(lobby, name), key) end
+end
+
 local function store_room(key, room)
   redis.call('SET', 'tm:room:' .. key, cjson.encode(room))
-  if room.open and room.visible and #room.members < room.limit then
-    redis.call('HSET', 'tm:lobby:' .. room.lobby, key, summary(room))
-  else
-    redis.call('HDEL', 'tm:lobby:' .. room.lobby, key)
+  if not (room.open and room.visible and #room.members < room.limit) then
+    unlist(key, room.lobby, room.listed)
+    return
   end
+  redis.call('HSET', 'tm:lobby:' .. room.lobby, key, summary(room))
+  redis.call('ZADD', index_key(room.lobby), 0, key)
+  for name, value in pairs(room.listed) do redis.call('ZADD', index_key(room.lobby, name), value, key) end
+end
+
+-- Takes the room of `key` out of `lobby` and its indexes, as its lobby
+-- entry lists it: its record may be past reading.
+local function unlist_entry(key, lobby)
+  local entry = redis.call('HGET', 'tm:lobby:' .. lobby, key)
+  local listed = {}
+  if entry then
+    for name in string.gmatch(entry, LISTED .. '([^' .. LISTED .. ANY .. VALUE .. ']+)' .. VALUE) do listed[name] = 0 end
+  end
+  unlist(key, lobby, listed)
+end
+
+-- Keys of the damaged records this call threw away, for the caller's log.
+local dropped = {}
+
+-- The room of `key`, or nil when there is none or its record is damaged;
+-- a damaged record goes, and with it its entry in `lobby` (the lobby the
+-- caller found it in, when it knows one).
+local function load_room(key, lobby)
+  local text = redis.call('GET', 'tm:room:' .. key)
+  if not text then return nil end
+  local decoded, room = pcall(cjson.decode, text)
+  if decoded and is_room(room) then return room end
+  redis.call('DEL', 'tm:room:' .. key)
+  if lobby then unlist_entry(key, lobby) end
+  if decoded and type(room) == 'table' and type(room.lobby) == 'string' then unlist_entry(key, room.lobby) end
+  table.insert(dropped, key)
+  return nil
 end
 
 -- Takes player n out of the room; the earliest joiner left is the master.
@@ -64,7 +135,7 @@ local function leave(key, n)
   room.members = remaining
   if #remaining == 0 then
     redis.call('DEL', 'tm:room:' .. key)
-    redis.call('HDEL', 'tm:lobby:' .. room.lobby, key)
+    unlist(key, room.lobby, room.listed)
     return {}
   end
   store_room(key, room)
@@ -74,6 +145,7 @@ end
 
 const std::string kJoin = kCommon + R"lua(
 local request = cjson.decode(ARGV[1])
+local visited = 0
 if redis.call('SISMEMBER', 'tm:fes', request.fe) == 0 then
   return cjson.encode({code = NOT_REGISTERED})
 end
@@ -116,37 +188,87 @@ local function matches(entry)
   return true
 end
 
+-- The rooms a search looks through: the open rooms of the lobby or, when
+-- the filter bounds listed properties, those in the narrowest of its
+-- ranges, as an index and the ranks [first, first + count) in it.
+local function narrowest_offer()
+  local offer = {index = index_key(request.lobby), first = 0}
+  offer.count = redis.call('ZCARD', offer.index)
+  for _, range in ipairs(request.ranges) do
+    local index = index_key(request.lobby, range.p)
+    local count = 0
+    if range.lo <= range.hi then count = redis.call('ZCOUNT', index, range.lo, range.hi) end
+    if count < offer.count then offer = {index = index, low = range.lo, first = 0, count = count} end
+  end
+  if offer.low and offer.count > 0 then
+    local lowest = redis.call('ZRANGE', offer.index, offer.low, '+inf', 'BYSCORE', 'LIMIT', 0, 1)
+    offer.first = redis.call('ZRANK', offer.index, lowest[1])
+  end
+  return offer
+end
+
+-- The ranks of the offered rooms the search looks at, as search_window
+-- in C++ picks them, and the draw that picks among those matching.
+local function window(count)
+  if count <= MAX_VISITED then return 0, count, request.random end
+  return request.random % count, MAX_VISITED, math.floor(request.random / count)
+end
+
+local function rooms_in(index, from, to)
+  if to < from then return {} end
+  return redis.call('ZRANGE', index, from, to)
+end
+
+-- The keys looked at, at most MAX_VISITED of them, and the draw that picks among the matches.
+local function offered_keys(offer)
+  local start, length, pick = window(offer.count)
+  local first, last = offer.first + start, offer.first + start + length - 1
+  local keys = rooms_in(offer.index, first, math.min(last, offer.first + offer.count - 1))
+  for _, key in ipairs(rooms_in(offer.index, offer.first, last - offer.count)) do table.insert(keys, key) end
+  return keys, pick
+end
+
+-- A matching room and its record; a damaged one is dropped and the
+-- choice made again among the rest. An index entry with no room in the
+-- lobby behind it is stale and goes.
 local function find_room()
+  local offer = narrowest_offer()
+  local keys, pick = offered_keys(offer)
+  visited = #keys
   local candidates = {}
-  local entries = redis.call('HGETALL', 'tm:lobby:' .. request.lobby)
-  for i = 1, #entries, 2 do
-    local entry = entries[i + 1]
-    if (request.maxPlayers == 0 or tonumber(string.match(entry, '^%d+')) == request.maxPlayers) and matches(entry) then
-      table.insert(candidates, entries[i])
+  if #keys > 0 then
+    local entries = redis.call('HMGET', 'tm:lobby:' .. request.lobby, unpack(keys))
+    for i, key in ipairs(keys) do
+      local entry = entries[i]
+      if not entry then
+        redis.call('ZREM', offer.index, key)
+      elseif (request.maxPlayers == 0 or tonumber(string.match(entry, '^%d+')) == request.maxPlayers) and matches(entry) then
+        table.insert(candidates, key)
+      end
     end
   end
-  if #candidates == 0 then return nil end
   table.sort(candidates)
-  return candidates[request.random % #candidates + 1]
+  while #candidates > 0 do
+    local index = pick % #candidates + 1
+    local room = load_room(candidates[index], request.lobby)
+    if room then return candidates[index], room end
+    table.remove(candidates, index)
+  end
+  return nil
 end
 
 local function room_name_taken(name)
   return redis.call('EXISTS', 'tm:room:' .. request.world .. SEPARATOR .. name) == 1
 end
 
-local key
-if request.kind ~= KIND_CREATE then key = find_room() end
-local room
-if key then
-  room = load_room(key)
-elseif request.kind == KIND_RANDOM then
-  return cjson.encode({code = NO_MATCH})
-elseif not request.createValid then
-  return cjson.encode({code = BAD_OPTIONS})
-else
+local key, room
+if request.kind ~= KIND_CREATE then key, room = find_room() end
+if not key then
+  if request.kind == KIND_RANDOM then return cjson.encode({code = NO_MATCH, visited = visited, dropped = dropped}) end
+  if not request.createValid then return cjson.encode({code = BAD_OPTIONS, visited = visited, dropped = dropped}) end
   local name = request.roomName
   if name ~= '' and room_name_taken(name) then
-    return cjson.encode({code = ROOM_EXISTS})
+    return cjson.encode({code = ROOM_EXISTS, visited = visited, dropped = dropped})
   end
   while name == '' or room_name_taken(name) do
     name = 'room-' .. redis.call('INCR', 'tm:rooms')
@@ -159,11 +281,13 @@ end
 table.insert(room.members, {n = request.n, fe = request.fe, name = request.name})
 store_room(key, room)
 redis.call('HSET', 'tm:fe:' .. request.fe .. ':in', request.n, key)
-return cjson.encode({code = OK, key = key, room = room})
+return cjson.encode({code = OK, visited = visited, key = key, room = room, dropped = dropped})
 )lua";
 
 const std::string kLeave = kCommon + R"lua(
-return cjson.encode(leave(ARGV[1], tonumber(ARGV[2])))
+local result = leave(ARGV[1], tonumber(ARGV[2]))
+result.dropped = dropped
+return cjson.encode(result)
 )lua";
 
 const std::string kEnrol = R"lua(
