@@ -212,7 +212,7 @@ private:
             emscripten_clear_interval(m_nTimer);
         drop_socket();
         if (errorCode != rooms::error::kOk)
-            m_pSink->link_closed(errorCode);
+            m_pSink->link_closed(errorCode, {});  // a browser tells no more than the code
         m_pSink.reset();
     }
 
@@ -272,3 +272,8 @@ std::shared_ptr<rooms::Connector> make_websocket_connector(std::vector<rooms::En
 }
 
 }  // namespace tidemark
+
+std::shared_ptr<rooms::Connector> rooms::make_builtin_connector()
+{
+    return tidemark::make_websocket_connector({Endpoint{kDefaultHost, kDefaultPort}});
+}

@@ -19,7 +19,7 @@
 #include "engine/services/settings.h"
 #include "game_start.h"
 #include "rooms/connector.h"
-#include "rooms/tls.h"
+#include "rooms/tls_setup_error.h"
 #include "screens/app_delegate.h"
 #include "bridge/remote_hosts.h"
 #include "script.h"

@@ -7,7 +7,6 @@
 namespace rooms {
 namespace {
 
-constexpr const char* kDefaultHost = "127.0.0.1";
 constexpr std::string_view kTlsScheme = "tls://";
 
 std::optional<Endpoint> parse_endpoint(std::string_view text)
@@ -50,7 +49,7 @@ std::shared_ptr<Connector> default_connector()
 {
     const std::lock_guard lock(g_DefaultMutex);
     if (!g_pDefaultConnector)
-        g_pDefaultConnector = make_tcp_connector({Endpoint{kDefaultHost, kDefaultPort}});
+        g_pDefaultConnector = make_builtin_connector();
     return g_pDefaultConnector;
 }
 

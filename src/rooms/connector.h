@@ -28,6 +28,9 @@ public:
 // Links straight into `service` in this process, which must outlive them.
 std::shared_ptr<Connector> make_in_process_connector(Service& service);
 
+// The service on this machine, where a connector goes until told otherwise.
+inline constexpr const char* kDefaultHost = "127.0.0.1";
+
 struct Endpoint {
     std::string host;
     std::uint16_t port = kDefaultPort;
@@ -49,8 +52,12 @@ std::optional<std::vector<Endpoint>> parse_endpoints(std::string_view text);
 std::shared_ptr<Connector> make_tcp_connector(std::vector<Endpoint> endpoints, Heartbeat heartbeat = {},
                                               const std::string& caFile = {});
 
+// The program's own transport to kDefaultHost on kDefaultPort: TCP natively,
+// a WebSocket in the browser page (which defines it beside its link).
+std::shared_ptr<Connector> make_builtin_connector();
+
 // The connector new clients use unless given one. Until one is installed it
-// is TCP to 127.0.0.1 on kDefaultPort. Safe from any thread.
+// is the built-in one. Safe from any thread.
 std::shared_ptr<Connector> default_connector();
 // Installs `connector` (nullptr restores the built-in one) and returns the previous one.
 std::shared_ptr<Connector> set_default_connector(std::shared_ptr<Connector> connector);

@@ -251,4 +251,9 @@ std::shared_ptr<Connector> make_tcp_connector(std::vector<Endpoint> endpoints, H
     return std::make_shared<TcpConnector>(std::move(endpoints), heartbeat, caFile);
 }
 
+std::shared_ptr<Connector> make_builtin_connector()
+{
+    return make_tcp_connector({Endpoint{kDefaultHost, kDefaultPort}});
+}
+
 }  // namespace rooms

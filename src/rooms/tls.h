@@ -2,19 +2,15 @@
 
 #include <openssl/ssl.h>
 
-#include <stdexcept>
 #include <string>
 #include <system_error>
+
+#include "rooms/tls_setup_error.h"
 
 // TLS for the room links, on OpenSSL contexts whatever TLS layer wraps
 // them (asio's for TCP, Boost.Asio's for WebSocket): TLS 1.2 or later only,
 // and a client that always verifies the server's certificate and host name.
 namespace rooms {
-
-// A certificate, key or authority file that cannot be used; what() says why.
-struct TlsSetupError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 // A server's context: the PEM certificate chain and its PEM private key. A
 // key file that other users may read (or write) is refused.

@@ -29,7 +29,6 @@ ASSETS = os.environ.get("TIDEMARK_ASSETS", os.path.join(ROOT, "assets"))
 ROOMS = os.environ.get("TIDEMARK_ROOMS", os.path.join(ROOT, "build", "apps", "tidemark-rooms", "tidemark-rooms"))
 sys.path.insert(0, os.path.join(ROOT, "tests", "online"))
 import online_e2e as online  # noqa: E402  (the online game's moves, buttons and files)
-from websocket_bridge import WebSocketBridge  # noqa: E402
 
 # The page's canvas is the desktop's default window: 405 x 720 pixels over
 # the 720 x 1280 design area.
@@ -308,23 +307,23 @@ class BrowserGame(unittest.TestCase):
                     self.assertEqual(written, expected, "every file of the language's folder")
 
     def test_a_browser_player_mates_a_desktop_player_online(self):
-        server, address = online.start_rooms(ROOMS)
+        # The desktop player over TCP, the page over the WebSocket listener,
+        # which takes pages of this origin only.
+        origin = self.page.address.rstrip("/")
+        server, ports = online.start_rooms(ROOMS, ["--ws-port", "0", "--allow-origin", origin], ["tcp", "websocket"])
         self.addCleanup(server.stdout.close)
         self.addCleanup(server.wait)
         self.addCleanup(server.kill)
-        host, port = address.split(":")
-        bridge = WebSocketBridge(host, int(port))
-        bridge.__enter__()
-        self.addCleanup(bridge.__exit__, None, None, None)
         # The desktop player asks for a game once the browser's room is open
         # (two searches at one instant end in two rooms).
         desktop_lines = (["wait-screen MenuScene 20", "wait 1", "tap %d %d" % CLASS_10_BUTTON, "wait 2.5",
                           "tap %d %d" % ONLINE_BUTTON, "wait-screen GameScene 30"] + online_rounds()
                          + online.after_mate() + ["tap %d %d" % online.CLOSE, "wait-screen MenuScene 5", "quit"])
-        data, desktop = online.play(PROGRAM, ASSETS, address, self.scratch.name, desktop_lines, "desktop")
+        data, desktop = online.play(PROGRAM, ASSETS, ["--rooms", "127.0.0.1:%d" % ports["tcp"]], self.scratch.name,
+                                    desktop_lines, "desktop")
         self.addCleanup(desktop.kill)
 
-        self.page.open("?log=1&lang=en_US&country=US&rooms=127.0.0.1:%d" % bridge.port)
+        self.page.open("?log=1&lang=en_US&country=US&rooms=127.0.0.1:%d" % ports["websocket"])
         self.page.wait_for(CLASS_CHOICE)
         self.page.click(CLASS_10_BUTTON)
         self.page.wait_for("popup close 3")
