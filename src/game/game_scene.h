@@ -112,6 +112,9 @@ public:
     // Input and selection
     // Takes a touch only when the side whose input counts is to move.
     bool onTouchBegan(engine::Vec2 location);
+    // True when a tap on the board now moves a piece of the player's side:
+    // its turn, no move still showing, the board taking touches, no popup.
+    bool takes_player_move() const;
     // A touch on a piece of the side to move selects it; on a target of the
     // selected piece makes that move; the pause corner opens the pause popup.
     void onTouchEnded(engine::Vec2 location);

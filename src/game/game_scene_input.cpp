@@ -67,6 +67,12 @@ bool GameScene::onTouchBegan(engine::Vec2)
     return ex_cPlayType == PLAY_TYPE_TWO_PLAYERS || m_cTurn == ex_cPlayer1;
 }
 
+bool GameScene::takes_player_move() const
+{
+    const bool bBoardOpen = m_pTouchListener && m_pTouchListener->is_enabled() && BasePopup::getPopupCount() == 0;
+    return bBoardOpen && !m_bBusy && m_cResult == RESULT_NONE && m_cTurn == ex_cPlayer1;
+}
+
 void GameScene::onTouchEnded(engine::Vec2 location)
 {
     const float bottom = board_bottom();
