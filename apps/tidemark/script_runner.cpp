@@ -149,15 +149,13 @@ const GameScene* running_game(const engine::Director& director)
     return director.running_screen_name() == GameScene::SCENE_NAME ? static_cast<const GameScene*>(pLayer) : nullptr;
 }
 
-// The other side's move has landed: the board takes the player's move, or
-// nothing will (the game decided, a notice over it).
+// Until the other side's move has landed, or nothing more will.
 std::string wait_for_turn(FrameClock& clock, double seconds)
 {
     const engine::Director& director = clock.director();
     const auto bTurn = [&] {
         const GameScene* pGame = running_game(director);
-        return pGame && (pGame->takes_player_move() || pGame->m_cResult != RESULT_NONE ||
-                         BasePopup::getPopupCount() > 0);
+        return pGame && pGame->awaits_player();
     };
     return wait_until(clock, seconds, bTurn, [] { return std::string("no turn of this side's"); });
 }

@@ -73,6 +73,14 @@ bool GameScene::takes_player_move() const
     return bBoardOpen && !m_bBusy && m_cResult == RESULT_NONE && m_cTurn == ex_cPlayer1;
 }
 
+bool GameScene::awaits_player() const
+{
+    if (takes_player_move())
+        return true;
+    const bool bStopped = m_cResult != RESULT_NONE || BasePopup::getPopupCount() > 0;
+    return bStopped && !is_waiting_for_rematch();
+}
+
 void GameScene::onTouchEnded(engine::Vec2 location)
 {
     const float bottom = board_bottom();
