@@ -19,6 +19,7 @@
 #include "engine/services/settings.h"
 #include "game_start.h"
 #include "rooms/connector.h"
+#include "rooms/tls.h"
 #include "screens/app_delegate.h"
 #include "bridge/remote_hosts.h"
 #include "script.h"
@@ -81,9 +82,17 @@ void install_services(const ProgramOptions& options)
     http.strCaFile = options.caFile;
     engine::set_http(engine::make_curl_http(std::move(http)));
     setRemoteHosts({options.cdnHost, options.policyHost, options.gdprHost});
-    // Online play reaches the room service named by --rooms.
-    if (const auto endpoints = rooms::parse_endpoints(options.roomsAddress))
-        rooms::set_default_connector(rooms::make_tcp_connector(*endpoints));
+    // Online play reaches the room service named by --rooms; over TLS it
+    // trusts what the HTTPS downloads trust. Authorities that cannot be
+    // loaded leave no service to reach, never an unchecked one.
+    if (const auto endpoints = rooms::parse_endpoints(options.roomsAddress)) {
+        try {
+            rooms::set_default_connector(rooms::make_tcp_connector(*endpoints, {}, options.caFile));
+        } catch (const rooms::TlsSetupError& failure) {
+            std::cerr << "tidemark: online play is off: " << failure.what() << std::endl;
+            rooms::set_default_connector(rooms::make_tcp_connector({}));
+        }
+    }
 }
 
 // Puts the services back to their idle stand-ins while everything they

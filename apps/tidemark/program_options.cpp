@@ -32,12 +32,14 @@ constexpr std::array<Flag, 17> kFlags{{
     {"--assets", &ProgramOptions::assetsDirectory, "DIR", "where the game's images, sounds and fonts are"},
     {"--lang", &ProgramOptions::language, "CODE", "device language, e.g. ko_KR (default from the locale)"},
     {"--country", &ProgramOptions::country, "CODE", "device country, e.g. KR (default from the locale)"},
-    {"--rooms", &ProgramOptions::roomsAddress, "HOST:PORT[,HOST:PORT...]",
-     "the tidemark-rooms front ends for online play, tried in turn (default 127.0.0.1:7457)"},
+    {"--rooms", &ProgramOptions::roomsAddress, "[tls://]HOST:PORT[,...]",
+     "the tidemark-rooms front ends for online play, tried in turn; tls:// verifies the server (default "
+     "127.0.0.1:7457)"},
     {"--cdn-host", &ProgramOptions::cdnHost, "HOST", "content host (policy version, cross-promotion)"},
     {"--policy-host", &ProgramOptions::policyHost, "HOST", "terms and privacy pages"},
     {"--gdpr-host", &ProgramOptions::gdprHost, "HOST", "GDPR information page"},
-    {"--ca-file", &ProgramOptions::caFile, "FILE", "trust these certificate authorities for https instead of the system's"},
+    {"--ca-file", &ProgramOptions::caFile, "FILE",
+     "trust these certificate authorities for https and tls:// rooms instead of the system's"},
     {"--offscreen", &ProgramOptions::offscreen, "", "draw into memory, no window"},
     {"--realtime", &ProgramOptions::realtime, "", "offscreen and scripted frames at 60 per second, not as fast as possible"},
     {"--script", &ProgramOptions::scriptFile, "FILE", "run the commands in FILE"},
@@ -163,7 +165,8 @@ void fill_defaults(ProgramOptions& options, const EnvironmentLookup& environment
 std::string validation_error(const ProgramOptions& options)
 {
     if (!options.roomsAddress.empty() && !rooms::parse_endpoints(options.roomsAddress))
-        return "--rooms wants HOST:PORT[,HOST:PORT...], got '" + options.roomsAddress + "'";
+        return "--rooms wants [tls://]HOST:PORT[,[tls://]HOST:PORT...] (all TLS or none), got '" +
+               options.roomsAddress + "'";
     if (!options.game.empty() && !parse_game_start(options.game))
         return "--game wants ai[:LEVEL[:white|black]], two or replay:SLOT, got '" + options.game + "'";
     if (options.dataDirectory.empty())

@@ -310,7 +310,7 @@ int main(int argc, char** argv)
     Child rooms({options.rooms, "--port", "0", "--request-rate", "1000000", "--request-burst", "1000000"});
     std::smatch found;
     const std::string banner = rooms.first_line();
-    if (!std::regex_search(banner, found, std::regex(R"(listening on ([0-9.]+):(\d+))"))) {
+    if (!std::regex_search(banner, found, std::regex(R"(event=listening transport=tcp address=([0-9.]+):(\d+))"))) {
         std::cerr << "tidemark-rooms did not start: " << banner << "\n";
         return 1;
     }

@@ -98,7 +98,8 @@ def main():
     stagger = float(sys.argv[6]) if len(sys.argv) > 6 else 0.0
     os.environ.setdefault("SDL_AUDIODRIVER", "dummy")
     os.environ.setdefault("SDL_VIDEODRIVER", "offscreen")
-    server, address = online.start_rooms(rooms)
+    server, ports = online.start_rooms(rooms, [], ["tcp"])
+    address = "127.0.0.1:%d" % ports["tcp"]
     latencies, matchmaking = [], []
     try:
         with tempfile.TemporaryDirectory() as directory:

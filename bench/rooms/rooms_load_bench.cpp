@@ -9,6 +9,7 @@
 #include "rooms/connector.h"
 #include "rooms/redis/redis_connection.h"
 #include "attacks.h"
+#include "scratch_directory.h"
 #include "scratch_redis.h"
 #include "server_process.h"
 
@@ -65,6 +66,8 @@ struct BenchOptions {
     std::string server = TIDEMARK_ROOMS_SERVER;
     int frontEnds = 3;
     std::string redisServer = "/usr/bin/redis-server";
+    bool tls = false;       // a second single-server run over TLS
+    std::string makeCertificates = TIDEMARK_MAKE_CERTIFICATES;
 };
 
 double milliseconds(Clock::duration duration)
@@ -334,7 +337,9 @@ long resident_kib(const std::vector<ServerProcess*>& servers)
 }
 
 // The whole load against `frontEnds`, clients spread evenly over them.
-Figures run_load(const BenchOptions& options, const std::vector<ServerProcess*>& frontEnds)
+// `caFile` empty: plain TCP; otherwise TLS to "localhost", trusting it.
+Figures run_load(const BenchOptions& options, const std::vector<ServerProcess*>& frontEnds,
+                 const std::string& caFile = {})
 {
     Figures figures;
     Totals& totals = figures.totals;
@@ -344,8 +349,10 @@ Figures run_load(const BenchOptions& options, const std::vector<ServerProcess*>&
 
     std::vector<std::shared_ptr<rooms::Connector>> connectors;
     for (std::size_t i = 0; i < kConnectorCount * frontEnds.size(); ++i)
-        connectors.push_back(
-            rooms::make_tcp_connector({rooms::Endpoint{"127.0.0.1", frontEnds[i % frontEnds.size()]->port()}}));
+        connectors.push_back(rooms::make_tcp_connector(
+            {caFile.empty() ? rooms::Endpoint{"127.0.0.1", frontEnds[i % frontEnds.size()]->port()}
+                            : rooms::Endpoint{"localhost", frontEnds[i % frontEnds.size()]->port(), true}},
+            {}, caFile));
     std::vector<std::unique_ptr<BenchPlayer>> players;
 
     // Connect everyone, a batch at a time so the listen queue keeps up.
@@ -413,8 +420,9 @@ void print_figures(const std::string& title, const BenchOptions& options, const 
 {
     const Totals& totals = figures.totals;
     std::printf("== %s\n", title.c_str());
-    std::printf("clients connected            %d of %d (%d failed) in %.1f s\n", totals.connected, options.clients,
-                totals.connectFailures, figures.connectSeconds);
+    std::printf("clients connected            %d of %d (%d failed) in %.2f s: %.0f per second\n", totals.connected,
+                options.clients, totals.connectFailures, figures.connectSeconds,
+                figures.connectSeconds > 0 ? totals.connected / figures.connectSeconds : 0.0);
     std::printf("connections lost             %d\n", totals.connectionsLost);
     std::printf("matchmaking players          %d in %d waves, %.1f s apart\n", options.players, options.waves,
                 options.waveGap);
@@ -431,6 +439,8 @@ void print_figures(const std::string& title, const BenchOptions& options, const 
                 percentile(totals.roundTripMs, 0.50), percentile(totals.roundTripMs, 0.99), totals.roundTripMs.size());
     std::printf("server CPU                   %.2f s for the games (%.2f s in all, %zu process%s)\n", figures.cpuGames,
                 cpu_seconds(frontEnds), frontEnds.size(), frontEnds.size() == 1 ? "" : "es");
+    std::printf("server CPU per event         %.1f us (game time over events received)\n",
+                totals.eventsReceived ? 1e6 * figures.cpuGames / totals.eventsReceived : 0.0);
     std::printf("server memory                %ld KiB idle, %ld KiB with %d connections: %.1f KiB per connection\n",
                 figures.idleKib, figures.connectedKib, totals.connected,
                 totals.connected ? static_cast<double>(figures.connectedKib - figures.idleKib) / totals.connected : 0.0);
@@ -800,6 +810,7 @@ int main(int argc, char** argv)
     app.add_option("--front-ends", options.frontEnds, "front ends over one Redis in the second run (0: no second run)")
         ->capture_default_str();
     app.add_option("--redis-server", options.redisServer, "the redis-server program")->capture_default_str();
+    app.add_flag("--tls", options.tls, "run the single-server load once more over TLS (certificates made by openssl)");
     AttackOptions attack;
     app.add_option("--attack", attack.kind,
                    "instead of the load, one attack: never-reading, connections or flood (see attacks.h), or "
@@ -835,6 +846,16 @@ int main(int argc, char** argv)
         const Figures figures = run_load(options, {&server});
         print_figures("one tidemark-rooms", options, figures, {&server});
         clean = figures.clean();
+    }
+    if (options.tls) {
+        const test_support::ScratchDirectory certificates;
+        if (std::system((options.makeCertificates + " " + certificates.path()).c_str()) != 0)
+            throw std::runtime_error("openssl could not make the certificates");
+        ServerProcess server(options.server, {"--port=0", "--tls-cert", certificates.file("good.pem"), "--tls-key",
+                                              certificates.file("good.key")});
+        const Figures figures = run_load(options, {&server}, certificates.file("ca.pem"));
+        print_figures("one tidemark-rooms over TLS", options, figures, {&server});
+        clean = clean && figures.clean();
     }
     if (options.frontEnds <= 0)
         return clean ? 0 : 1;

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // User plus system CPU seconds of process `pid` so far.
@@ -33,14 +34,22 @@ inline double cpu_seconds(pid_t pid)
 // it ends.
 class ServerProcess {
 public:
+    static constexpr std::chrono::seconds kStartPatience{5};
+
     ServerProcess(const std::string& path, std::vector<std::string> arguments)
         : m_Process(path, std::move(arguments), {test_support::ChildProcess::Output::Read, SIGTERM, SIGTERM})
     {
-        // It announces its port on its first line.
-        const std::optional<std::string> line = m_Process.line(std::chrono::seconds(5));
-        if (!line || line->rfind(':') == std::string::npos)
-            throw std::runtime_error("the server said nothing");
-        m_nPort = static_cast<std::uint16_t>(std::stoi(line->substr(line->rfind(':') + 1)));
+        // It says where its TCP listener listens once it accepts.
+        constexpr std::string_view kListening = " event=listening transport=tcp address=";
+        for (std::optional<std::string> line; (line = m_Process.line(kStartPatience));) {
+            const std::size_t at = line->find(kListening);
+            if (at == std::string::npos)
+                continue;
+            const std::string address = line->substr(at + kListening.size());
+            m_nPort = static_cast<std::uint16_t>(std::stoi(address.substr(address.rfind(':') + 1)));
+            return;
+        }
+        throw std::runtime_error("the server did not say where it listens");
     }
 
     std::uint16_t port() const { return m_nPort; }

@@ -17,6 +17,7 @@ namespace {
 // A link that ended on its own, as the inbox records it.
 struct LinkEnded {
     int errorCode = error::kOk;
+    std::string reason;
 };
 // The owner's own disconnect, reported like the others inside service().
 struct LocalDisconnect {};
@@ -26,7 +27,7 @@ using InboxItem = std::variant<ServerMessage, LinkEnded, LocalDisconnect>;
 class Inbox final : public LinkSink {
 public:
     void link_received(ServerMessage message) override { push(std::move(message)); }
-    void link_closed(int errorCode) override { push(LinkEnded{errorCode}); }
+    void link_closed(int errorCode, const std::string& reason) override { push(LinkEnded{errorCode, reason}); }
 
     void push(InboxItem item)
     {
@@ -145,17 +146,17 @@ public:
         if (std::holds_alternative<LocalDisconnect>(item))
             return [](Listener& listener) { listener.disconnectReturn(); };
         if (const auto* ended = std::get_if<LinkEnded>(&item))
-            return on_link_ended(ended->errorCode);
+            return on_link_ended(ended->errorCode, ended->reason);
         return std::visit([this](auto& message) { return on_message(message); }, std::get<ServerMessage>(item));
     }
 
-    std::optional<Callback> on_link_ended(int errorCode)
+    std::optional<Callback> on_link_ended(int errorCode, const std::string& reason)
     {
         const bool wasConnecting = m_eState == State::Connecting;
         drop_link();
         if (wasConnecting)
-            return [errorCode](Listener& listener) {
-                listener.connectReturn(errorCode, "the room service could not be reached");
+            return [errorCode, reason](Listener& listener) {
+                listener.connectReturn(errorCode, reason.empty() ? "the room service could not be reached" : reason);
                 listener.disconnectReturn();
             };
         return [errorCode](Listener& listener) {

@@ -1,8 +1,10 @@
 #include "rooms/connection_limits.h"
 
+#include <arpa/inet.h>
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <array>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -17,6 +19,17 @@ constexpr std::size_t kFrameAllowance = 20 * 1024;
 // often enough that a wave of dropped clients leaves nothing behind, rarely
 // enough that the walk over the heap costs nothing that matters.
 constexpr std::size_t kTrimAfterBytes = 8u << 20;
+
+constexpr std::size_t kV4Bytes = 4;
+constexpr std::size_t kV6Bytes = 16;
+constexpr std::size_t kV6HostBytes = 8;
+constexpr std::array<std::uint8_t, 12> kV4MappedPrefix{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+
+std::string address_text(int family, const void* bytes)
+{
+    std::array<char, INET6_ADDRSTRLEN> text{};
+    return inet_ntop(family, bytes, text.data(), text.size()) ? std::string(text.data()) : std::string();
+}
 
 ConnectionLimits resolved(ConnectionLimits limits)
 {
@@ -34,6 +47,19 @@ void return_freed_memory()
 }
 
 }  // namespace
+
+std::string address_key(std::span<const std::uint8_t> bytes)
+{
+    if (bytes.size() == kV4Bytes)
+        return address_text(AF_INET, bytes.data());
+    if (bytes.size() != kV6Bytes)
+        return {};
+    if (std::equal(kV4MappedPrefix.begin(), kV4MappedPrefix.end(), bytes.begin()))
+        return address_text(AF_INET, bytes.data() + kV4MappedPrefix.size());
+    std::array<std::uint8_t, kV6Bytes> site{};
+    std::copy(bytes.begin(), bytes.end() - kV6HostBytes, site.begin());
+    return address_text(AF_INET6, site.data()) + "/64";
+}
 
 std::size_t descriptor_connection_limit()
 {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 
 // What the connections of one server process may hold together, whatever
@@ -24,6 +25,15 @@ struct ConnectionLimits {
     std::size_t maxQueuedBytesPerClient = 1u << 20;
     std::chrono::milliseconds helloTimeout{5'000};   // from accept to the first frame
 };
+
+// What a connection the gate turns away is told, whatever its listener.
+inline constexpr const char* kServerFull = "the server is full";
+
+// What connections are counted by per address, given as its 4 or 16 bytes
+// in network order: an IPv4 client reached through an IPv6 socket counts as
+// itself, an IPv6 client by its /64 (the least a site is given), so that
+// one host cannot pose as many. Empty for any other length.
+std::string address_key(std::span<const std::uint8_t> bytes);
 
 // Descriptors kept for what is not a player's connection: listeners, Redis,
 // the metrics endpoint, log files, the event loops' own.

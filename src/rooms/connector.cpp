@@ -8,9 +8,13 @@ namespace rooms {
 namespace {
 
 constexpr const char* kDefaultHost = "127.0.0.1";
+constexpr std::string_view kTlsScheme = "tls://";
 
 std::optional<Endpoint> parse_endpoint(std::string_view text)
 {
+    const bool tls = text.starts_with(kTlsScheme);
+    if (tls)
+        text.remove_prefix(kTlsScheme.size());
     const std::size_t colon = text.rfind(':');
     if (colon == std::string_view::npos || colon == 0)
         return std::nullopt;
@@ -19,7 +23,7 @@ std::optional<Endpoint> parse_endpoint(std::string_view text)
     const auto [end, code] = std::from_chars(port.data(), port.data() + port.size(), value);
     if (port.empty() || code != std::errc() || end != port.data() + port.size() || value == 0 || value > 65535)
         return std::nullopt;
-    return Endpoint{std::string(text.substr(0, colon)), static_cast<std::uint16_t>(value)};
+    return Endpoint{std::string(text.substr(0, colon)), static_cast<std::uint16_t>(value), tls};
 }
 
 std::mutex g_DefaultMutex;
@@ -33,7 +37,7 @@ std::optional<std::vector<Endpoint>> parse_endpoints(std::string_view text)
     for (;;) {
         const std::size_t comma = text.find(',');
         const std::optional<Endpoint> endpoint = parse_endpoint(text.substr(0, comma));
-        if (!endpoint)
+        if (!endpoint || (!endpoints.empty() && endpoint->tls != endpoints.front().tls))
             return std::nullopt;
         endpoints.push_back(*endpoint);
         if (comma == std::string_view::npos)

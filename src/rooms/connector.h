@@ -31,15 +31,23 @@ std::shared_ptr<Connector> make_in_process_connector(Service& service);
 struct Endpoint {
     std::string host;
     std::uint16_t port = kDefaultPort;
+    bool tls = false;  // TLS over TCP, the server's certificate verified
 };
 
-// "HOST:PORT[,HOST:PORT...]"; nullopt when any part is not a host and a
-// port of 1-65535.
+// "HOST:PORT[,HOST:PORT...]", each part "tls://HOST:PORT" for TLS;
+// nullopt when any part is not a host and a port of 1-65535, or when TLS
+// and plain parts are mixed.
 std::optional<std::vector<Endpoint>> parse_endpoints(std::string_view text);
 
 // TCP to tidemark-rooms: each link tries the endpoints in turn until one
-// answers. One network thread serves every link of the connector.
-std::shared_ptr<Connector> make_tcp_connector(std::vector<Endpoint> endpoints, Heartbeat heartbeat = {});
+// answers. One network thread serves every link of the connector. With
+// TLS endpoints the server's certificate must be valid for the host named
+// and come from one of the system's certificate authorities, or of those
+// in `caFile` when it is given; a certificate that is not ends the link at
+// once with kConnectFailed and the reason. Throws TlsSetupError when
+// `caFile` cannot be read.
+std::shared_ptr<Connector> make_tcp_connector(std::vector<Endpoint> endpoints, Heartbeat heartbeat = {},
+                                              const std::string& caFile = {});
 
 // The connector new clients use unless given one. Until one is installed it
 // is TCP to 127.0.0.1 on kDefaultPort. Safe from any thread.

@@ -33,7 +33,7 @@ public:
             return true;
         m_Service.close_session(m_nSession, "protocol violation");
         m_bEnded = true;
-        m_pSink->link_closed(error::kProtocolViolation);
+        m_pSink->link_closed(error::kProtocolViolation, {});
         return true;
     }
 

@@ -2,6 +2,8 @@
 
 #include "rooms/protocol.h"
 
+#include <string>
+
 // The seam between a Client and its transport.
 namespace rooms {
 
@@ -12,8 +14,9 @@ public:
     virtual ~LinkSink() = default;
     virtual void link_received(ServerMessage message) = 0;
     // The link ended on its own: kConnectFailed, kConnectionLost or
-    // kProtocolViolation.
-    virtual void link_closed(int errorCode) = 0;
+    // kProtocolViolation; `reason` says why when the link knows more than
+    // the code (a refused certificate), and is empty otherwise.
+    virtual void link_closed(int errorCode, const std::string& reason) = 0;
 };
 
 // One open link, from the client's side. Safe from any thread; messages

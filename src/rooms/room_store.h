@@ -1,8 +1,10 @@
 #pragma once
 
 #include "rooms/filter.h"
+#include "rooms/log_line.h"
 #include "rooms/protocol.h"
 
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -51,7 +53,10 @@ public:
     // The answer to RoomStore::join. False when the player has gone since:
     // the store takes it out of the room again.
     virtual bool join_finished(const JoinOutcome& outcome) = 0;
-    virtual void log(const std::string& line) = 0;
+    virtual void log(LogLevel level, std::string_view event, std::initializer_list<LogField> fields) = 0;
+    // A round trip to where the rooms live took `took`; from any thread,
+    // without the service lock.
+    virtual void store_round_trip(std::chrono::steady_clock::duration took) = 0;
 };
 
 // Called with the service lock held; never calls back into the host but

@@ -1,5 +1,6 @@
 #include "rooms/session_service.h"
 
+#include "rooms/metrics.h"
 #include "rooms/room_rules.h"
 
 #include <random>
@@ -24,6 +25,24 @@ ErrorReply rate_refusal(const RaiseEvent&)
 }
 template <typename Request>
 constexpr bool kRateLimited = requires(const Request& request) { rate_refusal(request); };
+
+// The refusal metric's label for an error code: a few fixed names, never
+// the free text of a reason.
+std::string_view refusal_name(int errorCode, std::string_view reason)
+{
+    if (reason == kTooManyRequests)
+        return kTooManyRequests;
+    switch (errorCode) {
+    case error::kRoomFull: return "room full";
+    case error::kRoomExists: return "room exists";
+    case error::kMalformedFilter: return "malformed filter";
+    case error::kInvalidRequest: return "invalid request";
+    case error::kNotInRoom: return "not in a room";
+    case error::kConnectFailed: return kStorageDown;
+    case error::kRejected: return "rejected";
+    }
+    return "other";
+}
 
 }  // namespace
 
@@ -72,7 +91,9 @@ bool SessionService::receive(int number, const ClientMessage& message)
                 return on_hello(number, session, request);
             } else {
                 if (!session.identified) {
-                    log("error " + std::to_string(number) + " request before hello");
+                    log(LogLevel::kWarning, "protocol_violation",
+                        {{"session", std::to_string(number)}, {"reason", "request before hello"}});
+                    count_refusal("request before hello");
                     return false;
                 }
                 switch (rate_verdict(session, request)) {
@@ -99,7 +120,9 @@ void SessionService::close_session(int number, std::string_view reason)
     Session& session = found->second;
     if (!session.roomKey.empty())
         leave_room(session);
-    log("disconnect " + std::to_string(session.identified ? session.player : number) + " " + std::string(reason));
+    search_ended(session, false);
+    log(LogLevel::kInfo, "disconnect",
+        {{"player", std::to_string(session.identified ? session.player : number)}, {"reason", std::string(reason)}});
     m_PlayerSessions.erase(session.player);
     m_Sessions.erase(found);
 }
@@ -129,8 +152,13 @@ std::size_t SessionService::room_count() const
 void SessionService::deliver(int player, const ServerMessage& message)
 {
     const auto number = m_PlayerSessions.find(player);
-    if (number != m_PlayerSessions.end())
-        m_Sessions.at(number->second).outlet->deliver(message);
+    if (number == m_PlayerSessions.end())
+        return;
+    Session& session = m_Sessions.at(number->second);
+    // Someone joined the room this player waited in.
+    if (std::holds_alternative<PlayerJoined>(message))
+        search_ended(session, true);
+    session.outlet->deliver(message);
 }
 
 bool SessionService::join_finished(const JoinOutcome& outcome)
@@ -146,30 +174,81 @@ bool SessionService::join_finished(const JoinOutcome& outcome)
     }
     session.roomKey = outcome.roomKey;
     session.outlet->deliver(JoinResult{outcome.kind, error::kOk, {}, outcome.room});
-    log("join " + std::to_string(session.player) + " " + outcome.room.name);
+    log(LogLevel::kInfo, "join",
+        {{"player", std::to_string(session.player)},
+         {"room", outcome.room.name},
+         {"players", std::to_string(outcome.room.players.size())}});
+    if (outcome.room.players.size() > 1) {
+        if (m_pMetrics && session.searchStarted)
+            m_pMetrics.load()->match_made();
+        search_ended(session, true);
+    }
     return true;
 }
 
-void SessionService::log(const std::string& line) const
+void SessionService::set_metrics(Metrics* metrics)
+{
+    const std::lock_guard lock(m_Mutex);
+    m_pMetrics = metrics;
+}
+
+void SessionService::log(LogLevel level, std::string_view event, std::initializer_list<LogField> fields) const
 {
     if (m_Log)
-        m_Log(line);
+        m_Log(format_log_line(std::chrono::system_clock::now(), level, event, fields));
+}
+
+void SessionService::store_round_trip(std::chrono::steady_clock::duration took) const
+{
+    if (Metrics* metrics = m_pMetrics)
+        metrics->redis_round_trip(took);
+}
+
+void SessionService::count_refusal(std::string_view reason) const
+{
+    if (m_pMetrics)
+        m_pMetrics.load()->refused(reason);
+}
+
+void SessionService::search_started(Session& session)
+{
+    if (session.searchStarted)
+        return;
+    session.searchStarted = std::chrono::steady_clock::now();
+    if (m_pMetrics)
+        m_pMetrics.load()->searching_changed(1);
+}
+
+void SessionService::search_ended(Session& session, bool matched)
+{
+    if (!session.searchStarted)
+        return;
+    const auto waited = std::chrono::steady_clock::now() - *std::exchange(session.searchStarted, std::nullopt);
+    if (!m_pMetrics)
+        return;
+    m_pMetrics.load()->searching_changed(-1);
+    if (matched)
+        m_pMetrics.load()->player_matched(waited);
 }
 
 bool SessionService::on_hello(int number, Session& session, const Hello& hello)
 {
     if (session.identified) {
-        log("error " + std::to_string(number) + " second hello");
+        log(LogLevel::kWarning, "protocol_violation",
+            {{"session", std::to_string(number)}, {"reason", "second hello"}});
+        count_refusal("second hello");
         return false;
     }
     if (!is_acceptable_hello(hello)) {
-        log("error " + std::to_string(number) + " refused hello");
+        log(LogLevel::kWarning, "refused", {{"session", std::to_string(number)}, {"reason", "hello not acceptable"}});
+        count_refusal("hello not acceptable");
         session.outlet->deliver(Welcome{error::kRejected, 0, "application or user not acceptable"});
         return false;
     }
     const std::optional<int> player = m_pStore->new_player(number);
     if (!player) {
-        log("error " + std::to_string(number) + " no player numbers: " + kStorageDown);
+        log(LogLevel::kError, "refused", {{"session", std::to_string(number)}, {"reason", kStorageDown}});
+        count_refusal(kStorageDown);
         session.outlet->deliver(Welcome{error::kConnectFailed, 0, kStorageDown});
         return false;
     }
@@ -179,8 +258,11 @@ bool SessionService::on_hello(int number, Session& session, const Hello& hello)
     session.player = *player;
     m_PlayerSessions[session.player] = number;
     session.outlet->deliver(Welcome{error::kOk, session.player, {}});
-    log("connect " + std::to_string(session.player) + " " + hello.userName + " " + hello.appId + " " +
-        hello.appVersion);
+    log(LogLevel::kInfo, "connect",
+        {{"player", std::to_string(session.player)},
+         {"name", hello.userName},
+         {"app", hello.appId},
+         {"version", hello.appVersion}});
     return true;
 }
 
@@ -193,8 +275,11 @@ RequestBucket::Verdict SessionService::rate_verdict(Session& session, const Requ
         const RequestBucket::Verdict verdict = session.requests.take(*m_Rate, m_Now());
         if (verdict == RequestBucket::Verdict::Refused)
             refuse(session, rate_refusal(request), error::kInvalidRequest, kTooManyRequests);
-        if (verdict == RequestBucket::Verdict::Ended)
-            log("error " + std::to_string(session.player) + " went on asking too fast");
+        if (verdict == RequestBucket::Verdict::Ended) {
+            log(LogLevel::kWarning, "protocol_violation",
+                {{"player", std::to_string(session.player)}, {"reason", "went on asking too fast"}});
+            count_refusal(kTooManyRequests);
+        }
         return verdict;
     } else {
         return RequestBucket::Verdict::Allowed;
@@ -211,6 +296,8 @@ void SessionService::on_request(Session& session, const Join& join)
         return;
     }
     session.joining = true;
+    if (join.kind != JoinKind::Create)
+        search_started(session);
     m_pStore->join(plan);
 }
 
@@ -262,6 +349,7 @@ void SessionService::on_request(Session& session, const Leave&)
         return;
     }
     leave_room(session);
+    search_ended(session, false);
     session.outlet->deliver(LeaveResult{});
 }
 
@@ -276,6 +364,8 @@ void SessionService::on_request(Session& session, const RaiseEvent& event)
         return;
     }
     m_pStore->route(session.player, session.roomKey, Event{session.player, event.code, event.content});
+    if (m_pMetrics)
+        m_pMetrics.load()->event_relayed();
 }
 
 void SessionService::on_request(Session& session, const Ping&)
@@ -286,7 +376,7 @@ void SessionService::on_request(Session& session, const Ping&)
 void SessionService::leave_room(Session& session)
 {
     const std::string key = std::exchange(session.roomKey, {});
-    log("leave " + std::to_string(session.player) + " " + room_name_of(key));
+    log(LogLevel::kInfo, "leave", {{"player", std::to_string(session.player)}, {"room", room_name_of(key)}});
     m_pStore->leave(session.player, key);
 }
 
@@ -302,7 +392,14 @@ void SessionService::refuse(Session& session, const ServerMessage& reply, int er
         },
         answer);
     session.outlet->deliver(answer);
-    log("error " + std::to_string(session.player) + " " + std::to_string(errorCode) + " " + reason);
+    // A search that finds no room is matchmaking as usual, not a fault.
+    if (errorCode == error::kNoMatchFound) {
+        log(LogLevel::kInfo, "no_match", {{"player", std::to_string(session.player)}});
+        return;
+    }
+    log(LogLevel::kWarning, "refused",
+        {{"player", std::to_string(session.player)}, {"code", std::to_string(errorCode)}, {"reason", reason}});
+    count_refusal(refusal_name(errorCode, reason));
 }
 
 }  // namespace rooms

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "rooms/log_line.h"
 #include "rooms/request_rate.h"
 #include "rooms/room_store.h"
 #include "rooms/service.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +18,8 @@
 #include <unordered_map>
 
 namespace rooms {
+
+class Metrics;
 
 // Draws for the service's random choices; tests give a fixed sequence.
 using RandomSource = std::function<std::uint32_t()>;
@@ -52,6 +56,10 @@ public:
     // Rooms the store's searches have looked at so far, all joins together.
     std::uint64_t rooms_visited() const;
 
+    // Counts what the sessions do into `metrics` (which must outlive the
+    // service) from now on; call it before the first session opens.
+    void set_metrics(Metrics* metrics);
+
 protected:
     const RoomStore& store() const { return *m_pStore; }
 
@@ -65,6 +73,8 @@ private:
         int player = 0;         // the number every front end knows this player by
         std::string roomKey;    // empty outside a room
         RequestBucket requests;
+        // Set from a player's first join until it meets an opponent or gives up.
+        std::optional<std::chrono::steady_clock::time_point> searchStarted;
     };
 
     // What the store sees of this service. A member of its own, not a base:
@@ -76,7 +86,11 @@ private:
         std::mutex& service_mutex() override { return m_Service.m_Mutex; }
         void deliver(int player, const ServerMessage& message) override { m_Service.deliver(player, message); }
         bool join_finished(const JoinOutcome& outcome) override { return m_Service.join_finished(outcome); }
-        void log(const std::string& line) override { m_Service.log(line); }
+        void log(LogLevel level, std::string_view event, std::initializer_list<LogField> fields) override
+        {
+            m_Service.log(level, event, fields);
+        }
+        void store_round_trip(std::chrono::steady_clock::duration took) override { m_Service.store_round_trip(took); }
 
     private:
         SessionService& m_Service;
@@ -84,7 +98,11 @@ private:
 
     void deliver(int player, const ServerMessage& message);
     bool join_finished(const JoinOutcome& outcome);
-    void log(const std::string& line) const;
+    void log(LogLevel level, std::string_view event, std::initializer_list<LogField> fields) const;
+    void count_refusal(std::string_view reason) const;
+    void store_round_trip(std::chrono::steady_clock::duration took) const;
+    void search_started(Session& session);
+    void search_ended(Session& session, bool matched);
 
     bool on_hello(int number, Session& session, const Hello& hello);
     // Whether the session's rate lets `request` through; a refused one has
@@ -103,6 +121,8 @@ private:
 
     mutable std::mutex m_Mutex;
     LogLine m_Log;
+    // Read by a store's threads without the lock.
+    std::atomic<Metrics*> m_pMetrics = nullptr;
     RandomSource m_Random;
     std::optional<RequestRate> m_Rate;
     SteadyTime m_Now;

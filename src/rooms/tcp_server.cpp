@@ -2,8 +2,10 @@
 
 #include "rooms/connection_limits.h"
 #include "rooms/framed_channel.h"
+#include "rooms/metrics.h"
 #include "rooms/protocol.h"
 #include "rooms/service.h"
+#include "rooms/tls_socket.h"
 
 #include <asio.hpp>
 
@@ -42,12 +44,22 @@ std::string source_address(const asio::ip::tcp::socket& socket)
     return failure ? std::string() : address_key(address);
 }
 
-// A connection the gate turned away hears why, if its socket takes the
-// answer at once, and is closed; it never waits for a read.
-void turn_away(asio::ip::tcp::socket& socket)
+// Connections turned away that may be in their TLS handshake at once, to be
+// told why; past it they are closed unanswered.
+constexpr std::size_t kMaxTurningAway = 64;
+
+const std::vector<std::uint8_t>& full_frame()
 {
     static const std::vector<std::uint8_t> kFull =
-        encode_frame(ServerMessage(Welcome{error::kConnectFailed, 0, "the server is full"}));
+        encode_frame(ServerMessage(Welcome{error::kConnectFailed, 0, kServerFull}));
+    return kFull;
+}
+
+// A plain connection the gate turned away hears why, if its socket takes
+// the answer at once, and is closed; it never waits for a read.
+void turn_away(asio::ip::tcp::socket& socket)
+{
+    const std::vector<std::uint8_t>& kFull = full_frame();
     std::error_code ignored;
     socket.non_blocking(true, ignored);
     socket.write_some(asio::buffer(kFull), ignored);
@@ -58,31 +70,47 @@ void turn_away(asio::ip::tcp::socket& socket)
 
 std::string address_key(const asio::ip::address& address)
 {
-    constexpr std::size_t kHostBytes = 8;
     if (address.is_v4())
-        return address.to_string();
-    const asio::ip::address_v6 v6 = address.to_v6();
-    if (v6.is_v4_mapped())
-        return asio::ip::make_address_v4(asio::ip::v4_mapped, v6).to_string();
-    asio::ip::address_v6::bytes_type bytes = v6.to_bytes();
-    std::fill(bytes.end() - kHostBytes, bytes.end(), 0);
-    return asio::ip::make_address_v6(bytes).to_string() + "/64";
+        return rooms::address_key(address.to_v4().to_bytes());
+    return rooms::address_key(address.to_v6().to_bytes());
 }
 
-class ServerSession;
+// What the server keeps of each connection, whatever its stream.
+class Connection {
+public:
+    virtual ~Connection() = default;
+    virtual void finish(const std::string& reason) = 0;
+};
 
 class TcpServer::Impl : public std::enable_shared_from_this<TcpServer::Impl> {
 public:
     Impl(asio::io_context& io, Service& service, const asio::ip::tcp::endpoint& endpoint, Heartbeat heartbeat,
-         std::shared_ptr<ConnectionGate> gate)
+         std::shared_ptr<ConnectionGate> gate, std::shared_ptr<asio::ssl::context> tls, Metrics* metrics)
         : m_Io(io), m_Service(service), m_Acceptor(io, endpoint), m_nPort(m_Acceptor.local_endpoint().port()),
-          m_Heartbeat(heartbeat), m_pGate(gate ? std::move(gate) : ConnectionGate::make())
+          m_Heartbeat(heartbeat), m_pGate(gate ? std::move(gate) : ConnectionGate::make()), m_pTls(std::move(tls)),
+          m_pMetrics(metrics)
     {
     }
 
     void accept_next();
-    void forget(const std::shared_ptr<ServerSession>& session) { m_Sessions.erase(session); }
+    template <typename Stream, typename... TlsContext>
+    void start_session(asio::ip::tcp::socket socket, std::optional<ConnectionGate::Admission> admission,
+                       TlsContext&... tls);
+    void forget(const std::shared_ptr<Connection>& session) { m_Sessions.erase(session); }
     void stop();
+
+    Transport transport() const { return m_pTls ? Transport::kTls : Transport::kTcp; }
+    void count(bool opened) const
+    {
+        if (!m_pMetrics)
+            return;
+        opened ? m_pMetrics->connection_opened(transport()) : m_pMetrics->connection_closed(transport());
+    }
+    void refused(std::string_view reason) const
+    {
+        if (m_pMetrics)
+            m_pMetrics->refused(reason);
+    }
 
     asio::io_context& m_Io;
     Service& m_Service;
@@ -91,50 +119,92 @@ public:
     asio::steady_timer m_RetryTimer{m_Io};
     Heartbeat m_Heartbeat;
     std::shared_ptr<ConnectionGate> m_pGate;
-    std::set<std::shared_ptr<ServerSession>> m_Sessions;
+    std::shared_ptr<asio::ssl::context> m_pTls;
+    Metrics* m_pMetrics;
+    std::set<std::shared_ptr<Connection>> m_Sessions;
+    std::size_t m_nTurningAway = 0;
     bool m_bStopped = false;
 };
 
 // One connection: frames in, checked and decoded, to the service; the
 // service's answers out in order. A client that sends nothing, not even a
 // ping, for the time-out has vanished: it leaves its room as if it had
-// closed the connection.
-class ServerSession final : public Outlet, public FramedChannel<ServerSession, asio::ip::tcp::socket> {
+// closed the connection. Over TLS the handshake comes first, within the
+// same time-out.
+template <typename Stream>
+class ServerSession final : public Outlet, public Connection, public FramedChannel<ServerSession<Stream>, Stream> {
+    using Channel = FramedChannel<ServerSession<Stream>, Stream>;
+
 public:
+    template <typename... TlsContext>
     ServerSession(asio::ip::tcp::socket socket, std::shared_ptr<TcpServer::Impl> owner,
-                  ConnectionGate::Admission admission)
-        : FramedChannel(rules(*owner), std::move(socket)), m_pOwner(std::move(owner)), m_Owner(*m_pOwner),
+                  std::optional<ConnectionGate::Admission> admission, TlsContext&... tls)
+        : Channel(rules(*owner), std::move(socket), tls...), m_pOwner(std::move(owner)), m_Owner(*m_pOwner),
           m_Admission(std::move(admission))
     {
+        if (!m_Admission)
+            ++m_Owner.m_nTurningAway;
+    }
+    ~ServerSession() override
+    {
+        if (!m_Admission)
+            --m_Owner.m_nTurningAway;
     }
 
     void start()
     {
         std::error_code ignored;
-        stream().set_option(asio::ip::tcp::no_delay(true), ignored);
-        m_nNumber = m_Owner.m_Service.open_session(*this);
-        m_bInService = true;
-        start_heartbeat();
-        open();
+        this->stream().lowest_layer().set_option(asio::ip::tcp::no_delay(true), ignored);
+        this->start_heartbeat();
+        if constexpr (std::is_same_v<Stream, TlsSocket>) {
+            this->stream().async_handshake(asio::ssl::stream_base::server,
+                                           [self = this->shared_from_this()](std::error_code failure) {
+                                               if (self->state() != ChannelState::Opening)
+                                                   return;
+                                               if (failure) {
+                                                   self->m_Owner.refused("tls handshake failed");
+                                                   self->end(ChannelEnd::Unreachable);
+                                                   return;
+                                               }
+                                               self->enter_service();
+                                           });
+        } else {
+            enter_service();
+        }
     }
 
     // Called by the service under its lock: hand the frame to the io thread.
     void deliver(const ServerMessage& message) override
     {
-        asio::post(m_Owner.m_Io, [self = shared_from_this(), frame = encode_frame(message)]() mutable {
+        asio::post(m_Owner.m_Io, [self = this->shared_from_this(), frame = encode_frame(message)]() mutable {
             self->queue_frame(std::move(frame));
         });
     }
 
     // Ends the connection now; the player leaves its room (if it has not yet).
-    void finish(const std::string& reason)
+    void finish(const std::string& reason) override
     {
         leave_service(reason);
-        end(ChannelEnd::Closed);
+        this->end(ChannelEnd::Closed);
     }
 
 private:
-    friend class FramedChannel<ServerSession, asio::ip::tcp::socket>;
+    friend Channel;
+
+    // One without an admission is only told that the server is full.
+    void enter_service()
+    {
+        if (!m_Admission) {
+            this->open();
+            this->queue_frame(full_frame());
+            this->drain();
+            return;
+        }
+        m_nNumber = m_Owner.m_Service.open_session(*this);
+        m_bInService = true;
+        m_Owner.count(true);
+        this->open();
+    }
 
     static ChannelRules rules(const TcpServer::Impl& owner)
     {
@@ -153,14 +223,14 @@ private:
             return ChannelReading::More;
         // The answers already given go out before the connection closes.
         leave_service("protocol violation");
-        drain();
+        this->drain();
         return ChannelReading::Stop;
     }
 
     void channel_ended(ChannelEnd end, ChannelState)
     {
         leave_service(end_reason(end));
-        m_Owner.forget(shared_from_this());
+        m_Owner.forget(this->shared_from_this());
     }
 
     void leave_service(const std::string& reason)
@@ -168,15 +238,26 @@ private:
         if (!m_bInService)
             return;
         m_bInService = false;
+        m_Owner.count(false);
         m_Owner.m_Service.close_session(m_nNumber, reason);
     }
 
     std::shared_ptr<TcpServer::Impl> m_pOwner;
     TcpServer::Impl& m_Owner;
-    ConnectionGate::Admission m_Admission;
+    const std::optional<ConnectionGate::Admission> m_Admission;
     int m_nNumber = 0;
     bool m_bInService = false;
 };
+
+template <typename Stream, typename... TlsContext>
+void TcpServer::Impl::start_session(asio::ip::tcp::socket socket,
+                                    std::optional<ConnectionGate::Admission> admission, TlsContext&... tls)
+{
+    auto session =
+        std::make_shared<ServerSession<Stream>>(std::move(socket), shared_from_this(), std::move(admission), tls...);
+    m_Sessions.insert(session);
+    session->start();
+}
 
 void TcpServer::Impl::accept_next()
 {
@@ -192,14 +273,14 @@ void TcpServer::Impl::accept_next()
             return;
         }
         std::optional<ConnectionGate::Admission> admission = self->m_pGate->admit(source_address(socket));
-        if (!admission) {
+        if (!admission)
+            self->refused(kServerFull);
+        if (!self->m_pTls && !admission)
             turn_away(socket);
-            self->accept_next();
-            return;
-        }
-        auto session = std::make_shared<ServerSession>(std::move(socket), self, std::move(*admission));
-        self->m_Sessions.insert(session);
-        session->start();
+        else if (!self->m_pTls)
+            self->start_session<asio::ip::tcp::socket>(std::move(socket), std::move(admission));
+        else if (admission || self->m_nTurningAway < kMaxTurningAway)
+            self->start_session<TlsSocket>(std::move(socket), std::move(admission), *self->m_pTls);
         self->accept_next();
     });
 }
@@ -218,9 +299,10 @@ void TcpServer::Impl::stop()
 }
 
 TcpServer::TcpServer(asio::io_context& io, Service& service, const std::string& bindAddress, std::uint16_t port,
-                     Heartbeat heartbeat, std::shared_ptr<ConnectionGate> gate)
+                     Heartbeat heartbeat, std::shared_ptr<ConnectionGate> gate, std::shared_ptr<asio::ssl::context> tls,
+                     Metrics* metrics)
     : m_pImpl(std::make_shared<Impl>(io, service, asio::ip::tcp::endpoint(asio::ip::make_address(bindAddress), port),
-                                     heartbeat, std::move(gate)))
+                                     heartbeat, std::move(gate), std::move(tls), metrics))
 {
     m_pImpl->accept_next();
 }
@@ -233,6 +315,11 @@ TcpServer::~TcpServer()
 std::uint16_t TcpServer::port() const
 {
     return m_pImpl->m_nPort;
+}
+
+bool TcpServer::tls() const
+{
+    return m_pImpl->m_pTls != nullptr;
 }
 
 void TcpServer::stop()

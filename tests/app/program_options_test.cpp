@@ -133,6 +133,7 @@ TEST_F(ProgramOptionsTest, RefusesCommandLinesItCannotUse)
         {{"--rooms", "localhost:50x"}, "HOST:PORT"},
         {{"--rooms", "10.0.0.1:7457,10.0.0.2"}, "HOST:PORT"},
         {{"--rooms", "10.0.0.1:7457,"}, "HOST:PORT"},
+        {{"--rooms", "tls://10.0.0.1:7457,10.0.0.2:7458"}, "all TLS or none"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -180,7 +181,7 @@ TEST(Usage, ListsEveryFlag)
         SCOPED_TRACE(flag);
         EXPECT_NE(usage.find(flag), std::string::npos);
     }
-    EXPECT_NE(usage.find("--rooms HOST:PORT"), std::string::npos) << usage;
+    EXPECT_NE(usage.find("--rooms [tls://]HOST:PORT"), std::string::npos) << usage;
     EXPECT_TRUE(usage.ends_with("comments.\n")) << usage;
 }
 

@@ -12,6 +12,12 @@ In "quit" the first player ends its program in the middle of the game, in
 game as its loss, once.
 
 Usage: online_e2e.py TIDEMARK TIDEMARK_ROOMS ASSETS {checkmate|rematch|quit|kill}
+                     [tls-websocket MAKE-CERTIFICATES WEBSOCKET-RELAY]
+
+With tls-websocket the server has a certificate made for the run: the first
+player reaches it with --rooms tls://localhost:PORT, trusting the run's
+authority through --ca-file, the second over wss, through a relay on
+Debian's python3-websockets.
 """
 
 import os
@@ -125,24 +131,61 @@ def game_info(directory):
     return {"wins": wins, "losses": losses, "draws": draws, "class": data[CLASS_BYTE]}
 
 
-def start_rooms(rooms):
-    server = subprocess.Popen([rooms, "--port", "0"], stdout=subprocess.PIPE, text=True)
-    line = server.stdout.readline()
-    found = re.search(r"listening on ([0-9.]+):(\d+)", line)
-    if not found:
+def listening_ports(server, transports):
+    """The port of each transport's start-up line, once all have come."""
+    ports = {}
+    for line in server.stdout:
+        found = re.search(r"event=listening transport=(\w+) address=[0-9.]+:(\d+)", line)
+        if found:
+            ports[found.group(1)] = int(found.group(2))
+        if all(transport in ports for transport in transports):
+            return ports
+    return None
+
+
+def start_rooms(rooms, extra, transports):
+    server = subprocess.Popen([rooms, "--port", "0"] + extra, stdout=subprocess.PIPE, text=True)
+    ports = listening_ports(server, transports)
+    if not ports:
         server.kill()
-        raise Failure("tidemark-rooms did not start: " + line)
-    return server, "%s:%s" % (found.group(1), found.group(2))
+        raise Failure("tidemark-rooms did not start")
+    return server, ports
 
 
-def play(tidemark, assets, address, directory, script_lines, name):
+def plain_players(rooms, directory, _):
+    """One tidemark-rooms over TCP; both players' --rooms arguments."""
+    server, ports = start_rooms(rooms, [], ["tcp"])
+    arguments = ["--rooms", "127.0.0.1:%d" % ports["tcp"]]
+    return [server], arguments, arguments
+
+
+def secure_players(rooms, directory, tools):
+    """One tidemark-rooms over TLS and wss, and a relay to its wss."""
+    make_certificates, relay = tools
+    subprocess.run([make_certificates, directory], check=True)
+    authority = os.path.join(directory, "ca.pem")
+    extra = ["--tls-cert", os.path.join(directory, "good.pem"), "--tls-key", os.path.join(directory, "good.key"),
+             "--ws-port", "0"]
+    server, ports = start_rooms(rooms, extra, ["tcp", "websocket"])
+    bridge = subprocess.Popen(["/usr/bin/python3", relay, "wss://localhost:%d/" % ports["websocket"], authority],
+                              stdout=subprocess.PIPE, text=True)
+    relay_port = int(bridge.stdout.readline())
+    tls = ["--rooms", "tls://localhost:%d" % ports["tcp"], "--ca-file", authority]
+    websocket = ["--rooms", "127.0.0.1:%d" % relay_port]
+    return [server, bridge], tls, websocket
+
+
+TRANSPORTS = {"tcp": plain_players, "tls-websocket": secure_players}
+
+
+def play(tidemark, assets, rooms_arguments, directory, script_lines, name):
     script = os.path.join(directory, name + ".txt")
     with open(script, "w") as out:
         out.write("\n".join(script_lines) + "\n")
     data = os.path.join(directory, name)
     os.makedirs(data)
     command = [tidemark, "--offscreen", "--realtime", "--log", "--data-dir", data, "--assets", assets,
-               "--rooms", address, "--lang", "en_US", "--country", "US", "--script", script]
+               "--lang", "en_US", "--country", "US", "--script", script] + rooms_arguments
     return data, subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
 
 
@@ -215,35 +258,37 @@ def kill_mid_game(process):
     return lines + output.splitlines()
 
 
-def start_again(tidemark, assets, address, directory, data):
+def start_again(tidemark, assets, rooms_arguments, directory, data):
     """Starts the vanished player's program once more on its data."""
     script = os.path.join(directory, "again.txt")
     with open(script, "w") as out:
         out.write("\n".join(START_AGAIN) + "\n")
-    command = [tidemark, "--offscreen", "--log", "--data-dir", data, "--assets", assets, "--rooms", address,
-               "--lang", "en_US", "--country", "US", "--script", script]
+    command = [tidemark, "--offscreen", "--log", "--data-dir", data, "--assets", assets,
+               "--lang", "en_US", "--country", "US", "--script", script] + rooms_arguments
     result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=60)
     check(result.returncode == 0, "the second start failed:\n" + result.stdout)
 
 
 def main():
     tidemark, rooms, assets, scenario = sys.argv[1:5]
+    transport = sys.argv[5] if len(sys.argv) > 5 else "tcp"
     os.environ.setdefault("SDL_AUDIODRIVER", "dummy")
     os.environ.setdefault("SDL_VIDEODRIVER", "offscreen")
-    server, address = start_rooms(rooms)
     logs = []
+    servers = []
     try:
         with tempfile.TemporaryDirectory() as directory:
+            servers, arguments_a, arguments_b = TRANSPORTS[transport](rooms, directory, sys.argv[6:8])
             first, second = scripts(scenario)
-            data_a, player_a = play(tidemark, assets, address, directory, first, "a")
-            data_b, player_b = play(tidemark, assets, address, directory, second, "b")
+            data_a, player_a = play(tidemark, assets, arguments_a, directory, first, "a")
+            data_b, player_b = play(tidemark, assets, arguments_b, directory, second, "b")
             if scenario == "kill":
                 logs = [kill_mid_game(player_a), finish(player_b, "player b")]
             else:
                 logs = [finish(player_a, "player a"), finish(player_b, "player b")]
             if scenario in ("quit", "kill"):
                 check(os.path.exists(os.path.join(data_a, PENDING_FILE)), "the game in progress was marked")
-                start_again(tidemark, assets, address, directory, data_a)
+                start_again(tidemark, assets, arguments_a, directory, data_a)
             infos = [game_info(data_a), game_info(data_b)]
             verify(scenario, tidemark, assets, logs, infos, [data_a, data_b])
     except Failure as failure:
@@ -252,8 +297,9 @@ def main():
         print("FAILED: %s" % failure)
         return 1
     finally:
-        server.terminate()
-        server.wait(timeout=10)
+        for server in servers:
+            server.terminate()
+            server.wait(timeout=10)
     print("%s: passed" % scenario)
     return 0
 

@@ -1,5 +1,6 @@
 // The room service as players see it, through every transport.
 #include "room_test_support.h"
+#include "websocket_transport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,10 @@ class RoomBehaviour : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if constexpr (std::is_same_v<Transport, RedisTransport>) {
+        if constexpr (requires { m_Transport.ready(); }) {
             if (!m_Transport.ready())
-                GTEST_SKIP() << "redis-server is not installed (scripts/install-deps installs it)";
+                GTEST_SKIP() << "redis-server or python3-websockets is not installed (scripts/install-deps installs "
+                                "them)";
         }
     }
 
@@ -74,7 +76,7 @@ protected:
     }
 };
 
-using Transports = ::testing::Types<InProcessTransport, TcpTransport, RedisTransport>;
+using Transports = ::testing::Types<InProcessTransport, TcpTransport, RedisTransport, MixedWebSocketTransport>;
 class TransportNames {
 public:
     template <typename T>
@@ -82,6 +84,8 @@ public:
     {
         if (std::is_same_v<T, RedisTransport>)
             return "RedisFrontEnds";
+        if (std::is_same_v<T, MixedWebSocketTransport>)
+            return "TcpAndWebSocket";
         return std::is_same_v<T, InProcessTransport> ? "InProcess" : "Tcp";
     }
 };

@@ -54,10 +54,19 @@ def start_redis(redis_server, directory):
     raise games.Failure("redis-server did not start")
 
 
+def listening_address(server):
+    """The address in the server's start-up line saying where it listens."""
+    line = ""
+    for line in server.stdout:
+        found = re.search(r"event=listening .*address=([0-9.]+):(\d+)", line)
+        if found:
+            return found, line
+    return None, line
+
+
 def start_front_end(rooms, redis):
     server = subprocess.Popen([rooms, "--port", "0", "--redis", redis], stdout=subprocess.PIPE, text=True)
-    line = server.stdout.readline()
-    found = re.search(r"listening on ([0-9.]+):(\d+)", line)
+    found, line = listening_address(server)
     if not found:
         server.kill()
         raise games.Failure("tidemark-rooms --redis did not start: " + line)
@@ -84,8 +93,8 @@ def run(scenario, tidemark, rooms, redis_server, assets, directory):
         for _ in range(2):
             front_ends.append(start_front_end(rooms, redis_address))
         first, second = scripts(scenario)
-        data_a, player_a = games.play(tidemark, assets, front_ends[0][1], directory, first, "a")
-        data_b, player_b = games.play(tidemark, assets, front_ends[1][1], directory, second, "b")
+        data_a, player_a = games.play(tidemark, assets, ["--rooms", front_ends[0][1]], directory, first, "a")
+        data_b, player_b = games.play(tidemark, assets, ["--rooms", front_ends[1][1]], directory, second, "b")
         if scenario == "killed":
             lines_a = []
             logs = [lines_a]

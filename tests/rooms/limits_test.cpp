@@ -30,11 +30,14 @@ public:
         : ChildProcess("/bin/sh", shell_arguments(descriptors, std::move(flags)),
                        {Output::ReadWithErrors, SIGKILL, SIGKILL})
     {
+        constexpr std::string_view kListening = " event=listening transport=tcp address=";
         while (std::optional<std::string> next = line(kPatience)) {
-            if (next->starts_with("listening on ")) {
-                m_nPort = static_cast<std::uint16_t>(std::stoi(next->substr(next->rfind(':') + 1)));
-                return;
-            }
+            const std::size_t at = next->find(kListening);
+            if (at == std::string::npos)
+                continue;
+            const std::string address = next->substr(at + kListening.size());
+            m_nPort = static_cast<std::uint16_t>(std::stoi(address.substr(address.rfind(':') + 1)));
+            return;
         }
     }
 

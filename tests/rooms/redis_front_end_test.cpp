@@ -139,9 +139,11 @@ class LogLines {
 public:
     Service::LogLine sink()
     {
+        // Kept from the level on: the timestamp differs from run to run.
         return [lines = m_pLines](const std::string& line) {
             const std::lock_guard lock(lines->mutex);
-            lines->all.push_back(line);
+            const std::size_t level = line.find("level=");
+            lines->all.push_back(level == std::string::npos ? line : line.substr(level));
         };
     }
     int count(const std::string& line) const
@@ -184,12 +186,12 @@ TEST_F(RedisFrontEnds, DamagedOrStrayParcelsAreDroppedAndNeverReachAPlayer)
         const char* logged;  // null: dropped without a word
     };
     const Case cases[] = {
-        {"empty", "", "error parcel dropped: damaged"},
-        {"too short for its header", std::string("\0\0\0", 3), "error parcel dropped: damaged"},
-        {"cut short", event.substr(0, event.size() - 1), "error parcel dropped: damaged"},
-        {"a byte too many", event + '\0', "error parcel dropped: damaged"},
+        {"empty", "", "level=warning event=parcel_dropped reason=damaged"},
+        {"too short for its header", std::string("\0\0\0", 3), "level=warning event=parcel_dropped reason=damaged"},
+        {"cut short", event.substr(0, event.size() - 1), "level=warning event=parcel_dropped reason=damaged"},
+        {"a byte too many", event + '\0', "level=warning event=parcel_dropped reason=damaged"},
         {"not room traffic", encode_parcel(Parcel{guest.number(), roomKey, {}, Welcome{0, kStranger, {}}}),
-         "error parcel dropped: not room traffic"},
+         "level=warning event=parcel_dropped reason=\"not room traffic\""},
         {"a sender not in the room", encode_parcel(Parcel{guest.number(), roomKey, {}, Event{kStranger, 0, {'x'}}}),
          nullptr},
         {"a leaver not in the room", encode_parcel(Parcel{guest.number(), roomKey, {}, PlayerLeft{kStranger, kStranger}}),
@@ -212,7 +214,7 @@ TEST_F(RedisFrontEnds, DamagedOrStrayParcelsAreDroppedAndNeverReachAPlayer)
         return std::all_of(expected.begin(), expected.end(), [&](const auto& entry) { return log.count(entry.first) == entry.second; });
     }));
     ASSERT_TRUE(redis->command({"PUBLISH", inbox, ""}));
-    ASSERT_TRUE(pump_until({&host, &guest}, [&] { return log.count("error parcel dropped: damaged") == expected["error parcel dropped: damaged"] + 1; }));
+    ASSERT_TRUE(pump_until({&host, &guest}, [&] { return log.count("level=warning event=parcel_dropped reason=damaged") == expected["level=warning event=parcel_dropped reason=damaged"] + 1; }));
     EXPECT_TRUE(guest.lines_starting("event").empty());
     EXPECT_TRUE(guest.lines_starting("left").empty());
     EXPECT_EQ(guest.m_Client.getCurrentRoom().players.size(), 2u);
@@ -245,7 +247,7 @@ TEST_F(RedisFrontEnds, AJoinerAnnouncedBeforeTheLeaveThatMadeRoomWaitsForIt)
     // A damaged parcel after it: once it is logged, the joiner's notice has been handled.
     for (std::size_t i = 0; i < channels->elements; ++i)
         ASSERT_TRUE(redis->command({"PUBLISH", reply_text(*channels->element[i]), ""}));
-    ASSERT_TRUE(pump_until({&host, &guest}, [&] { return log.count("error parcel dropped: damaged") == 1; }));
+    ASSERT_TRUE(pump_until({&host, &guest}, [&] { return log.count("level=warning event=parcel_dropped reason=damaged") == 1; }));
     EXPECT_TRUE(host.lines_starting("joined " + std::to_string(kNewcomer)).empty()) << "the room is full here";
 
     const std::string guestLeft = "left " + std::to_string(guest.number());
@@ -264,6 +266,13 @@ TEST_F(RedisFrontEnds, AJoinerAnnouncedBeforeTheLeaveThatMadeRoomWaitsForIt)
 // Room records are text another program may have written. Each damaged
 // one a join comes across is dropped from Redis and from its lobby with a
 // log line, and the join goes on to a sound room.
+// The log line of a room dropped for its damaged record (room names here
+// need no quoting).
+std::string room_dropped(const std::string& room)
+{
+    return "level=error event=room_dropped room=" + room + " reason=\"damaged record\"";
+}
+
 TEST_F(RedisFrontEnds, DamagedRoomRecordsAreDroppedFromTheLobbyAndTheJoinFindsASoundRoom)
 {
     LogLines log;
@@ -327,13 +336,13 @@ TEST_F(RedisFrontEnds, DamagedRoomRecordsAreDroppedFromTheLobbyAndTheJoinFindsAS
         EXPECT_EQ(stored->integer, 0);
         EXPECT_EQ(open->type, REDIS_REPLY_NIL);
         EXPECT_EQ(byClass->type, REDIS_REPLY_NIL);
-        EXPECT_EQ(log.count("error room dropped: damaged record bad-" + std::to_string(i)), 1);
+        EXPECT_EQ(log.count(room_dropped("bad-" + std::to_string(i))), 1);
     }
 
     // A record damaged under its players goes when one of them leaves.
     ASSERT_TRUE(redis->command({"SET", "tm:room:" + soundKey, "[]"}));
     guest.m_Client.opLeaveRoom();
-    const std::string soundLine = "error room dropped: damaged record " + host.m_Client.getCurrentRoom().name;
+    const std::string soundLine = room_dropped(host.m_Client.getCurrentRoom().name);
     EXPECT_TRUE(pump_until({&host, &guest}, [&] { return log.count(soundLine) == 1; }));
     const RedisReply inLobby = redis->command({"HEXISTS", lobby, soundKey});
     ASSERT_TRUE(inLobby);
@@ -356,7 +365,8 @@ TEST(RedisEvictionPolicy, AFrontEndReconnectingToAnEvictingRedisTakesNoJoinsUnti
     ASSERT_TRUE(redis->command({"CLIENT", "KILL", "TYPE", "normal", "SKIPME", "yes"}));
     ASSERT_TRUE(redis->command({"CLIENT", "KILL", "TYPE", "pubsub"}));
 
-    const std::string refused = "redis refused: maxmemory-policy is allkeys-lru, and rooms need noeviction";
+    const std::string refused =
+        "level=error event=redis_refused reason=\"redis refused: maxmemory-policy is allkeys-lru, and rooms need noeviction\"";
     ASSERT_TRUE(pump_until({}, [&] { return log.count(refused) == 1; }));
     EXPECT_FALSE(frontEnd->is_available());
     TestPlayer player(make_in_process_connector(*frontEnd));

@@ -20,7 +20,7 @@ RedisReply call(RedisConnection& redis, const redis_calls::Command& command)
 
 }  // namespace
 
-CommandPipeline::CommandPipeline(Endpoint redis, RedisTiming timing, std::string frontEnd, Owner& owner, LogLine log)
+CommandPipeline::CommandPipeline(RedisAddress redis, RedisTiming timing, std::string frontEnd, Owner& owner, LogEvent log)
     : m_Redis(std::move(redis)), m_Timing(timing), m_strFrontEnd(std::move(frontEnd)), m_Owner(owner),
       m_Log(std::move(log))
 {
@@ -105,10 +105,13 @@ void CommandPipeline::run(std::deque<Job>& jobs, RedisConnection* redis)
         const bool sent = redis && !redis->broken();
         for (std::size_t i = start; sent && i < end; ++i)
             redis->append({jobs[i].command.begin(), jobs[i].command.end()});
+        const Clock::time_point sentAt = Clock::now();
         for (std::size_t i = start; i < end; ++i) {
             RedisReply reply = sent ? redis->read() : nullptr;
             if (sent && !reply)
                 m_Owner.redis_lost();
+            if (reply && i == start)
+                m_Owner.round_trip(Clock::now() - sentAt);
             if (jobs[i].done)
                 jobs[i].done(std::move(reply));
         }
@@ -126,10 +129,14 @@ void CommandPipeline::refresh_when_due(RedisConnection* redis)
 
 void CommandPipeline::refresh(RedisConnection& redis)
 {
+    // Timed too: the renewals give the round trip even while no one plays.
+    const Clock::time_point sentAt = Clock::now();
     const RedisReply alive = call(redis, redis_calls::refresh_command(m_strFrontEnd, m_Timing.liveness));
+    if (alive)
+        m_Owner.round_trip(Clock::now() - sentAt);
     if (!redis_calls::read_refresh(alive.get())) {
         if (alive && m_bAvailable)
-            log("taken for dead by another front end");
+            log(LogLevel::kWarning, "taken_for_dead");
         m_Owner.redis_lost();
         return;
     }
@@ -138,7 +145,7 @@ void CommandPipeline::refresh(RedisConnection& redis)
     if (!burials)
         return;
     for (const redis_calls::Burial& burial : *burials) {
-        log("front end gone: player " + std::to_string(burial.player) + " left");
+        log(LogLevel::kInfo, "front_end_gone", {{"player", std::to_string(burial.player)}});
         m_Owner.announce_leave(burial.roomKey, burial.player, burial.leave);
     }
 }
@@ -167,7 +174,7 @@ void CommandPipeline::recover(RedisConnection& redis)
     if (redis.broken())
         return;
     if (refusal != m_strRefusal && !refusal.empty())
-        log(refusal);
+        log(LogLevel::kError, "redis_refused", {{"reason", refusal}});
     m_strRefusal = refusal;
     if (!refusal.empty())
         return;
@@ -191,13 +198,13 @@ void CommandPipeline::recover(RedisConnection& redis)
     if (redis.broken())
         return;
     m_bAvailable = true;
-    log("redis available");
+    log(LogLevel::kInfo, "redis_available");
 }
 
-void CommandPipeline::log(const std::string& line) const
+void CommandPipeline::log(LogLevel level, std::string_view event, std::initializer_list<LogField> fields) const
 {
     if (m_Log)
-        m_Log(line);
+        m_Log(level, event, fields);
 }
 
 }  // namespace rooms

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rooms/log_line.h"
+
 #include "rooms/redis/redis_connection.h"
 #include "rooms/redis/script_calls.h"
 
@@ -29,7 +31,6 @@ class CommandPipeline {
 public:
     // A null reply: Redis could not be reached.
     using Done = std::function<void(RedisReply reply)>;
-    using LogLine = std::function<void(const std::string& line)>;
 
     // What the worker asks of the store it serves.
     class Owner {
@@ -44,9 +45,11 @@ public:
         virtual bool still_counts(int player, const std::string& roomKey) = 0;
         // Tells the members left in the room of `roomKey` that `leaver` is gone.
         virtual void announce_leave(const std::string& roomKey, int leaver, const redis_calls::LeaveReply& reply) = 0;
+        // A batch of commands went out and its first reply came back after `took`.
+        virtual void round_trip(std::chrono::steady_clock::duration took) = 0;
     };
 
-    CommandPipeline(Endpoint redis, RedisTiming timing, std::string frontEnd, Owner& owner, LogLine log);
+    CommandPipeline(RedisAddress redis, RedisTiming timing, std::string frontEnd, Owner& owner, LogEvent log);
     // Stops after what is queued has gone out.
     ~CommandPipeline();
     CommandPipeline(const CommandPipeline&) = delete;
@@ -76,13 +79,13 @@ private:
     void refresh(RedisConnection& redis);
     void take_player_numbers(RedisConnection& redis);
     void recover(RedisConnection& redis);
-    void log(const std::string& line) const;
+    void log(LogLevel level, std::string_view event, std::initializer_list<LogField> fields = {}) const;
 
-    const Endpoint m_Redis;
+    const RedisAddress m_Redis;
     const RedisTiming m_Timing;
     const std::string m_strFrontEnd;
     Owner& m_Owner;
-    const LogLine m_Log;
+    const LogEvent m_Log;
     std::atomic<bool> m_bAvailable = false;
     Clock::time_point m_NextRefresh;  // the worker's own
     std::string m_strRefusal;         // the worker's own: why Redis was last refused, logged once

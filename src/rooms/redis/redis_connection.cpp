@@ -29,11 +29,12 @@ void ReplyDeleter::operator()(redisReply* reply) const
     freeReplyObject(reply);
 }
 
-std::unique_ptr<RedisConnection> RedisConnection::open(const Endpoint& address,
+std::unique_ptr<RedisConnection> RedisConnection::open(const RedisAddress& address,
                                                        std::chrono::milliseconds connectTimeout,
                                                        std::chrono::milliseconds readTimeout)
 {
-    redisContext* context = redisConnectWithTimeout(address.host.c_str(), address.port, to_timeval(connectTimeout));
+    const Endpoint& endpoint = address.endpoint;
+    redisContext* context = redisConnectWithTimeout(endpoint.host.c_str(), endpoint.port, to_timeval(connectTimeout));
     if (context == nullptr)
         return nullptr;
     std::unique_ptr<RedisConnection> connection(new RedisConnection(context));
@@ -42,6 +43,11 @@ std::unique_ptr<RedisConnection> RedisConnection::open(const Endpoint& address,
     redisEnableKeepAlive(context);
     if (readTimeout.count() > 0 && redisSetTimeout(context, to_timeval(readTimeout)) != REDIS_OK)
         return nullptr;
+    if (!address.password.empty()) {
+        const RedisReply reply = connection->command({"AUTH", address.password});
+        if (!reply || is_error(reply.get()))
+            return nullptr;
+    }
     return connection;
 }
 

@@ -25,6 +25,16 @@ struct RedisTiming {
     std::chrono::milliseconds retry{250};           // between attempts to reach Redis again
 };
 
+// Where a Redis is, and the password its AUTH wants (empty: none).
+struct RedisAddress {
+    RedisAddress(Endpoint endpoint, std::string password = {})
+        : endpoint(std::move(endpoint)), password(std::move(password))
+    {
+    }
+    Endpoint endpoint;
+    std::string password;
+};
+
 struct ReplyDeleter {
     void operator()(redisReply* reply) const;
 };
@@ -32,10 +42,11 @@ using RedisReply = std::unique_ptr<redisReply, ReplyDeleter>;
 
 class RedisConnection {
 public:
-    // Null when Redis does not answer within `timeout`. A `timeout` of
-    // zero leaves reads unbounded (for a subscriber, which waits for
-    // messages; keep-alive still notices a dead peer).
-    static std::unique_ptr<RedisConnection> open(const Endpoint& address, std::chrono::milliseconds connectTimeout,
+    // Null when Redis does not answer within `timeout`, or refuses the
+    // address's password. A `timeout` of zero leaves reads unbounded (for a
+    // subscriber, which waits for messages; keep-alive still notices a dead
+    // peer).
+    static std::unique_ptr<RedisConnection> open(const RedisAddress& address, std::chrono::milliseconds connectTimeout,
                                                  std::chrono::milliseconds readTimeout);
     ~RedisConnection();
     RedisConnection(const RedisConnection&) = delete;

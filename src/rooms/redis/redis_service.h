@@ -18,7 +18,7 @@ namespace rooms {
 // another front end see those players leave.
 class RedisService final : public SessionService {
 public:
-    RedisService(Endpoint redis, LogLine log = {}, RedisTiming timing = {}, RandomSource random = fresh_random());
+    RedisService(RedisAddress redis, LogLine log = {}, RedisTiming timing = {}, RandomSource random = fresh_random());
 
     // True while this front end is registered and both of its connections
     // to Redis are up: joins are taken.
@@ -28,6 +28,6 @@ public:
 // Why `redis` may not hold a front end's rooms, for refusing to start;
 // empty when it may, or when it does not answer within `patience` (a front
 // end then waits for it, and checks again before it takes joins).
-std::string redis_refusal(const Endpoint& redis, std::chrono::milliseconds patience);
+std::string redis_refusal(const RedisAddress& redis, std::chrono::milliseconds patience);
 
 }  // namespace rooms

@@ -43,9 +43,9 @@ std::string random_front_end_id()
 
 class RedisStore final : public RoomStore, private CommandPipeline::Owner {
 public:
-    RedisStore(StoreHost& host, Endpoint redis, RedisTiming timing)
+    RedisStore(StoreHost& host, RedisAddress redis, RedisTiming timing)
         : m_Host(host), m_strFrontEnd(random_front_end_id()),
-          m_Pipeline(redis, timing, m_strFrontEnd, *this, [&host](const std::string& line) { host.log(line); }),
+          m_Pipeline(redis, timing, m_strFrontEnd, *this, [&host](LogLevel level, std::string_view event, std::initializer_list<LogField> fields) { host.log(level, event, fields); }),
           m_Subscriber(redis, timing, redis_calls::inbox_channel(m_strFrontEnd),
                        [this](std::string_view payload) { take_parcel(payload); }, [this] { redis_lost(); })
     {
@@ -225,7 +225,7 @@ private:
     void log_dropped(const std::vector<std::string>& roomKeys)
     {
         for (const std::string& key : roomKeys)
-            m_Host.log("error room dropped: damaged record " + room_name_of(key));
+            m_Host.log(LogLevel::kError, "room_dropped", {{"room", room_name_of(key)}, {"reason", "damaged record"}});
     }
 
     void queue_leave(const std::string& roomKey, int player)
@@ -251,7 +251,7 @@ private:
         std::optional<Parcel> parcel = decode_parcel(payload);
         const std::lock_guard lock(m_Host.service_mutex());
         if (!parcel) {
-            m_Host.log("error parcel dropped: damaged");
+            m_Host.log(LogLevel::kWarning, "parcel_dropped", {{"reason", "damaged"}});
             return;
         }
         const auto found = m_Views.find(parcel->recipient);
@@ -295,7 +295,7 @@ private:
                 } else if constexpr (std::is_same_v<Message, Event>) {
                     return is_member(message.senderNumber);
                 } else {
-                    m_Host.log("error parcel dropped: not room traffic");
+                    m_Host.log(LogLevel::kWarning, "parcel_dropped", {{"reason", "not room traffic"}});
                     return false;
                 }
             },
@@ -322,11 +322,13 @@ private:
     // Redis went away, or this front end was taken for dead: what travels
     // through Redis may be lost, so players here see the players of other
     // front ends leave, and play on with those here.
+    void round_trip(std::chrono::steady_clock::duration took) override { m_Host.store_round_trip(took); }
+
     void redis_lost() override
     {
         const std::lock_guard lock(m_Host.service_mutex());
         if (m_Pipeline.mark_lost()) {
-            m_Host.log("redis lost");
+            m_Host.log(LogLevel::kWarning, "redis_lost", {});
             m_Subscriber.restart();
         }
         for (auto& [player, view] : m_Views) {
@@ -375,7 +377,7 @@ private:
 
 }  // namespace
 
-std::string redis_refusal(const Endpoint& redis, std::chrono::milliseconds patience)
+std::string redis_refusal(const RedisAddress& redis, std::chrono::milliseconds patience)
 {
     const std::unique_ptr<RedisConnection> connection = RedisConnection::open(redis, patience, patience);
     if (!connection)
@@ -387,7 +389,7 @@ std::string redis_refusal(const Endpoint& redis, std::chrono::milliseconds patie
     return redis_calls::eviction_refusal(info.get());
 }
 
-RedisService::RedisService(Endpoint redis, LogLine log, RedisTiming timing, RandomSource random)
+RedisService::RedisService(RedisAddress redis, LogLine log, RedisTiming timing, RandomSource random)
     : SessionService([&](StoreHost& host) { return std::make_unique<RedisStore>(host, redis, timing); },
                      std::move(log), std::move(random))
 {

@@ -6,7 +6,7 @@
 
 namespace rooms {
 
-Subscriber::Subscriber(Endpoint redis, RedisTiming timing, std::string channel, Take take, Lost lost)
+Subscriber::Subscriber(RedisAddress redis, RedisTiming timing, std::string channel, Take take, Lost lost)
     : m_Redis(std::move(redis)), m_Timing(timing), m_strChannel(std::move(channel)), m_Take(std::move(take)),
       m_Lost(std::move(lost))
 {

@@ -25,7 +25,7 @@ public:
     using Take = std::function<void(std::string_view payload)>;
     using Lost = std::function<void()>;
 
-    Subscriber(Endpoint redis, RedisTiming timing, std::string channel, Take take, Lost lost);
+    Subscriber(RedisAddress redis, RedisTiming timing, std::string channel, Take take, Lost lost);
     ~Subscriber();
     Subscriber(const Subscriber&) = delete;
     Subscriber& operator=(const Subscriber&) = delete;
@@ -44,7 +44,7 @@ private:
     bool stopping();
     void wait_to_retry();
 
-    const Endpoint m_Redis;
+    const RedisAddress m_Redis;
     const RedisTiming m_Timing;
     const std::string m_strChannel;
     const Take m_Take;
