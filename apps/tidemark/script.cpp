@@ -20,12 +20,13 @@ struct Verb {
     std::string_view synopsis;  // for --help
 };
 
-constexpr std::array<Verb, 10> kVerbs{{
+constexpr std::array<Verb, 11> kVerbs{{
     {"tap", ScriptAction::Tap, "tap X Y"},
     {"back", ScriptAction::Back, "back"},
     {"wait", ScriptAction::Wait, "wait SECONDS"},
     {"wait-idle", ScriptAction::WaitIdle, "wait-idle"},
     {"wait-screen", ScriptAction::WaitScreen, "wait-screen NAME SECONDS"},
+    {"wait-turn", ScriptAction::WaitTurn, "wait-turn SECONDS"},
     {"background", ScriptAction::Background, "background"},
     {"foreground", ScriptAction::Foreground, "foreground"},
     {"host", ScriptAction::Host, "host NAME ARGS..."},
@@ -86,10 +87,11 @@ std::string read_arguments(ScriptCommand& command, std::string_view verb, const 
         command.y = static_cast<float>(*y);
         return {};
     }
-    case ScriptAction::Wait: {
+    case ScriptAction::Wait:
+    case ScriptAction::WaitTurn: {
         const std::optional<double> seconds = args.size() == 1 ? parse_number(args[0]) : std::nullopt;
         if (!seconds || *seconds < 0.0)
-            return usage + "wait SECONDS (not negative)";
+            return usage + std::string(verb) + " SECONDS (not negative)";
         command.seconds = *seconds;
         return {};
     }

@@ -8,14 +8,14 @@
 // starting with '#' are skipped.
 namespace tidemark {
 
-enum class ScriptAction { Tap, Back, Wait, WaitIdle, WaitScreen, Background, Foreground, Host, Screenshot, Quit };
+enum class ScriptAction { Tap, Back, Wait, WaitIdle, WaitScreen, WaitTurn, Background, Foreground, Host, Screenshot, Quit };
 
 struct ScriptCommand {
     ScriptAction action = ScriptAction::Quit;
     int line = 0;                   // 1-based, for messages
     float x = 0.0f;                 // tap: design units, origin bottom-left
     float y = 0.0f;
-    double seconds = 0.0;           // wait: game time; wait-screen: the wall-clock limit
+    double seconds = 0.0;           // wait: game time; wait-screen, wait-turn: the wall-clock limit
     std::string name;               // host: the entry point; screenshot: the file; wait-screen: the screen
     std::vector<std::string> args;  // host: its arguments as written
 

@@ -8,6 +8,7 @@
 #include "engine/core/director.h"
 #include "engine/services/background_work.h"
 #include "engine/services/http.h"
+#include "game/game_scene.h"
 #include "host_entry_points.h"
 #include "ui/base_popup.h"
 
@@ -113,22 +114,50 @@ std::string wait_until_idle(FrameClock& clock, std::chrono::milliseconds limit)
     return {};
 }
 
-// Runs paced frames until `screen` is the running one, at most `seconds`
-// of wall-clock time.
-std::string wait_for_screen(FrameClock& clock, const std::string& screen, double seconds)
+// Runs paced frames until `bReached()`, at most `seconds` of wall-clock
+// time; `missed()` says what was not reached.
+template <typename Reached, typename Missed>
+std::string wait_until(FrameClock& clock, double seconds, Reached bReached, Missed missed)
 {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline =
         Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-    engine::Director& director = clock.director();
-    while (director.running_screen_name() != screen) {
+    while (!bReached()) {
         if (Clock::now() >= deadline)
-            return "screen " + screen + " not reached after " + seconds_text(seconds) + " s (showing " +
-                   director.running_screen_name() + ")";
+            return missed() + " after " + seconds_text(seconds) + " s (showing " +
+                   clock.director().running_screen_name() + ")";
         if (!clock.next_frame(true))
             return {};
     }
     return {};
+}
+
+std::string wait_for_screen(FrameClock& clock, const std::string& screen, double seconds)
+{
+    const engine::Director& director = clock.director();
+    return wait_until(
+        clock, seconds, [&] { return director.running_screen_name() == screen; },
+        [&] { return "screen " + screen + " not reached"; });
+}
+
+const GameScene* running_game(const engine::Director& director)
+{
+    const engine::Scene* pScene = director.running_scene();
+    if (!pScene || pScene->children().empty())
+        return nullptr;
+    const engine::Node* pLayer = pScene->children().front().get();
+    return director.running_screen_name() == GameScene::SCENE_NAME ? static_cast<const GameScene*>(pLayer) : nullptr;
+}
+
+// Until the other side's move has landed, or nothing more will.
+std::string wait_for_turn(FrameClock& clock, double seconds)
+{
+    const engine::Director& director = clock.director();
+    const auto bTurn = [&] {
+        const GameScene* pGame = running_game(director);
+        return pGame && pGame->awaits_player();
+    };
+    return wait_until(clock, seconds, bTurn, [] { return std::string("no turn of this side's"); });
 }
 
 // Carries out one command; returns why it failed, or an empty text.
@@ -149,6 +178,8 @@ std::string run_command(const ScriptCommand& command, engine::Director& director
         return wait_until_idle(clock, limits.idleLimit);
     case ScriptAction::WaitScreen:
         return wait_for_screen(clock, command.name, command.seconds);
+    case ScriptAction::WaitTurn:
+        return wait_for_turn(clock, command.seconds);
     case ScriptAction::Background:
         director.enter_background();
         return {};

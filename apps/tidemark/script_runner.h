@@ -25,8 +25,8 @@ struct ScriptLimits {
 // Plays `commands` on `director`, stepping game time only where a command
 // says so; every frame also takes the output's events, so a quit asked by
 // the system (SIGINT, SIGTERM) ends the script as "quit" does. wait-screen
-// always runs at real-time pace: another program (the room service, the
-// other player) sets it. Stops at "quit", when the application ends, or at
+// and wait-turn always run at real-time pace: another program (the room
+// service, the other player) sets what they wait for. Stops at "quit", when the application ends, or at
 // the first command that fails; returns "LINE: reason" for that one, else an
 // empty text.
 std::string run_script(const std::vector<ScriptCommand>& commands, engine::Director& director,

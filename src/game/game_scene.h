@@ -112,6 +112,12 @@ public:
     // Input and selection
     // Takes a touch only when the side whose input counts is to move.
     bool onTouchBegan(engine::Vec2 location);
+    // True when a tap on the board now moves a piece of the player's side:
+    // its turn, no move still showing, the board taking touches, no popup.
+    bool takes_player_move() const;
+    // True when the player's side is to act: its move is taken, or the game
+    // has stopped (decided, or a popup over it) other than to await a rematch.
+    bool awaits_player() const;
     // A touch on a piece of the side to move selects it; on a target of the
     // selected piece makes that move; the pause corner opens the pause popup.
     void onTouchEnded(engine::Vec2 location);

@@ -67,6 +67,20 @@ bool GameScene::onTouchBegan(engine::Vec2)
     return ex_cPlayType == PLAY_TYPE_TWO_PLAYERS || m_cTurn == ex_cPlayer1;
 }
 
+bool GameScene::takes_player_move() const
+{
+    const bool bBoardOpen = m_pTouchListener && m_pTouchListener->is_enabled() && BasePopup::getPopupCount() == 0;
+    return bBoardOpen && !m_bBusy && m_cResult == RESULT_NONE && m_cTurn == ex_cPlayer1;
+}
+
+bool GameScene::awaits_player() const
+{
+    if (takes_player_move())
+        return true;
+    const bool bStopped = m_cResult != RESULT_NONE || BasePopup::getPopupCount() > 0;
+    return bStopped && !is_waiting_for_rematch();
+}
+
 void GameScene::onTouchEnded(engine::Vec2 location)
 {
     const float bottom = board_bottom();

@@ -201,6 +201,7 @@ TEST(Usage, NamesEveryScriptCommand)
         {"wait SECONDS", "wait 1.5"},
         {"wait-idle", "wait-idle"},
         {"wait-screen NAME SECONDS", "wait-screen MenuScene 5"},
+        {"wait-turn SECONDS", "wait-turn 20"},
         {"background", "background"},
         {"foreground", "foreground"},
         {"host NAME ARGS...", "host setRewardAdUndo 3"},

@@ -209,6 +209,27 @@ TEST_F(ProgramRun, ScriptErrorsNameTheLine)
     }
 }
 
+// wait-turn holds the script until the other side's move has landed: at
+// once for white, after the computer's first move for black.
+TEST_F(ProgramRun, WaitTurnWaitsForTheOtherSidesMoveToLand)
+{
+    constexpr std::string_view kMoveLanded = "sound snd/12_moved.ogg\n";
+    struct Case {
+        std::string colour;
+        bool bMoveLanded;
+    };
+    const Case cases[] = {{"white", false}, {"black", true}};
+    const std::string script = scratch.file("turn.txt");
+    ASSERT_TRUE(engine::write_file_atomically(script, "wait-turn 30\nquit\n"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.colour);
+        const Outcome result = run("--offscreen --log --lang en_US --country US --data-dir '" + scratch.file("data") +
+                                   "' --game ai:1:" + c.colour + " --script '" + script + "'");
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.out.find(kMoveLanded) != std::string::npos, c.bMoveLanded) << result.out;
+    }
+}
+
 TEST_F(ProgramRun, HelpVersionAndBadFlags)
 {
     const Outcome help = run("--help");

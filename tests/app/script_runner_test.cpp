@@ -104,6 +104,15 @@ TEST_F(ScriptRunnerTest, WaitScreenWaitsForTheScreenOrFailsWithAClearLine)
     EXPECT_LT(waited, 2.0);
 }
 
+TEST_F(ScriptRunnerTest, WaitTurnOffTheGameScreenFailsWithAClearLine)
+{
+    std::string error;
+    const double seconds = timed_run("tap 1 1\nwait-turn 0.3\ntap 2 2\n", false, &error);
+    EXPECT_EQ(error, "2: no turn of this side's after 0.3 s (showing Probe)");
+    EXPECT_GE(seconds, 0.28) << "paced at 60 frames per second";
+    EXPECT_EQ(taps.size(), 1u);
+}
+
 TEST_F(ScriptRunnerTest, BackgroundStopsTheGameUntilForeground)
 {
     EXPECT_EQ(run("background\n"), "");

@@ -35,6 +35,7 @@ TEST(Script, ReadsEveryCommand)
         "host setRewardAdLoaded\n"
         "screenshot out/logo.png\n"
         "wait-screen GameScene 7.5\n"
+        "wait-turn 20\n"
         "quit");
     ASSERT_EQ(script.error, "");
 
@@ -56,11 +57,13 @@ TEST(Script, ReadsEveryCommand)
     ScriptCommand waitScreen = command(ScriptAction::WaitScreen, 13);
     waitScreen.name = "GameScene";
     waitScreen.seconds = 7.5;
+    ScriptCommand waitTurn = command(ScriptAction::WaitTurn, 14);
+    waitTurn.seconds = 20.0;
 
     const std::vector<ScriptCommand> expected = {
         wait,     tap,  command(ScriptAction::Back, 5), command(ScriptAction::WaitIdle, 6),
         command(ScriptAction::Background, 7), command(ScriptAction::Foreground, 8),
-        undo,     language, loaded, screenshot, waitScreen, command(ScriptAction::Quit, 14),
+        undo,     language, loaded, screenshot, waitScreen, waitTurn, command(ScriptAction::Quit, 15),
     };
     EXPECT_EQ(script.commands, expected);
 }
@@ -91,6 +94,8 @@ TEST(Script, ReportsTheFirstBadLineByNumber)
         {"wait-screen MenuScene\n", "1: usage: wait-screen NAME SECONDS (not negative)"},
         {"wait-screen 5\n", "1: usage: wait-screen NAME SECONDS (not negative)"},
         {"wait-screen MenuScene -1\n", "1: usage: wait-screen NAME SECONDS (not negative)"},
+        {"wait-turn\n", "1: usage: wait-turn SECONDS (not negative)"},
+        {"wait-turn -1\n", "1: usage: wait-turn SECONDS (not negative)"},
         {"# fine\nback 2\n", "2: back takes no arguments"},
     };
     for (const Case& c : cases) {

@@ -3,8 +3,8 @@
 on a free loopback port, driven by scripts.
 
 Colours are drawn at random, so both players run the same moves in screen
-terms, each move tapped twice a round: the side not to move is refused, a
-repeated move only picks up a piece again. The moves are chosen so that
+terms, each one once the other side's move has landed (white's first at
+once). The moves are chosen so that
 whoever has black mates on its fifth move (Bxf2, supported by Ne4).
 
 In "quit" the first player ends its program in the middle of the game, in
@@ -24,7 +24,6 @@ import os
 import re
 import signal
 import struct
-import time
 import subprocess
 import sys
 import tempfile
@@ -33,8 +32,8 @@ import tempfile
 # screen, player 1 at the bottom: white Nc3 d3 Bf4 Nd5 Bxc7, black Nf6 e6
 # Bc5 Ne4 Bxf2#.
 MOVES = [(7, 1, 5, 2), (6, 3, 5, 3), (7, 2, 4, 5), (5, 2, 3, 3), (4, 5, 1, 2)]
-# Half a round: long enough for the move to reach the other side and land.
-ROUND_HALF_SECONDS = 0.6
+# Only bounds a failure: the other side's move normally lands well within.
+TURN_LIMIT_SECONDS = 20
 
 # The second player presses the online button this long after the first:
 # players who search at the same moment meet as well as those who do not.
@@ -46,9 +45,11 @@ START_BLOCK = "05" + "01010202" + "00" + "00" + "00" * 13
 
 GAME_INFO_FILE = "tmarkgame.dat"
 PENDING_FILE = "tmarkpending.dat"
-GAME_SCREEN = "screen GameScene"
-# The killed player's two rounds, and a margin, after its game screen opened.
-KILL_AFTER_SECONDS = 4 * ROUND_HALF_SECONDS + 1.0
+# Logged as each move, of either side, lands on the board (no capture among
+# the first moves).
+MOVE_LANDED = "sound snd/12_moved.ogg"
+# The vanished player has made this many moves.
+ROUNDS_BEFORE_LEAVING = 2
 START_AGAIN = ["wait 0.5", "quit"]
 CLASS_BYTE = 12
 RESULT_POPUP = "popup open 17"
@@ -66,11 +67,12 @@ def square(row, col):
 
 
 def rounds(count):
+    # The last wait lets the other side's answer land, or the mate be judged.
+    turn = "wait-turn %g" % TURN_LIMIT_SECONDS
     lines = []
     for move in MOVES[:count]:
-        taps = ["tap %d %d" % square(move[0], move[1]), "tap %d %d" % square(move[2], move[3])]
-        lines += taps + ["wait %g" % ROUND_HALF_SECONDS] + taps + ["wait %g" % ROUND_HALF_SECONDS]
-    return lines
+        lines += [turn, "tap %d %d" % square(move[0], move[1]), "tap %d %d" % square(move[2], move[3])]
+    return lines + [turn]
 
 
 def opening(searchDelay):
@@ -105,10 +107,10 @@ def scripts(scenario):
         again = ["tap %d %d" % REMATCH, "wait 2"] + rounds(len(MOVES)) + after_mate() + leave_after_opponent()
         return games[0] + again, games[1] + again
     if scenario == "quit":
-        return (opening(0) + rounds(2) + ["quit"],
+        return (opening(0) + rounds(ROUNDS_BEFORE_LEAVING) + ["quit"],
                 opening(SECOND_SEARCH_DELAY) + rounds(len(MOVES)) + leave_after_opponent())
     if scenario == "kill":
-        return (opening(0) + rounds(2) + ["wait 60", "quit"],
+        return (opening(0) + rounds(ROUNDS_BEFORE_LEAVING) + ["wait 60", "quit"],
                 opening(SECOND_SEARCH_DELAY) + rounds(len(MOVES)) + leave_after_opponent())
     raise SystemExit("unknown scenario " + scenario)
 
@@ -235,15 +237,22 @@ def verify(scenario, tidemark, assets, logs, infos, datas):
         check(not os.path.exists(os.path.join(datas[0], PENDING_FILE)), "the unfinished game is booked")
 
 
-def kill_mid_game(process):
-    """Reads the player's log until its game screen opens, lets two rounds
-    pass and kills it; returns what it logged."""
-    lines = []
+def read_until_moves(process, lines):
+    """Reads the player's log into `lines` until both sides' moves of its
+    rounds have landed there; false when it ended first."""
+    landed = 0
     for line in process.stdout:
         lines.append(line.rstrip("\n"))
-        if line.startswith(GAME_SCREEN):
-            break
-    time.sleep(KILL_AFTER_SECONDS)
+        landed += line.startswith(MOVE_LANDED)
+        if landed == 2 * ROUNDS_BEFORE_LEAVING:
+            return True
+    return False
+
+
+def kill_mid_game(process):
+    """Kills the player once its rounds are played; returns what it logged."""
+    lines = []
+    check(read_until_moves(process, lines), "the first player ended before its moves:\n" + "\n".join(lines))
     process.send_signal(signal.SIGKILL)
     output, _ = process.communicate()
     return lines + output.splitlines()

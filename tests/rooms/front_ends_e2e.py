@@ -29,8 +29,6 @@ SKIPPED = 77
 # A dead front end is noticed once its liveness runs out (3 s) at the next
 # look (each second).
 DEATH_NOTICED_SECONDS = 4.5
-# The killed player has made this many moves when its front end dies.
-ROUNDS_BEFORE_KILL = 2
 
 
 def free_port():
@@ -81,26 +79,10 @@ def scripts(scenario):
     if scenario == "rematch":
         return games.scripts("rematch")
     if scenario == "killed":
-        return (games.opening(0) + games.rounds(ROUNDS_BEFORE_KILL) + ["wait 20", "quit"],
+        return (games.opening(0) + games.rounds(games.ROUNDS_BEFORE_LEAVING) + ["wait 20", "quit"],
                 games.opening(games.SECOND_SEARCH_DELAY) + games.rounds(len(games.MOVES)) +
                 ["wait %g" % DEATH_NOTICED_SECONDS] + games.leave_after_opponent())
     raise SystemExit("unknown scenario " + scenario)
-
-
-class LineWatch:
-    """Reads a player's output as it comes, noting when a line appears."""
-
-    def __init__(self, process, wanted):
-        self.lines = []
-        self.seen = threading.Event()
-        self.thread = threading.Thread(target=self.read, args=(process, wanted), daemon=True)
-        self.thread.start()
-
-    def read(self, process, wanted):
-        for line in process.stdout:
-            self.lines.append(line.rstrip("\n"))
-            if wanted in line:
-                self.seen.set()
 
 
 def run(scenario, tidemark, rooms, redis_server, assets, directory):
@@ -114,14 +96,17 @@ def run(scenario, tidemark, rooms, redis_server, assets, directory):
         data_a, player_a = games.play(tidemark, assets, ["--rooms", front_ends[0][1]], directory, first, "a")
         data_b, player_b = games.play(tidemark, assets, ["--rooms", front_ends[1][1]], directory, second, "b")
         if scenario == "killed":
-            watch = LineWatch(player_a, "screen GameScene")
-            games.check(watch.seen.wait(40), "the first player never reached the game")
-            time.sleep(ROUNDS_BEFORE_KILL * 2 * games.ROUND_HALF_SECONDS + 0.5)
+            lines_a = []
+            logs = [lines_a]
+            games.check(games.read_until_moves(player_a, lines_a), "the first player ended before its moves")
             front_ends[0][0].kill()
+            # Its output goes on while the second player finishes.
+            drain = threading.Thread(target=lambda: lines_a.extend(player_a.stdout.read().splitlines()), daemon=True)
+            drain.start()
             log_b = games.finish(player_b, "player b")
             player_a.kill()
-            watch.thread.join(timeout=5)
-            logs = [watch.lines, log_b]
+            drain.join(timeout=5)
+            logs = [lines_a, log_b]
             games.check(games.OPPONENT_LEFT_POPUP in log_b, "the remaining player sees that the opponent left")
             return
         logs = [games.finish(player_a, "player a"), games.finish(player_b, "player b")]
