@@ -189,6 +189,7 @@ std::unique_ptr<rooms::WebSocketServer> start_websocket(const ServerOptions& opt
                                       .allowedOrigins = options.allowedOrigins,
                                       .certificateFile = options.tlsCertificate,
                                       .keyFile = options.tlsKey,
+                                      .heartbeat = rooms::Heartbeat{},
                                       .gate = std::move(gate)};
     try {
         return std::make_unique<rooms::WebSocketServer>(service, std::move(webSocket), &metrics);
