@@ -652,6 +652,10 @@ int running_threads()
 // replay, the records tool) never starts a thread.
 TEST_F(SearchTest, StartsItsThreadsWithTheFirstSearchThatSharesThem)
 {
+    // A thread runtime may start a helper of its own with the first thread a
+    // process makes (ThreadSanitizer does): make one first, so that the
+    // counts below see the search's threads only.
+    std::thread([] {}).join();
     const int before = running_threads();
     m_chess.set_search_threads(kMaxSearchThreads);
     m_chess.init_ready(kWhite, kBlack);
