@@ -6,13 +6,11 @@ each one against its own rules and ends the game with a result line.
 usage: xboard_game.py POLYGLOT TIDEMARK_UCI LEVEL
 """
 
-import os
-import pathlib
 import re
-import subprocess
 import sys
 import tempfile
-import threading
+
+from polyglot_session import PolyglotSession, fail
 
 PLY_LIMIT = 400
 # Seconds before a silent engine or adapter is given up on.
@@ -23,52 +21,27 @@ THINKING = re.compile(r"^(\d+) (-?\+?\d+) (\d+) (\d+) (\S+)")
 TROUBLE = ("Illegal", "illegal", "Error", "tellusererror")
 
 
-def fail(message, transcript):
-    # The watchdog's thread must not keep a failed run alive.
-    print(message + "\n--- last lines ---\n" + "\n".join(transcript[-20:]), file=sys.stderr)
-    os._exit(1)
-
-
 def main():
     polyglot, engine, level = sys.argv[1], sys.argv[2], sys.argv[3]
     with tempfile.TemporaryDirectory() as directory:
-        ini = pathlib.Path(directory) / "tidemark.ini"
-        ini.write_text(
-            "[PolyGlot]\n"
-            f"EngineCommand = {engine}\n"
-            f"EngineDir = {directory}\n"
-            "Book = false\n"
-            "Resign = false\n"
-            "[Engine]\n"
-            f"Level = {level}\n"
-        )
-        adapter = subprocess.Popen([polyglot, str(ini)], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                   text=True, bufsize=1, cwd=directory)
-        transcript = []
-        watchdog = threading.Timer(TIME_LIMIT, adapter.kill)
-        watchdog.start()
-
-        def send(line):
-            transcript.append("> " + line)
-            adapter.stdin.write(line + "\n")
-            adapter.stdin.flush()
+        session = PolyglotSession(polyglot, engine, directory,
+                                  f"Book = false\nResign = false\n[Engine]\nLevel = {level}\n", TIME_LIMIT)
+        transcript = session.transcript
 
         def lines():
-            for line in adapter.stdout:
-                line = line.rstrip("\n")
-                transcript.append(line)
+            for line in session.lines():
                 if line.startswith(TROUBLE):
-                    fail("polyglot refused something: " + line, transcript)
+                    fail("polyglot refused something: " + line, transcript, last=20)
                 yield line
 
-        send("xboard")
-        send("protover 2")
+        session.send("xboard")
+        session.send("protover 2")
         features = lines()
         if not any("done=1" in line for line in features):
-            fail("polyglot gave no feature done=1", transcript)
-        send("post")
-        send("new")
-        send("go")
+            fail("polyglot gave no feature done=1", transcript, last=20)
+        session.send("post")
+        session.send("new")
+        session.send("go")
         plies = 0
         thought = False
         result = None
@@ -77,21 +50,19 @@ def main():
                 thought = True
             elif line.startswith("move "):
                 if not thought:
-                    fail("a move without the search's info line before it", transcript)
+                    fail("a move without the search's info line before it", transcript, last=20)
                 thought = False
                 plies += 1
                 if plies >= PLY_LIMIT:
-                    fail(f"no result after {PLY_LIMIT} plies", transcript)
+                    fail(f"no result after {PLY_LIMIT} plies", transcript, last=20)
                 # The engine takes the other side and moves again.
-                send("go")
+                session.send("go")
             elif RESULT.match(line):
                 result = line
                 break
-        send("quit")
-        adapter.wait(timeout=30)
-        watchdog.cancel()
+        session.quit()
         if result is None:
-            fail("the game ended without a result", transcript)
+            fail("the game ended without a result", transcript, last=20)
         print(f"{plies} plies: {result}")
 
 

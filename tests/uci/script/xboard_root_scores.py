@@ -8,13 +8,11 @@ the initial position).
 usage: xboard_root_scores.py POLYGLOT TIDEMARK_UCI
 """
 
-import os
-import pathlib
 import re
-import subprocess
 import sys
 import tempfile
-import threading
+
+from polyglot_session import PolyglotSession, fail
 
 # Seconds before a silent engine or adapter is given up on.
 TIME_LIMIT = 60
@@ -25,57 +23,29 @@ ROOT_MOVES_AT_START = 20
 CASES = [("", 0), ("RootScores = false\n", 0), ("RootScores = true\n", ROOT_MOVES_AT_START)]
 
 
-def fail(message, transcript):
-    # The watchdog's thread must not keep a failed run alive.
-    print(message + "\n--- last lines ---\n" + "\n".join(transcript[-30:]), file=sys.stderr)
-    os._exit(1)
-
-
 def analysis_before_first_move(polyglot, engine, option):
     """The analysis lines polyglot shows before the engine's first move."""
     with tempfile.TemporaryDirectory() as directory:
-        ini = pathlib.Path(directory) / "tidemark.ini"
-        ini.write_text(
-            "[PolyGlot]\n"
-            f"EngineCommand = {engine}\n"
-            f"EngineDir = {directory}\n"
-            "Book = false\n"
-            "[Engine]\n"
-            "Level = 1\n" + option
-        )
-        adapter = subprocess.Popen([polyglot, str(ini)], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                   text=True, bufsize=1, cwd=directory)
-        transcript = []
-        watchdog = threading.Timer(TIME_LIMIT, adapter.kill)
-        watchdog.start()
-
-        def send(line):
-            transcript.append("> " + line)
-            adapter.stdin.write(line + "\n")
-            adapter.stdin.flush()
-
-        send("xboard")
-        send("protover 2")
+        session = PolyglotSession(polyglot, engine, directory, "Book = false\n[Engine]\nLevel = 1\n" + option,
+                                  TIME_LIMIT)
+        session.send("xboard")
+        session.send("protover 2")
         analysis = []
         moved = False
-        for line in adapter.stdout:
-            line = line.rstrip("\n")
-            transcript.append(line)
+        for line in session.lines():
             if "done=1" in line:
-                send("post")
-                send("new")
-                send("go")
+                session.send("post")
+                session.send("new")
+                session.send("go")
             elif THINKING.match(line):
                 analysis.append(THINKING.match(line).group(5))
             elif line.startswith("move "):
                 moved = True
                 break
-        send("quit")
-        adapter.wait(timeout=30)
-        watchdog.cancel()
+        session.quit()
         if not moved:
-            fail("no move from the engine", transcript)
-        return analysis, transcript
+            fail("no move from the engine", session.transcript)
+        return analysis, session.transcript
 
 
 def main():
