@@ -83,16 +83,21 @@ inline void MChess::follow_passrcast(MStone pan[chess::kBoardSize][chess::kBoard
     const int fromRow = move.m_nFromRow;
     const int toRow = move.m_nToRow;
     const int moved = pan[toRow][move.m_nToCol].m_nType;
-    // The rook flags look only at corner squares, on either side's back row.
-    const auto corner_left = [this](int flags, int row, int col) {
-        if (m_cRcast[flags + chess::kKingFlag] || !chess::movegen::is_back_row(row))
+    // A rook's right goes when a rook leaves, or is captured on, a corner of
+    // its own side's back row: a rook on the other side's corner is none of
+    // that side's castling rooks.
+    const auto corner_left = [this](int color, int row, int col) {
+        const int flags = chess::movegen::flags_of(color);
+        const int homeRow = color == m_nBottomColor ? chess::movegen::kLastRow : 0;
+        if (m_cRcast[flags + chess::kKingFlag] || row != homeRow)
             return;
         if (col == 0)
             m_cRcast[flags + chess::kRookCol0Flag] = 1;
         else if (col == chess::movegen::kLastCol)
             m_cRcast[flags + chess::kRookCol7Flag] = 1;
     };
-    const int moverFlags = chess::movegen::flags_of(chess::movegen::color_of_type(moved));
+    const int moverColor = chess::movegen::color_of_type(moved);
+    const int moverFlags = chess::movegen::flags_of(moverColor);
     switch (chess::movegen::is_piece(moved) ? chess::movegen::kind_of(moved) : chess::kEmpty) {
     case chess::kPawn:
         if (fromRow - toRow == -2 || fromRow - toRow == 2) {
@@ -105,13 +110,13 @@ inline void MChess::follow_passrcast(MStone pan[chess::kBoardSize][chess::kBoard
             m_cRcast[moverFlags + chess::kKingFlag] = m_cRcast[moverFlags + chess::kRookCol0Flag] = m_cRcast[moverFlags + chess::kRookCol7Flag] = 1;
         break;
     case chess::kRook:
-        corner_left(moverFlags, fromRow, move.m_nFromCol);
+        corner_left(moverColor, fromRow, move.m_nFromCol);
         break;
     default:
         break;
     }
     if (move.m_nTake == chess::kWhite + chess::kRook || move.m_nTake == chess::kBlack + chess::kRook)
-        corner_left(chess::movegen::flags_of(chess::movegen::color_of_type(move.m_nTake)), toRow, move.m_nToCol);
+        corner_left(chess::movegen::color_of_type(move.m_nTake), toRow, move.m_nToCol);
     for (const int flags : {chess::kWhiteFlags, chess::kBlackFlags})
         if (m_cRcast[flags + chess::kRookCol0Flag] && m_cRcast[flags + chess::kRookCol7Flag])
             m_cRcast[flags + chess::kKingFlag] = 1;

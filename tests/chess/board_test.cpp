@@ -181,12 +181,12 @@ TEST_F(BoardTest, RookFlagsFollowTheCornerSquaresOnly)
         {"black rook captured on its corner", {{1, 1, kWhiteBishop}, {0, 0, kBlackRook}}, {1, 1, 0, 0, kBlackRook},
          {0, 0, 0, 0, 1, 0}},
         {"white rook leaves its corner", {{7, 7, kWhiteRook}}, {7, 7, 5, 7, kTakeNone}, {0, 0, 1, 0, 0, 0}},
-        // The rule looks at any corner: a white rook captured on black's
-        // corner (0, 7) marks white's column-7 rook as gone, and a white rook
-        // leaving (0, 0) marks its column-0 rook. Both devices judge alike.
+        // A rook on the other side's corner is none of its own side's
+        // castling rooks: leaving or being captured there takes nothing.
         {"white rook captured on black's corner", {{1, 6, kBlack + kBishop}, {0, 7, kWhiteRook}}, {1, 6, 0, 7, kWhiteRook},
-         {0, 0, 1, 0, 0, 0}},
-        {"white rook leaves black's corner", {{0, 0, kWhiteRook}}, {0, 0, 0, 3, kTakeNone}, {0, 1, 0, 0, 0, 0}},
+         {0, 0, 0, 0, 0, 0}},
+        {"white rook leaves black's corner", {{0, 0, kWhiteRook}}, {0, 0, 0, 3, kTakeNone}, {0, 0, 0, 0, 0, 0}},
+        {"black rook leaves white's corner", {{7, 0, kBlackRook}}, {7, 0, 7, 3, kTakeNone}, {0, 0, 0, 0, 0, 0}},
         {"rook move off the back rows", {{3, 0, kWhiteRook}}, {3, 0, 3, 7, kTakeNone}, {0, 0, 0, 0, 0, 0}},
     };
     for (const Case& c : cases) {

@@ -62,6 +62,9 @@ TEST_F(UciPositionTest, CastlingIsTheKingsTwoSquareMove)
         {"e1c1", "r3k2r/8/8/8/8/8/8/2KR3R b kq - 1 1"},
         {"e1f1 e8g8", "r4rk1/8/8/8/8/8/8/R4K1R w - - 2 2"},
         {"e1f1 e8c8", "2kr3r/8/8/8/8/8/8/R4K1R w - - 2 2"},
+        // A rook that takes on, and leaves, the other side's corners keeps
+        // its own side's other right.
+        {"a1a8 e8d7 a8h8 d7e6 h8h7 e6d6 e1g1", "8/7R/3k4/8/8/8/8/5RK1 b - - 4 4"},
     };
     // With black at the bottom the kings stand on column 3 and king-side
     // castling goes towards column 0: both geometries must give one result.
