@@ -5,6 +5,7 @@
 #include <array>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -190,10 +191,17 @@ protected:
         return info;
     }
 
+    // Whether `done` holds within kPatience.
+    static bool wait_until(const std::function<bool()>& done)
+    {
+        for (auto waited = 0ms; !done() && waited < kPatience; waited += 10ms)
+            std::this_thread::sleep_for(10ms);
+        return done();
+    }
+
     void wait_until_closed()
     {
-        for (auto waited = 0ms; PhotonManager::isThreadRunning() && waited < kPatience; waited += 10ms)
-            std::this_thread::sleep_for(10ms);
+        wait_until([] { return !PhotonManager::isThreadRunning(); });
     }
 
     rooms::MemoryService m_Service;
@@ -351,10 +359,21 @@ TEST_F(PhotonManagerTest, GoingToTheBackgroundEndsTheConnectionWhileWaitingAndWh
 
 TEST_F(PhotonManagerTest, CancellingWhileConnectingEndsTheThreadAndAllowsANewConnection)
 {
-    m_pManager->connectPhotonSvr(onlineAppId(), ONLINE_APP_VERSION, 9);
-    doMultiPlayEnd();
-    m_pManager->connectPhotonSvr(onlineAppId(), ONLINE_APP_VERSION, 9);
-    EXPECT_EQ(count_of(MSG_ERROR), 1) << "the first connection's thread was still ending";
+    auto held = std::make_shared<rooms::testing::HeldConnector>(rooms::make_in_process_connector(m_Service));
+    rooms::set_default_connector(held);
+    std::jthread cancel;
+    {
+        // The service thread stays inside its connect until the hold ends.
+        const auto hold = held->hold();
+        m_pManager->connectPhotonSvr(onlineAppId(), ONLINE_APP_VERSION, 9);
+        ASSERT_TRUE(held->wait_until_held());
+        // The cancel waits there for the client the service thread holds.
+        cancel = std::jthread([] { doMultiPlayEnd(); });
+        ASSERT_TRUE(wait_until([&] { return m_pManager->state() == ONLINE_STATE_LEAVING; }));
+        m_pManager->connectPhotonSvr(onlineAppId(), ONLINE_APP_VERSION, 9);
+        EXPECT_EQ(count_of(MSG_ERROR), 1) << "the first connection's thread was still ending";
+    }
+    cancel.join();
     wait_until_closed();
     ASSERT_FALSE(PhotonManager::isThreadRunning());
     m_vMessages.clear();

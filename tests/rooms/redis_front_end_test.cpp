@@ -1,6 +1,7 @@
 // Several front ends over one Redis: matchmaking races between them, a
 // front end that dies, and Redis going away and coming back.
 #include "room_test_support.h"
+#include "server_program.h"
 #include "rooms/redis/parcel.h"
 #include "rooms/room_rules.h"
 
@@ -16,7 +17,6 @@
 namespace rooms::testing {
 namespace {
 
-using test_support::ChildProcess;
 using test_support::free_port;
 
 class RedisFrontEnds : public ::testing::Test {
@@ -379,25 +379,35 @@ TEST(RedisEvictionPolicy, AFrontEndReconnectingToAnEvictingRedisTakesNoJoinsUnti
     EXPECT_EQ(log.count(refused), 1) << "said once, not at every retry";
 }
 
-// tidemark-rooms --redis as a child process, killed without warning.
-ChildProcess front_end_program(const Endpoint& redis, std::uint16_t port)
+// The port of a front end program once it takes joins: it listens before
+// it has registered with Redis, and a player it welcomes in between has a
+// create refused. 0 when either line does not come.
+std::uint16_t port_once_available(ServerProgram& program)
 {
-    return ChildProcess(TIDEMARK_ROOMS_PROGRAM,
-                        {"--port", std::to_string(port), "--redis", redis.host + ":" + std::to_string(redis.port)});
+    std::uint16_t port = 0;
+    bool bAvailable = false;
+    while (port == 0 || !bAvailable) {
+        const std::optional<std::string> line = program.line();
+        if (!line)
+            return 0;
+        if (line->find(" event=listening ") != std::string::npos)
+            port = port_of(field(*line, "address"));
+        bAvailable = bAvailable || line->ends_with(" event=redis_available");
+    }
+    return port;
 }
 
 TEST_F(RedisFrontEnds, AFrontEndKilledMidGameIsNoticedAndItsPlayersLeaveTheirRooms)
 {
     RedisService& survivor = add_front_end();
-    const std::uint16_t port = free_port();
-    ChildProcess doomed = front_end_program(shared_redis().endpoint(), port);
+    const Endpoint redis = shared_redis().endpoint();
+    // Killed without warning; --log for the line that says it takes joins.
+    ServerProgram doomed({"--port", "0", "--log", "--redis", redis.host + ":" + std::to_string(redis.port)});
+    const std::uint16_t port = port_once_available(doomed);
+    ASSERT_NE(port, 0);
     auto connector = make_tcp_connector({Endpoint{"127.0.0.1", port}}, kTestHeartbeat);
     TestPlayer& host = *m_vPlayers.emplace_back(std::make_unique<TestPlayer>(connector));
-    // The program needs a moment to listen and to register with Redis.
-    ASSERT_TRUE(pump_until({&host}, [&] {
-        host.clear_log();
-        return connect(host);
-    }, 5s));
+    ASSERT_TRUE(connect(host));
     TestPlayer& guest = connected_player(survivor);
     ASSERT_TRUE(host.m_Client.opCreateRoom("", class_room(7)));
     ASSERT_TRUE(pump_until({&host}, [&] { return host.saw("create 0"); }));

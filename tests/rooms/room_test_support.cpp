@@ -1,5 +1,7 @@
 #include "room_test_support.h"
 
+#include "rooms/link.h"
+
 #include <sstream>
 
 namespace rooms::testing {
@@ -167,6 +169,39 @@ bool connect(TestPlayer& player, const std::string& userName)
         return false;
     pump_until({&player}, [&] { return !player.lines_starting("connect").empty(); });
     return player.saw("connect 0");
+}
+
+HeldConnector::Hold HeldConnector::hold()
+{
+    set_held(true);
+    return Hold(*this);
+}
+
+void HeldConnector::set_held(bool bHeld)
+{
+    {
+        const std::lock_guard lock(m_Mutex);
+        m_bHeld = bHeld;
+    }
+    m_Changed.notify_all();
+}
+
+std::unique_ptr<Link> HeldConnector::open(std::shared_ptr<LinkSink> sink)
+{
+    {
+        std::unique_lock lock(m_Mutex);
+        ++m_nWaiting;
+        m_Changed.notify_all();
+        m_Changed.wait(lock, [this] { return !m_bHeld; });
+        --m_nWaiting;
+    }
+    return m_pConnector->open(std::move(sink));
+}
+
+bool HeldConnector::wait_until_held(std::chrono::milliseconds patience)
+{
+    std::unique_lock lock(m_Mutex);
+    return m_Changed.wait_for(lock, patience, [this] { return m_bHeld && m_nWaiting > 0; });
 }
 
 RoomOptions class_room(int playerClass)

@@ -10,6 +10,7 @@
 #include <asio.hpp>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -83,6 +84,39 @@ void pump_for(std::initializer_list<TestPlayer*> players, std::chrono::milliseco
 
 // Connects and waits for the answer; true when connected.
 bool connect(TestPlayer& player, const std::string& userName = "player");
+
+// Passes links on to `connector`, except that while a Hold lives every
+// open() waits: a client is kept inside connect(), its lock taken, at a
+// moment the test picks.
+class HeldConnector final : public Connector {
+public:
+    explicit HeldConnector(std::shared_ptr<Connector> connector) : m_pConnector(std::move(connector)) {}
+
+    class [[nodiscard]] Hold {
+    public:
+        explicit Hold(HeldConnector& connector) : m_Connector(connector) {}
+        ~Hold() { m_Connector.set_held(false); }
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        HeldConnector& m_Connector;
+    };
+    Hold hold();
+
+    std::unique_ptr<Link> open(std::shared_ptr<LinkSink> sink) override;
+    // True once an open() is waiting on a hold, within `patience`.
+    bool wait_until_held(std::chrono::milliseconds patience = kPatience);
+
+private:
+    void set_held(bool bHeld);
+
+    std::shared_ptr<Connector> m_pConnector;
+    std::mutex m_Mutex;
+    std::condition_variable m_Changed;
+    bool m_bHeld = false;
+    int m_nWaiting = 0;
+};
 
 // The SQL lobby and room properties online play uses.
 RoomOptions class_room(int playerClass);

@@ -4,6 +4,7 @@
 #include "raw_client.h"
 #include "room_test_support.h"
 #include "scratch_directory.h"
+#include "server_program.h"
 
 #include "rooms/redis/redis_connection.h"
 
@@ -19,40 +20,6 @@
 namespace rooms::testing {
 namespace {
 
-// The value of `key` in a key=value log line (unquoted values only), or "".
-std::string field(const std::string& line, const std::string& key)
-{
-    const std::string start = " " + key + "=";
-    const std::size_t at = line.find(start);
-    if (at == std::string::npos)
-        return {};
-    const std::size_t from = at + start.size();
-    return line.substr(from, line.find(' ', from) - from);
-}
-
-// The program with its standard output and error read through one pipe.
-class ServerProgram : public test_support::ChildProcess {
-public:
-    explicit ServerProgram(std::vector<std::string> arguments)
-        : ChildProcess(TIDEMARK_ROOMS_PROGRAM, std::move(arguments), {Output::ReadWithErrors, SIGKILL, SIGKILL})
-    {
-    }
-
-    std::optional<std::string> line() { return ChildProcess::line(kPatience); }
-
-    // Lines until one holds `text`; that line, or nullopt.
-    std::optional<std::string> line_with(const std::string& text)
-    {
-        while (std::optional<std::string> next = line())
-            if (next->find(text) != std::string::npos)
-                return next;
-        return std::nullopt;
-    }
-
-    int exit_status() { return ChildProcess::exit_status(kPatience); }
-    void stop() { signal(SIGTERM); }
-};
-
 TEST(ServerProgram, LogsConnectsJoinsAndLeavesAndStopsCleanly)
 {
     ServerProgram server({"--port", "0", "--log"});
@@ -61,7 +28,7 @@ TEST(ServerProgram, LogsConnectsJoinsAndLeavesAndStopsCleanly)
     EXPECT_EQ(field(*listening, "tls"), "off");
     const std::string address = field(*listening, "address");
     ASSERT_TRUE(address.starts_with("127.0.0.1:")) << *listening;
-    const auto port = static_cast<std::uint16_t>(std::stoi(address.substr(address.rfind(':') + 1)));
+    const std::uint16_t port = port_of(address);
 
     auto connector = make_tcp_connector({Endpoint{"127.0.0.1", port}}, kTestHeartbeat);
     TestPlayer player(connector);
@@ -94,16 +61,6 @@ TEST(ServerProgram, LogsConnectsJoinsAndLeavesAndStopsCleanly)
 
     server.stop();
     EXPECT_EQ(server.exit_status(), 0);
-}
-
-// The port in the ADDRESS:PORT of `key` in the first line with `event`.
-std::uint16_t announced_port(ServerProgram& server, const std::string& event, const std::string& key = "address")
-{
-    const std::optional<std::string> line = server.line_with(" event=" + event + " ");
-    if (!line)
-        return 0;
-    const std::string address = field(*line, key);
-    return static_cast<std::uint16_t>(std::stoi(address.substr(address.rfind(':') + 1)));
 }
 
 // Files of one test, in a scratch directory.
@@ -348,7 +305,7 @@ TEST(ServerProgram, ReadsItsFlagsFromAConfigFile)
     EXPECT_NE(listening.find(" event=listening transport=tcp address=127.0.0.1:"), std::string::npos) << listening;
     const std::string address = field(listening.substr(listening.find(" event=listening ")), "address");
     ASSERT_FALSE(address.empty()) << listening;
-    const auto port = static_cast<std::uint16_t>(std::stoi(address.substr(address.rfind(':') + 1)));
+    const std::uint16_t port = port_of(address);
     // The limits come from the file too: one connection from an address, and
     // a hello within 0.2 s (the heartbeat alone would wait 10 s).
     test_support::RawClient first(port);
@@ -378,7 +335,7 @@ TEST(ServerProgram, ReopensItsLogFileOnHangup)
     const std::string startup = wait_for_text(logFile, " event=listening ");
     const std::string address = field(startup.substr(startup.find(" event=listening ")), "address");
     ASSERT_FALSE(address.empty()) << startup;
-    const auto port = static_cast<std::uint16_t>(std::stoi(address.substr(address.rfind(':') + 1)));
+    const std::uint16_t port = port_of(address);
 
     // As logrotate does: move the file away, then ask for a new one.
     std::filesystem::rename(logFile, logFile + ".1");
