@@ -165,11 +165,12 @@ TEST_F(ScriptRunnerTest, WaitIdleGivesUpOnWorkThatNeverEnds)
 TEST_F(ScriptRunnerTest, WaitIdleCountsWallClockTimeNotFrames)
 {
     engine::begin_background_work();
+    // Taken before the worker's second starts, so the wait covers all of it.
+    const auto started = std::chrono::steady_clock::now();
     std::thread worker([] {
         std::this_thread::sleep_for(std::chrono::seconds(1));
         engine::end_background_work();
     });
-    const auto started = std::chrono::steady_clock::now();
     const std::string error = run("wait-idle\n", std::chrono::seconds(30));
     const auto waited = std::chrono::steady_clock::now() - started;
     worker.join();
