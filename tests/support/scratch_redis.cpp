@@ -13,11 +13,18 @@ using namespace std::chrono_literals;
 
 constexpr std::chrono::milliseconds kPingTimeout{200};
 constexpr std::chrono::milliseconds kRetryDelay{10};
+// A free port can be taken by another program before redis-server binds it.
+constexpr int kPortAttempts = 5;
 
-bool answers_ping(const rooms::Endpoint& redis)
+// Whether the redis-server of process `pid` answers at `redis`: another
+// test's may answer there when ours could not bind the port.
+bool answers_as(const rooms::Endpoint& redis, pid_t pid)
 {
     const auto connection = rooms::RedisConnection::open(redis, kPingTimeout, kPingTimeout);
-    return connection && !rooms::is_error(connection->command({"PING"}).get());
+    const rooms::RedisReply info = connection ? connection->command({"INFO", "server"}) : nullptr;
+    if (!info || rooms::is_error(info.get()))
+        return false;
+    return rooms::reply_text(*info).find("\nprocess_id:" + std::to_string(pid) + "\r") != std::string::npos;
 }
 
 }  // namespace
@@ -28,9 +35,13 @@ bool ScratchRedis::installed(const std::string& program)
 }
 
 ScratchRedis::ScratchRedis(std::string program, std::vector<std::string> extra)
-    : m_strProgram(std::move(program)), m_vExtra(std::move(extra)), m_nPort(free_port())
+    : m_strProgram(std::move(program)), m_vExtra(std::move(extra))
 {
-    start();
+    for (int attempt = 0; attempt < kPortAttempts; ++attempt) {
+        m_nPort = free_port();
+        if (start())
+            return;
+    }
 }
 
 bool ScratchRedis::start(std::chrono::milliseconds patience)
@@ -41,8 +52,9 @@ bool ScratchRedis::start(std::chrono::milliseconds patience)
     m_pProcess.reset();
     m_pProcess = std::make_unique<ChildProcess>(m_strProgram, std::move(arguments));
     const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (!answers_ping(endpoint())) {
-        if (std::chrono::steady_clock::now() > deadline)
+    while (!answers_as(endpoint(), m_pProcess->pid())) {
+        const bool bEnded = m_pProcess->exit_status(std::chrono::milliseconds(0)) >= 0;
+        if (bEnded || std::chrono::steady_clock::now() > deadline)
             return false;
         std::this_thread::sleep_for(kRetryDelay);
     }

@@ -19,12 +19,13 @@ public:
     static constexpr const char* kProgram = "/usr/bin/redis-server";
     static bool installed(const std::string& program = kProgram);
 
-    // Starts it and waits until it answers; `extra` are more redis-server
+    // Starts it and waits until it answers, on another free port when the
+    // first is taken before it binds it; `extra` are more redis-server
     // flags.
     explicit ScratchRedis(std::string program = kProgram, std::vector<std::string> extra = {});
 
-    // Starts it again, empty, on the same port; true once it answers a
-    // PING within `patience`.
+    // Starts it again, empty, on the same port; true once it answers within
+    // `patience`, false at once when it could not bind the port.
     bool start(std::chrono::milliseconds patience = std::chrono::seconds(5));
     // Gone at once, as after a crash.
     void stop();
@@ -38,7 +39,7 @@ private:
     std::string m_strProgram;
     std::vector<std::string> m_vExtra;
     ScratchDirectory m_Directory;
-    std::uint16_t m_nPort;
+    std::uint16_t m_nPort = 0;
     std::unique_ptr<ChildProcess> m_pProcess;
 };
 
