@@ -99,9 +99,11 @@ TEST_F(TcpRooms, ABadFrameClosesThatClientOnly)
 TEST_F(TcpRooms, AFrameThatNeverEndsTimesOut)
 {
     RawClient raw(m_Server.port());
+    // The silence counts from the hello, the last whole frame: taken before
+    // it, the time measured is never shorter than the time-out.
+    const auto start = std::chrono::steady_clock::now();
     ASSERT_GT(raw.identify(), 0);
     raw.send_bytes({0x00, 0x00, 0x00, 0x10, 0x01});  // promises 16 bytes, sends 1
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(raw.closed_by_service());
     EXPECT_GE(std::chrono::steady_clock::now() - start, kTestHeartbeat.timeout / 2);
 }
