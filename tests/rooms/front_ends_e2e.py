@@ -31,48 +31,63 @@ SKIPPED = 77
 DEATH_NOTICED_SECONDS = 4.5
 
 
+# A free port can be taken by another program before redis-server binds it.
+REDIS_PORT_ATTEMPTS = 5
+
+
 def free_port():
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))
         return probe.getsockname()[1]
 
 
+def answers_as(port, pid):
+    """Whether the redis-server of process `pid` answers on `port`: another
+    test's may answer there when ours could not bind it."""
+    try:
+        with socket.create_connection(("127.0.0.1", port), timeout=0.2) as link:
+            link.sendall(b"INFO server\r\n")
+            reply = link.makefile("rb")
+            header = reply.readline()
+            info = reply.read(int(header[1:])) if header.startswith(b"$") else b""
+    except OSError:
+        return False
+    return b"\nprocess_id:%d\r" % pid in info
+
+
 def start_redis(redis_server, directory):
-    port = free_port()
-    server = subprocess.Popen([redis_server, "--port", str(port), "--bind", "127.0.0.1", "--dir", directory,
-                               "--save", "", "--appendonly", "no"], stdout=subprocess.DEVNULL)
-    deadline = time.monotonic() + 5
-    while time.monotonic() < deadline:
-        try:
-            with socket.create_connection(("127.0.0.1", port), timeout=0.2) as link:
-                link.sendall(b"PING\r\n")
-                if link.recv(16).startswith(b"+PONG"):
-                    return server, "127.0.0.1:%d" % port
-        except OSError:
+    for _ in range(REDIS_PORT_ATTEMPTS):
+        port = free_port()
+        server = subprocess.Popen([redis_server, "--port", str(port), "--bind", "127.0.0.1", "--dir", directory,
+                                   "--save", "", "--appendonly", "no"], stdout=subprocess.DEVNULL)
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline and server.poll() is None:
+            if answers_as(port, server.pid):
+                return server, "127.0.0.1:%d" % port
             time.sleep(0.05)
-    server.kill()
+        server.kill()
+        server.wait(timeout=10)
     raise games.Failure("redis-server did not start")
 
 
-def listening_address(server):
-    """The address in the server's start-up line saying where it listens."""
+def start_front_end(rooms, redis):
+    """A front end and its address, once it takes players: it listens before
+    it has registered with Redis, and turns players away until then."""
+    server = subprocess.Popen([rooms, "--port", "0", "--log", "--redis", redis], stdout=subprocess.PIPE, text=True)
+    address = None
+    available = False
     line = ""
     for line in server.stdout:
-        found = re.search(r"event=listening .*address=([0-9.]+):(\d+)", line)
+        found = re.search(r"event=listening .*address=([0-9.]+:\d+)", line)
         if found:
-            return found, line
-    return None, line
-
-
-def start_front_end(rooms, redis):
-    server = subprocess.Popen([rooms, "--port", "0", "--redis", redis], stdout=subprocess.PIPE, text=True)
-    found, line = listening_address(server)
-    if not found:
-        server.kill()
-        raise games.Failure("tidemark-rooms --redis did not start: " + line)
-    # Until it has registered with Redis it turns players away.
-    time.sleep(0.5)
-    return server, "%s:%s" % (found.group(1), found.group(2))
+            address = found.group(1)
+        available = available or " event=redis_available" in line
+        if address and available:
+            # Its log goes on: read, so that it never fills the pipe.
+            threading.Thread(target=server.stdout.read, daemon=True).start()
+            return server, address
+    server.kill()
+    raise games.Failure("tidemark-rooms --redis did not start: " + line)
 
 
 def scripts(scenario):
