@@ -241,7 +241,7 @@ void PhotonManager::serviceThread()
         const std::string name = makeUserName(number);
         std::snprintf(m_szUserName, sizeof m_szUserName, "%s", name.c_str());
     }
-    const std::shared_ptr<rooms::Client> pClient = client();
+    std::shared_ptr<rooms::Client> pClient = client();
     pClient->connect(std::to_string(unixTime()), m_szUserName);
     m_LastFullPass = std::chrono::steady_clock::now();
     while (m_cThreadRunning == SERVICE_THREAD_RUNNING) {
@@ -254,6 +254,9 @@ void PhotonManager::serviceThread()
         m_pClient.reset();
         m_pListener.reset();
     }
+    // Closed here, before the thread counts as stopped: whoever waits for
+    // that may then take down what the link reaches.
+    pClient.reset();
     {
         const std::lock_guard lock(m_HandshakeLock);
         m_Handshake.reset();
