@@ -141,10 +141,11 @@ void CommandPipeline::refresh(RedisConnection& redis)
         return;
     }
     take_player_numbers(redis);
-    const auto burials = redis_calls::read_reap(call(redis, redis_calls::reap_command(m_strFrontEnd)).get());
-    if (!burials)
+    const auto reaped = redis_calls::read_reap(call(redis, redis_calls::reap_command(m_strFrontEnd)).get());
+    if (!reaped)
         return;
-    for (const redis_calls::Burial& burial : *burials) {
+    m_Owner.rooms_dropped(reaped->droppedRooms);
+    for (const redis_calls::Burial& burial : reaped->burials) {
         log(LogLevel::kInfo, "front_end_gone", {{"player", std::to_string(burial.player)}});
         m_Owner.announce_leave(burial.roomKey, burial.player, burial.leave);
     }

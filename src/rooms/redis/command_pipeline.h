@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 // A front end's command connection to Redis, run by a worker thread of its
 // own: every command in the order queued, sent in pipelined batches; the
@@ -45,6 +46,8 @@ public:
         virtual bool still_counts(int player, const std::string& roomKey) = 0;
         // Tells the members left in the room of `roomKey` that `leaver` is gone.
         virtual void announce_leave(const std::string& roomKey, int leaver, const redis_calls::LeaveReply& reply) = 0;
+        // A script threw away the damaged room records of `roomKeys`.
+        virtual void rooms_dropped(const std::vector<std::string>& roomKeys) = 0;
         // A batch of commands went out and its first reply came back after `took`.
         virtual void round_trip(std::chrono::steady_clock::duration took) = 0;
     };
