@@ -553,6 +553,63 @@ TEST_F(RedisFrontEnds, DamagedRoomRecordsAreDroppedFromTheLobbyAndTheJoinFindsAS
     EXPECT_EQ(inLobby->integer, 0);
 }
 
+// A front end taken for dead has its players taken out of their rooms by
+// the others. A damaged record among those rooms goes, with its lobby
+// entry, and is logged as a join or a leave logs it; the sound rooms'
+// leaves still go through.
+TEST_F(RedisFrontEnds, TheDamagedRoomOfADeadFrontEndIsDroppedAndLogged)
+{
+    LogLines log;
+    RedisService& frontEnd = *m_vFrontEnds.emplace_back(redis_front_end(shared_redis().endpoint(), log.sink()));
+    TestPlayer& host = connected_player(frontEnd);
+    ASSERT_TRUE(host.m_Client.opCreateRoom("", class_room(12)));
+    ASSERT_TRUE(pump_until({&host}, [&] { return host.saw("create 0"); }));
+    const auto redis = RedisConnection::open(shared_redis().endpoint(), 1s, 1s);
+    ASSERT_TRUE(redis);
+    const std::string world = world_of(Hello{kAppId, kAppVersion, {}, {}});
+    const std::string soundKey = room_key(world, host.m_Client.getCurrentRoom().name);
+    const std::string lobby = "tm:lobby:" + lobby_key(world, kLobbySql, "mylobby");
+    const RedisReply record = redis->command({"GET", "tm:room:" + soundKey});
+    const RedisReply summary = redis->command({"HGET", lobby, soundKey});
+    ASSERT_TRUE(record && record->type == REDIS_REPLY_STRING && summary && summary->type == REDIS_REPLY_STRING);
+
+    // A front end that registered, placed two players and died: one in a
+    // room whose record is damaged since, one beside the host.
+    const std::string dead = "0123456789abcdef";
+    constexpr int kInDamagedRoom = 999'998;
+    constexpr int kBesideHost = 999'999;
+    const std::string damagedKey = room_key(world, "bad-dead");
+    const std::string damaged = std::regex_replace(reply_text(*record), std::regex(R"("members":\[)"), R"("members":7,"old":[)");
+    const std::string shared = std::regex_replace(
+        reply_text(*record), std::regex(R"("members":\[)"),
+        R"("members":[{"n":)" + std::to_string(kBesideHost) + R"(,"fe":")" + dead + R"(","name":"gone"},)");
+    ASSERT_NE(shared, reply_text(*record));
+    const std::vector<std::vector<std::string>> planted = {
+        {"SET", "tm:room:" + damagedKey, damaged},
+        {"HSET", lobby, damagedKey, reply_text(*summary)},
+        {"SET", "tm:room:" + soundKey, shared},
+        {"SADD", "tm:fes", dead},
+        {"HSET", "tm:fe:" + dead + ":in", std::to_string(kInDamagedRoom), damagedKey, std::to_string(kBesideHost), soundKey},
+    };
+    for (const std::vector<std::string>& command : planted) {
+        SCOPED_TRACE(command.front() + " " + command[1]);
+        const RedisReply reply = redis->command({command.begin(), command.end()});
+        ASSERT_TRUE(reply && !is_error(reply.get()));
+    }
+
+    const std::string buried = "level=info event=front_end_gone player=" + std::to_string(kBesideHost);
+    ASSERT_TRUE(pump_until({&host}, [&] { return log.count(room_dropped("bad-dead")) == 1 && log.count(buried) == 1; }));
+    const RedisReply stored = redis->command({"EXISTS", "tm:room:" + damagedKey});
+    const RedisReply inLobby = redis->command({"HEXISTS", lobby, damagedKey});
+    const RedisReply placements = redis->command({"EXISTS", "tm:fe:" + dead + ":in"});
+    const RedisReply soundRoom = redis->command({"GET", "tm:room:" + soundKey});
+    ASSERT_TRUE(stored && inLobby && placements && soundRoom && soundRoom->type == REDIS_REPLY_STRING);
+    EXPECT_EQ(stored->integer, 0);
+    EXPECT_EQ(inLobby->integer, 0);
+    EXPECT_EQ(placements->integer, 0);
+    EXPECT_EQ(reply_text(*soundRoom).find(std::to_string(kBesideHost)), std::string::npos);
+}
+
 // The policy can change while a front end runs: it looks again each time it
 // comes back to Redis, and takes no joins until Redis keeps what it is given.
 TEST(RedisEvictionPolicy, AFrontEndReconnectingToAnEvictingRedisTakesNoJoinsUntilItStopsEvicting)
