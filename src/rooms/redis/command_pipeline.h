@@ -16,7 +16,8 @@
 #include <vector>
 
 // A front end's command connection to Redis, run by a worker thread of its
-// own: every command in the order queued, sent in pipelined batches; the
+// own: every command in the order queued, sent in pipelined batches, with
+// messages to other front ends ahead of the scripts still waiting; the
 // front end's liveness renewed on time however long the queue, and the dead
 // front ends' players taken out of their rooms; after an outage, the front
 // end registered again and the players Redis no longer counts taken out.
@@ -61,7 +62,12 @@ public:
     void start();
     void stop();
 
+    // Scripts and anything else whose order counts: run in the order queued.
     void queue(redis_calls::Command command, Done done = {});
+    // A message to another front end's players (a PUBLISH): it goes out with
+    // the next batch, ahead of the scripts still queued, so that room
+    // traffic never waits behind a crowd of searches.
+    void queue_message(redis_calls::Command command);
     // True while this front end is registered and its command connection is up.
     bool available() const { return m_bAvailable; }
     // Marks Redis lost; true when it was available until now.
@@ -77,6 +83,7 @@ private:
     using Clock = std::chrono::steady_clock;
 
     void work();
+    std::deque<Job> next_batch();
     void run(std::deque<Job>& jobs, RedisConnection* redis);
     void refresh_when_due(RedisConnection* redis);
     void refresh(RedisConnection& redis);
@@ -96,6 +103,7 @@ private:
     std::mutex m_QueueMutex;
     std::condition_variable m_JobReady;
     std::deque<Job> m_dqJobs;
+    std::deque<Job> m_dqMessages;
     bool m_bStopping = false;
 
     std::mutex m_NumbersMutex;

@@ -255,7 +255,7 @@ private:
 
     void publish(const Member& member, const Parcel& parcel)
     {
-        m_Pipeline.queue({"PUBLISH", redis_calls::inbox_channel(member.frontEnd), encode_parcel(parcel)});
+        m_Pipeline.queue_message({"PUBLISH", redis_calls::inbox_channel(member.frontEnd), encode_parcel(parcel)});
     }
 
     // What another front end sent for a player here, on the subscriber's thread.
