@@ -17,6 +17,7 @@ public:
     bool ready_to_recover() override { return true; }
     bool still_counts(int, const std::string&) override { return true; }
     void announce_leave(const std::string&, int, const redis_calls::LeaveReply&) override {}
+    void rooms_dropped(const std::vector<std::string>&) override {}
     void round_trip(std::chrono::steady_clock::duration) override {}
 };
 

@@ -64,13 +64,13 @@ void CommandPipeline::queue(redis_calls::Command command, Done done)
         m_JobReady.notify_all();
 }
 
-void CommandPipeline::queue_message(redis_calls::Command command)
+void CommandPipeline::queue_message(redis_calls::Command command, Done done)
 {
     bool wasIdle = false;
     {
         const std::lock_guard lock(m_QueueMutex);
         wasIdle = m_dqJobs.empty() && m_dqMessages.empty();
-        m_dqMessages.push_back({std::move(command), {}});
+        m_dqMessages.push_back({std::move(command), std::move(done)});
     }
     if (wasIdle)
         m_JobReady.notify_all();

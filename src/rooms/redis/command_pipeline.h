@@ -64,10 +64,12 @@ public:
 
     // Scripts and anything else whose order counts: run in the order queued.
     void queue(redis_calls::Command command, Done done = {});
-    // A message to another front end's players (a PUBLISH): it goes out with
-    // the next batch, ahead of the scripts still queued, so that room
-    // traffic never waits behind a crowd of searches.
-    void queue_message(redis_calls::Command command);
+    // A message to another front end's players (a PUBLISH), or a read for
+    // room traffic held meanwhile, whose place among this front end's
+    // scripts does not matter: it goes out with the next batch, ahead of
+    // the scripts still queued, so that room traffic never waits behind a
+    // crowd of searches.
+    void queue_message(redis_calls::Command command, Done done = {});
     // True while this front end is registered and its command connection is up.
     bool available() const { return m_bAvailable; }
     // Marks Redis lost; true when it was available until now.

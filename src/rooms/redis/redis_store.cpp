@@ -340,16 +340,18 @@ private:
         return std::any_of(view.members.begin(), view.members.end(), [&](const Member& m) { return m.frontEnd != m_strFrontEnd; });
     }
 
+    // Read after the joiner's notice came, so after its join: the read
+    // need not wait behind this front end's queued scripts.
     void read_record(View& view, const Parcel& joined)
     {
         view.recordRead = ++m_nRecordReads;
         view.held.push_back(joined);
-        m_Pipeline.queue(redis_calls::room_record_command(joined.roomKey),
-                         [this, recipient = joined.recipient, roomKey = joined.roomKey, read = view.recordRead](RedisReply reply) {
-                             const auto counted = redis_calls::read_room_members(reply.get());
-                             const std::lock_guard lock(m_Host.service_mutex());
-                             finish_record_read(recipient, roomKey, read, counted);
-                         });
+        m_Pipeline.queue_message(redis_calls::room_record_command(joined.roomKey),
+                                 [this, recipient = joined.recipient, roomKey = joined.roomKey, ticket = view.recordRead](RedisReply reply) {
+                                     const auto counted = redis_calls::read_room_members(reply.get());
+                                     const std::lock_guard lock(m_Host.service_mutex());
+                                     finish_record_read(recipient, roomKey, ticket, counted);
+                                 });
     }
 
     // Too much for one read to hold: given up, so that nothing is lost.
@@ -368,11 +370,11 @@ private:
     // a joiner it no longer counts has left again and still comes in, its
     // leave follows. With no record to go by (Redis lost, the record
     // damaged or not counting the recipient) the parcels go on as they came.
-    void finish_record_read(int recipient, const std::string& roomKey, std::uint64_t read,
+    void finish_record_read(int recipient, const std::string& roomKey, std::uint64_t ticket,
                             const std::optional<std::vector<redis_calls::Member>>& counted)
     {
         View* view = local_view(recipient, roomKey);
-        if (!view || view->recordRead != read)
+        if (!view || view->recordRead != ticket)
             return;
         view->recordRead = 0;
         std::vector<Parcel> held;
