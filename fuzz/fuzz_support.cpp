@@ -114,9 +114,15 @@ bool ScriptedHttp::answer_next(long status, std::string body)
         return false;
     Request request = std::move(m_vWaiting.front());
     m_vWaiting.erase(m_vWaiting.begin());
-    const bool bFetchable = engine::is_fetchable_url(request.url);
-    request.done({request.url, bFetchable && status == kHttpOk, bFetchable ? status : 0,
-                  bFetchable ? std::move(body) : std::string()});
+    engine::HttpResponse response;
+    response.url = request.url;
+    if (engine::is_fetchable_url(request.url)) {
+        response.succeeded = status == kHttpOk;
+        response.status = status;
+        response.body = std::move(body);
+        response.finalUrl = request.url;
+    }
+    request.done(response);
     return true;
 }
 

@@ -745,10 +745,18 @@ void print_join_cost(const std::string& title, const JoinCostOptions& options, c
 
 // The attack on one tidemark-rooms, then on front ends over one Redis whose
 // slow log catches any command over kSlowCommand. Non-zero when a client
-// that kept pinging was dropped, the real players did not exchange moves,
-// or Redis ran a command that slow.
+// that kept pinging was dropped, the real players did not exchange moves or
+// waited longer than kRoundTripTarget for one in a hundred of them, or
+// Redis ran a command that slow.
 constexpr std::chrono::microseconds kSlowCommand{5'000};
+constexpr double kRoundTripTargetMs = 50;
 constexpr std::chrono::microseconds kSlowLogFloor{1'000};  // what the slow log keeps, to show the slowest
+
+bool real_pair_served(const JoinCostTotals& totals)
+{
+    return totals.dropped == 0 && !totals.roundTripMs.empty() &&
+           percentile(totals.roundTripMs, 0.99) <= kRoundTripTargetMs;
+}
 
 int run_join_cost_attacks(const BenchOptions& options, const JoinCostOptions& attack)
 {
@@ -758,7 +766,7 @@ int run_join_cost_attacks(const BenchOptions& options, const JoinCostOptions& at
         ServerProcess server(options.server, {"--port=0", kEveryAddress});
         const JoinCostTotals totals = run_join_cost(attack, {&server});
         print_join_cost("one tidemark-rooms", attack, totals);
-        clean = totals.dropped == 0 && !totals.roundTripMs.empty();
+        clean = real_pair_served(totals);
     }
     if (options.frontEnds <= 0)
         return clean ? 0 : 1;
@@ -790,7 +798,7 @@ int run_join_cost_attacks(const BenchOptions& options, const JoinCostOptions& at
                 static_cast<double>(slowest) / 1000, static_cast<double>(kSlowLogFloor.count()) / 1000, over,
                 over == 1 ? "" : "s",
                 static_cast<double>(kSlowCommand.count()) / 1000);
-    return clean && totals.dropped == 0 && !totals.roundTripMs.empty() && over == 0 ? 0 : 1;
+    return clean && real_pair_served(totals) && over == 0 ? 0 : 1;
 }
 
 }  // namespace

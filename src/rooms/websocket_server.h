@@ -19,14 +19,14 @@ struct WebSocketOptions {
     // Origins whose pages may connect ("*": any). A browser always sends
     // its page's origin; a request without one is not from a page and is
     // let in.
-    std::vector<std::string> allowedOrigins;
+    std::vector<std::string> allowedOrigins{};
     // Both given: wss, TLS 1.2 or later.
-    std::string certificateFile;
-    std::string keyFile;
+    std::string certificateFile{};
+    std::string keyFile{};
     Heartbeat heartbeat;
     // Shared with the process's other listeners; null: one of its own with
     // the default limits.
-    std::shared_ptr<ConnectionGate> gate;
+    std::shared_ptr<ConnectionGate> gate{};
 };
 
 // Hosts a Service over WebSocket: each binary message carries exactly one

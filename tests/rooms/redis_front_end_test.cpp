@@ -3,6 +3,7 @@
 #include "room_test_support.h"
 #include "server_program.h"
 #include "rooms/redis/parcel.h"
+#include "rooms/redis/scripts.h"
 #include "rooms/room_rules.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,61 @@ protected:
         EXPECT_TRUE(pump_until({&host, &guest}, [&] { return host.lines_starting("joined").size() == 2; }));
         EXPECT_TRUE(guest.saw("join random 0"));
         return {&host, &guest};
+    }
+
+    // A room of three seats with its host on `hostSide` and a guest on
+    // `guestSide`; then the guest's leave goes through Redis behind its
+    // front end's back, as if its notice were still on its way. The host's
+    // log starts after that.
+    struct LeaveOnItsWay {
+        TestPlayer* host = nullptr;
+        TestPlayer* guest = nullptr;
+        std::string roomKey;
+        std::string hostInbox;  // the channel of the host's front end
+    };
+    LeaveOnItsWay room_with_a_leave_on_its_way(RedisService& hostSide, RedisService& guestSide, int playerClass,
+                                               RedisConnection& redis)
+    {
+        TestPlayer& host = connected_player(hostSide);
+        TestPlayer& guest = connected_player(guestSide);
+        EXPECT_TRUE(host.m_Client.opCreateRoom("", three_seats(playerClass)));
+        EXPECT_TRUE(pump_until({&host}, [&] { return host.saw("create 0"); }));
+        EXPECT_TRUE(guest.m_Client.opJoinRandomRoom(three_seat_search(playerClass)));
+        EXPECT_TRUE(pump_until({&host, &guest}, [&] { return host.lines_starting("joined").size() == 2; }));
+        const std::string roomKey = room_key(world_of(Hello{kAppId, kAppVersion, {}, {}}), host.m_Client.getCurrentRoom().name);
+        const RedisReply left = redis.command({"EVAL", redis_scripts::leave(), "0", roomKey, std::to_string(guest.number())});
+        EXPECT_TRUE(left && left->type == REDIS_REPLY_STRING);
+        host.clear_log();
+        return {&host, &guest, roomKey, inbox_of(redis, host.number())};
+    }
+
+    static RoomOptions three_seats(int playerClass)
+    {
+        RoomOptions options = class_room(playerClass);
+        options.setMaxPlayers(3);
+        return options;
+    }
+
+    static JoinRandomRequest three_seat_search(int playerClass)
+    {
+        JoinRandomRequest search = class_search("C0 = " + std::to_string(playerClass));
+        search.maxPlayers = 3;
+        return search;
+    }
+
+    // The inbox of the front end Redis has `player` on.
+    static std::string inbox_of(RedisConnection& redis, int player)
+    {
+        const RedisReply channels = redis.command({"PUBSUB", "CHANNELS", "tm:fe:*:inbox"});
+        for (std::size_t i = 0; channels && i < channels->elements; ++i) {
+            const std::string inbox = reply_text(*channels->element[i]);
+            const std::string frontEnd = inbox.substr(0, inbox.size() - std::string(":inbox").size());
+            const RedisReply placed = redis.command({"HEXISTS", frontEnd + ":in", std::to_string(player)});
+            if (placed && placed->integer == 1)
+                return inbox;
+        }
+        ADD_FAILURE() << "no front end has player " << player;
+        return {};
     }
 
     static bool event_arrives(TestPlayer& sender, TestPlayer& receiver, std::uint8_t mark)
@@ -263,6 +319,154 @@ TEST_F(RedisFrontEnds, AJoinerAnnouncedBeforeTheLeaveThatMadeRoomWaitsForIt)
     EXPECT_EQ(host.m_Client.getCurrentRoom().players.size(), 2u);
 }
 
+// What a player was told of its room, oldest first.
+std::vector<std::string> room_notices(const TestPlayer& player)
+{
+    std::vector<std::string> notices;
+    for (const std::string& line : player.log())
+        if (line.starts_with("joined ") || line.starts_with("left ") || line.starts_with("event ") || line.starts_with("master "))
+            notices.push_back(line);
+    return notices;
+}
+
+std::string joined(int player, std::initializer_list<int> room)
+{
+    std::string line = "joined " + std::to_string(player) + " [";
+    const char* separator = "";
+    for (const int number : room) {
+        line += separator + std::to_string(number);
+        separator = " ";
+    }
+    return line + "]";
+}
+
+std::string left(int player)
+{
+    return "left " + std::to_string(player);
+}
+
+constexpr const char* kDamaged = "level=warning event=parcel_dropped reason=damaged";
+
+// In a room with seats to spare too, a joiner's notice from one front end
+// can overtake the notice of a leave from another that Redis saw first:
+// the host's front end reads the room's record before the joiner comes in,
+// and the host hears of the leave first. The leave's own notice, coming
+// after, is not told again.
+TEST_F(RedisFrontEnds, AJoinerAnnouncedBeforeALeaveIntoARoomWithSeatsToSpareComesAfterIt)
+{
+    LogLines log;
+    RedisService& first = *m_vFrontEnds.emplace_back(redis_front_end(shared_redis().endpoint(), log.sink()));
+    RedisService& second = add_front_end();
+    const auto redis = RedisConnection::open(shared_redis().endpoint(), 1s, 1s);
+    ASSERT_TRUE(redis);
+    const LeaveOnItsWay room = room_with_a_leave_on_its_way(first, second, 10, *redis);
+    TestPlayer& host = *room.host;
+    TestPlayer& joiner = connected_player(second);
+    ASSERT_TRUE(joiner.m_Client.opJoinRandomRoom(three_seat_search(10)));
+    ASSERT_TRUE(pump_until({&host, &joiner}, [&] { return !host.lines_starting("joined").empty(); }));
+
+    const Parcel lateLeave{host.number(), room.roomKey, {}, PlayerLeft{room.guest->number(), host.number()}};
+    ASSERT_TRUE(redis->command({"PUBLISH", room.hostInbox, encode_parcel(lateLeave)}));
+    ASSERT_TRUE(redis->command({"PUBLISH", room.hostInbox, ""}));
+    ASSERT_TRUE(pump_until({&host, &joiner}, [&] { return log.count(kDamaged) == 1; }));
+    ASSERT_TRUE(event_arrives(joiner, host, 3));
+    const std::vector<std::string> expected = {
+        left(room.guest->number()),
+        joined(joiner.number(), {host.number(), joiner.number()}),
+        "event " + std::to_string(joiner.number()) + " 0 [109 3]",
+    };
+    EXPECT_EQ(room_notices(host), expected);
+    EXPECT_EQ(host.m_Client.getCurrentRoom().players.size(), 2u);
+}
+
+// The record may be newer than the joiner's notice, or past reading. A
+// joiner it no longer counts has left again: it still comes in, and its
+// leave follows. With no record to go by, the notices go on as they came.
+// Either way what came meanwhile waited, in order, and none of it is lost.
+TEST_F(RedisFrontEnds, AJoinersNoticesKeepTheirOrderWhateverTheRoomsRecordHolds)
+{
+    LogLines log;
+    RedisService& first = *m_vFrontEnds.emplace_back(redis_front_end(shared_redis().endpoint(), log.sink()));
+    RedisService& second = add_front_end();
+    const auto redis = RedisConnection::open(shared_redis().endpoint(), 1s, 1s);
+    ASSERT_TRUE(redis);
+    enum class Record { AsItIs, Damaged, Gone };
+    struct Case {
+        const char* name;
+        Record record;
+        bool leaveTold;  // whether the host hears of the leave on its way before the joiner
+    };
+    const Case cases[] = {
+        {"the joiner left again", Record::AsItIs, true},
+        {"a damaged record", Record::Damaged, false},
+        {"no record", Record::Gone, false},
+    };
+    constexpr int kJoiner = 999'999;
+    int playerClass = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LeaveOnItsWay room = room_with_a_leave_on_its_way(first, second, ++playerClass, *redis);
+        TestPlayer& host = *room.host;
+        const int guest = room.guest->number();
+        const std::string record = "tm:room:" + room.roomKey;
+        if (c.record == Record::Damaged) {
+            ASSERT_TRUE(redis->command({"SET", record, "[]"}));
+        } else if (c.record == Record::Gone) {
+            ASSERT_TRUE(redis->command({"DEL", record}));
+        }
+        const Parcel parcels[] = {
+            {host.number(), room.roomKey, "elsewhere", PlayerJoined{{kJoiner, "late", false}}},
+            {host.number(), room.roomKey, {}, Event{kJoiner, 0, {'m', 5}}},
+            {host.number(), room.roomKey, {}, PlayerLeft{kJoiner, host.number()}},
+        };
+        for (const Parcel& parcel : parcels)
+            ASSERT_TRUE(redis->command({"PUBLISH", room.hostInbox, encode_parcel(parcel)}));
+        ASSERT_TRUE(pump_until({&host}, [&] { return host.saw(left(kJoiner)); }));
+
+        std::vector<std::string> expected;
+        if (c.leaveTold)
+            expected.push_back(left(guest));
+        expected.push_back(c.leaveTold ? joined(kJoiner, {host.number(), kJoiner}) : joined(kJoiner, {host.number(), guest, kJoiner}));
+        expected.push_back("event " + std::to_string(kJoiner) + " 0 [109 5]");
+        expected.push_back(left(kJoiner));
+        EXPECT_EQ(room_notices(host), expected);
+    }
+}
+
+// A read holds no more than its cap: past it the wait is given up and what
+// was held goes on as it came, so a flood behind a joiner costs no event.
+// The flood is published in one transaction that then pauses Redis, so it
+// is all on its way before the read can be answered (well within the
+// front end's command time-out).
+TEST_F(RedisFrontEnds, AFloodBehindAJoinerIsDeliveredWholeAndInOrder)
+{
+    RedisService& first = add_front_end();
+    RedisService& second = add_front_end();
+    const auto redis = RedisConnection::open(shared_redis().endpoint(), 1s, 1s);
+    ASSERT_TRUE(redis);
+    const LeaveOnItsWay room = room_with_a_leave_on_its_way(first, second, 30, *redis);
+    TestPlayer& host = *room.host;
+    constexpr int kJoiner = 999'999;
+    constexpr int kEvents = 100;  // past the cap of what one read holds
+    ASSERT_TRUE(redis->command({"MULTI"}));
+    ASSERT_TRUE(redis->command(
+        {"PUBLISH", room.hostInbox, encode_parcel({host.number(), room.roomKey, "elsewhere", PlayerJoined{{kJoiner, "late", false}}})}));
+    for (int i = 0; i < kEvents; ++i) {
+        const Parcel event{host.number(), room.roomKey, {}, Event{kJoiner, 0, {static_cast<std::uint8_t>(i)}}};
+        ASSERT_TRUE(redis->command({"PUBLISH", room.hostInbox, encode_parcel(event)}));
+    }
+    ASSERT_TRUE(redis->command({"CLIENT", "PAUSE", "100", "ALL"}));
+    const RedisReply done = redis->command({"EXEC"});
+    ASSERT_TRUE(done && done->type == REDIS_REPLY_ARRAY);
+
+    ASSERT_TRUE(pump_until({&host}, [&] { return host.events().size() == kEvents; }));
+    const auto events = host.events();
+    for (int i = 0; i < kEvents; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(events[i], (std::pair<int, std::vector<std::uint8_t>>{kJoiner, {static_cast<std::uint8_t>(i)}}));
+    }
+}
+
 // Room records are text another program may have written. Each damaged
 // one a join comes across is dropped from Redis and from its lobby with a
 // log line, and the join goes on to a sound room.
@@ -347,6 +551,63 @@ TEST_F(RedisFrontEnds, DamagedRoomRecordsAreDroppedFromTheLobbyAndTheJoinFindsAS
     const RedisReply inLobby = redis->command({"HEXISTS", lobby, soundKey});
     ASSERT_TRUE(inLobby);
     EXPECT_EQ(inLobby->integer, 0);
+}
+
+// A front end taken for dead has its players taken out of their rooms by
+// the others. A damaged record among those rooms goes, with its lobby
+// entry, and is logged as a join or a leave logs it; the sound rooms'
+// leaves still go through.
+TEST_F(RedisFrontEnds, TheDamagedRoomOfADeadFrontEndIsDroppedAndLogged)
+{
+    LogLines log;
+    RedisService& frontEnd = *m_vFrontEnds.emplace_back(redis_front_end(shared_redis().endpoint(), log.sink()));
+    TestPlayer& host = connected_player(frontEnd);
+    ASSERT_TRUE(host.m_Client.opCreateRoom("", class_room(12)));
+    ASSERT_TRUE(pump_until({&host}, [&] { return host.saw("create 0"); }));
+    const auto redis = RedisConnection::open(shared_redis().endpoint(), 1s, 1s);
+    ASSERT_TRUE(redis);
+    const std::string world = world_of(Hello{kAppId, kAppVersion, {}, {}});
+    const std::string soundKey = room_key(world, host.m_Client.getCurrentRoom().name);
+    const std::string lobby = "tm:lobby:" + lobby_key(world, kLobbySql, "mylobby");
+    const RedisReply record = redis->command({"GET", "tm:room:" + soundKey});
+    const RedisReply summary = redis->command({"HGET", lobby, soundKey});
+    ASSERT_TRUE(record && record->type == REDIS_REPLY_STRING && summary && summary->type == REDIS_REPLY_STRING);
+
+    // A front end that registered, placed two players and died: one in a
+    // room whose record is damaged since, one beside the host.
+    const std::string dead = "0123456789abcdef";
+    constexpr int kInDamagedRoom = 999'998;
+    constexpr int kBesideHost = 999'999;
+    const std::string damagedKey = room_key(world, "bad-dead");
+    const std::string damaged = std::regex_replace(reply_text(*record), std::regex(R"("members":\[)"), R"("members":7,"old":[)");
+    const std::string shared = std::regex_replace(
+        reply_text(*record), std::regex(R"("members":\[)"),
+        R"("members":[{"n":)" + std::to_string(kBesideHost) + R"(,"fe":")" + dead + R"(","name":"gone"},)");
+    ASSERT_NE(shared, reply_text(*record));
+    const std::vector<std::vector<std::string>> planted = {
+        {"SET", "tm:room:" + damagedKey, damaged},
+        {"HSET", lobby, damagedKey, reply_text(*summary)},
+        {"SET", "tm:room:" + soundKey, shared},
+        {"SADD", "tm:fes", dead},
+        {"HSET", "tm:fe:" + dead + ":in", std::to_string(kInDamagedRoom), damagedKey, std::to_string(kBesideHost), soundKey},
+    };
+    for (const std::vector<std::string>& command : planted) {
+        SCOPED_TRACE(command.front() + " " + command[1]);
+        const RedisReply reply = redis->command({command.begin(), command.end()});
+        ASSERT_TRUE(reply && !is_error(reply.get()));
+    }
+
+    const std::string buried = "level=info event=front_end_gone player=" + std::to_string(kBesideHost);
+    ASSERT_TRUE(pump_until({&host}, [&] { return log.count(room_dropped("bad-dead")) == 1 && log.count(buried) == 1; }));
+    const RedisReply stored = redis->command({"EXISTS", "tm:room:" + damagedKey});
+    const RedisReply inLobby = redis->command({"HEXISTS", lobby, damagedKey});
+    const RedisReply placements = redis->command({"EXISTS", "tm:fe:" + dead + ":in"});
+    const RedisReply soundRoom = redis->command({"GET", "tm:room:" + soundKey});
+    ASSERT_TRUE(stored && inLobby && placements && soundRoom && soundRoom->type == REDIS_REPLY_STRING);
+    EXPECT_EQ(stored->integer, 0);
+    EXPECT_EQ(inLobby->integer, 0);
+    EXPECT_EQ(placements->integer, 0);
+    EXPECT_EQ(reply_text(*soundRoom).find(std::to_string(kBesideHost)), std::string::npos);
 }
 
 // The policy can change while a front end runs: it looks again each time it

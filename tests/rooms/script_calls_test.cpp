@@ -60,6 +60,40 @@ TEST(ScriptReplies, DamagedJoinRepliesReadAsNoAnswer)
     }
 }
 
+// The reap's empty lists come as cjson's empty tables.
+TEST(ScriptReplies, AReapReplyReadsItsBurialsAndTheRecordsItDropped)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        std::optional<std::size_t> burials;  // nullopt: no answer
+        std::size_t dropped;
+    };
+    const Case cases[] = {
+        {"nothing to do", R"({"buried":{},"dropped":{}})", 0, 0},
+        {"a burial and a dropped record",
+         R"({"buried":[{"key":"w\u001froom-1","n":9,"members":[{"n":7,"fe":"ab","name":"p"}],"master":7}],)"
+         R"("dropped":["w\u001fbad"]})",
+         1, 1},
+        {"only a dropped record", R"({"buried":{},"dropped":["w\u001fbad"]})", 0, 1},
+        {"dropped keys not text", R"({"buried":{},"dropped":[1]})", std::nullopt, 0},
+        {"burials as a number", R"({"buried":3,"dropped":{}})", std::nullopt, 0},
+        {"a burial with no player", R"({"buried":[{"key":"w","members":{}}],"dropped":{}})", std::nullopt, 0},
+        {"burials without their object", "[]", std::nullopt, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = c.text;
+        const redisReply reply = text_reply(text);
+        const std::optional<ReapReply> reap = read_reap(&reply);
+        ASSERT_EQ(reap.has_value(), c.burials.has_value());
+        if (!reap)
+            continue;
+        EXPECT_EQ(reap->burials.size(), *c.burials);
+        EXPECT_EQ(reap->droppedRooms.size(), c.dropped);
+    }
+}
+
 TEST(ScriptReplies, ShapelessRepliesReadAsNoAnswerForEveryScript)
 {
     struct Case {
@@ -80,6 +114,7 @@ TEST(ScriptReplies, ShapelessRepliesReadAsNoAnswerForEveryScript)
         EXPECT_FALSE(read_join(&reply));
         EXPECT_FALSE(read_leave(&reply));
         EXPECT_FALSE(read_reap(&reply));
+        EXPECT_FALSE(read_room_members(&reply));
     }
 }
 

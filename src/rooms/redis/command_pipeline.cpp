@@ -1,6 +1,7 @@
 #include "rooms/redis/command_pipeline.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace rooms {
@@ -12,6 +13,9 @@ constexpr long long kPlayerBlock = 65'536;
 constexpr long long kPlayerBlockLow = kPlayerBlock / 8;
 // Commands sent before their replies are read.
 constexpr std::size_t kBatchCommands = 256;
+// Queued jobs a batch takes at most: a script may take a few hundred
+// microseconds in Redis, and a message waits for the batch before it.
+constexpr std::size_t kBatchJobs = 16;
 
 RedisReply call(RedisConnection& redis, const redis_calls::Command& command)
 {
@@ -47,17 +51,40 @@ void CommandPipeline::stop()
         m_Worker.join();
 }
 
-// The worker sleeps only on an empty queue: one wake-up per batch.
+// The worker sleeps only on empty queues: one wake-up per batch.
 void CommandPipeline::queue(redis_calls::Command command, Done done)
 {
-    bool wasEmpty = false;
+    bool wasIdle = false;
     {
         const std::lock_guard lock(m_QueueMutex);
-        wasEmpty = m_dqJobs.empty();
+        wasIdle = m_dqJobs.empty() && m_dqMessages.empty();
         m_dqJobs.push_back({std::move(command), std::move(done)});
     }
-    if (wasEmpty)
+    if (wasIdle)
         m_JobReady.notify_all();
+}
+
+void CommandPipeline::queue_message(redis_calls::Command command, Done done)
+{
+    bool wasIdle = false;
+    {
+        const std::lock_guard lock(m_QueueMutex);
+        wasIdle = m_dqJobs.empty() && m_dqMessages.empty();
+        m_dqMessages.push_back({std::move(command), std::move(done)});
+    }
+    if (wasIdle)
+        m_JobReady.notify_all();
+}
+
+// Every waiting message, then the oldest jobs; the queue lock held.
+std::deque<CommandPipeline::Job> CommandPipeline::next_batch()
+{
+    std::deque<Job> batch;
+    batch.swap(m_dqMessages);
+    const auto jobsEnd = m_dqJobs.begin() + static_cast<std::ptrdiff_t>(std::min(m_dqJobs.size(), kBatchJobs));
+    std::move(m_dqJobs.begin(), jobsEnd, std::back_inserter(batch));
+    m_dqJobs.erase(m_dqJobs.begin(), jobsEnd);
+    return batch;
 }
 
 std::optional<int> CommandPipeline::take_player_number()
@@ -83,10 +110,11 @@ void CommandPipeline::work()
         {
             std::unique_lock lock(m_QueueMutex);
             const auto wake = redis && m_bAvailable ? m_NextRefresh : Clock::now() + m_Timing.retry;
-            m_JobReady.wait_until(lock, wake, [&] { return m_bStopping || !m_dqJobs.empty(); });
-            if (m_bStopping && m_dqJobs.empty())
+            const auto idle = [&] { return m_dqJobs.empty() && m_dqMessages.empty(); };
+            m_JobReady.wait_until(lock, wake, [&] { return m_bStopping || !idle(); });
+            if (m_bStopping && idle())
                 break;
-            jobs.swap(m_dqJobs);
+            jobs = next_batch();
         }
         run(jobs, redis.get());
         refresh_when_due(redis.get());
@@ -141,10 +169,11 @@ void CommandPipeline::refresh(RedisConnection& redis)
         return;
     }
     take_player_numbers(redis);
-    const auto burials = redis_calls::read_reap(call(redis, redis_calls::reap_command(m_strFrontEnd)).get());
-    if (!burials)
+    const auto reaped = redis_calls::read_reap(call(redis, redis_calls::reap_command(m_strFrontEnd)).get());
+    if (!reaped)
         return;
-    for (const redis_calls::Burial& burial : *burials) {
+    m_Owner.rooms_dropped(reaped->droppedRooms);
+    for (const redis_calls::Burial& burial : reaped->burials) {
         log(LogLevel::kInfo, "front_end_gone", {{"player", std::to_string(burial.player)}});
         m_Owner.announce_leave(burial.roomKey, burial.player, burial.leave);
     }

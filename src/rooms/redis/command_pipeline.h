@@ -13,9 +13,11 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 // A front end's command connection to Redis, run by a worker thread of its
-// own: every command in the order queued, sent in pipelined batches; the
+// own: every command in the order queued, sent in pipelined batches, with
+// messages to other front ends ahead of the scripts still waiting; the
 // front end's liveness renewed on time however long the queue, and the dead
 // front ends' players taken out of their rooms; after an outage, the front
 // end registered again and the players Redis no longer counts taken out.
@@ -45,6 +47,8 @@ public:
         virtual bool still_counts(int player, const std::string& roomKey) = 0;
         // Tells the members left in the room of `roomKey` that `leaver` is gone.
         virtual void announce_leave(const std::string& roomKey, int leaver, const redis_calls::LeaveReply& reply) = 0;
+        // A script threw away the damaged room records of `roomKeys`.
+        virtual void rooms_dropped(const std::vector<std::string>& roomKeys) = 0;
         // A batch of commands went out and its first reply came back after `took`.
         virtual void round_trip(std::chrono::steady_clock::duration took) = 0;
     };
@@ -58,7 +62,14 @@ public:
     void start();
     void stop();
 
+    // Scripts and anything else whose order counts: run in the order queued.
     void queue(redis_calls::Command command, Done done = {});
+    // A message to another front end's players (a PUBLISH), or a read for
+    // room traffic held meanwhile, whose place among this front end's
+    // scripts does not matter: it goes out with the next batch, ahead of
+    // the scripts still queued, so that room traffic never waits behind a
+    // crowd of searches.
+    void queue_message(redis_calls::Command command, Done done = {});
     // True while this front end is registered and its command connection is up.
     bool available() const { return m_bAvailable; }
     // Marks Redis lost; true when it was available until now.
@@ -74,6 +85,7 @@ private:
     using Clock = std::chrono::steady_clock;
 
     void work();
+    std::deque<Job> next_batch();
     void run(std::deque<Job>& jobs, RedisConnection* redis);
     void refresh_when_due(RedisConnection* redis);
     void refresh(RedisConnection& redis);
@@ -93,6 +105,7 @@ private:
     std::mutex m_QueueMutex;
     std::condition_variable m_JobReady;
     std::deque<Job> m_dqJobs;
+    std::deque<Job> m_dqMessages;
     bool m_bStopping = false;
 
     std::mutex m_NumbersMutex;

@@ -26,7 +26,8 @@ namespace rooms {
 namespace {
 
 constexpr std::size_t kFrontEndIdBytes = 8;
-// Parcels kept for a player whose join is under way.
+// Parcels kept for a player whose join, or the read of whose room's
+// record, is under way; joiners kept waiting for a seat.
 constexpr std::size_t kMaxEarlyParcels = 64;
 
 // An identity, not a game choice: never from the injected source, which
@@ -130,6 +131,11 @@ private:
         // here: Redis let them in, so a leave that went through Redis
         // before them is still on its way, and they wait for it.
         std::vector<Parcel> waiting;
+        // The read of the room's record under way for a joiner another
+        // front end announced (0: none), and what came for this player
+        // meanwhile, the joiner's notice first.
+        std::uint64_t recordRead = 0;
+        std::vector<Parcel> held;
     };
 
     // The view of `player` while it is in the room of `roomKey`.
@@ -166,7 +172,10 @@ private:
         outcome.room.masterNumber = result->members.front().number;
         // A limit below 0 comes from no script of ours: read as none.
         const int limit = player_limit(RoomOptions{}.setMaxPlayers(std::max(0, result->maxPlayers)));
-        View view{result->roomKey, {}, false, false, static_cast<std::size_t>(limit), {}, {}};
+        View view;
+        view.roomKey = result->roomKey;
+        view.joining = false;
+        view.limit = static_cast<std::size_t>(limit);
         for (const redis_calls::Member& member : result->members) {
             view.members.push_back({member.number, member.frontEnd});
             outcome.room.players.push_back({member.number, member.name, view.members.size() == 1});
@@ -184,7 +193,7 @@ private:
             if (member.frontEnd != m_strFrontEnd) {
                 publish(member, Parcel{member.number, result->roomKey, m_strFrontEnd, notice});
             } else if (View* other = local_view(member.number, result->roomKey)) {
-                catch_up_leaves(member.number, *other, *result);
+                catch_up_leaves(member.number, *other, result->roomKey, result->members);
                 other->members.push_back({player, m_strFrontEnd});
                 m_Host.deliver(member.number, notice);
             }
@@ -193,21 +202,25 @@ private:
             apply_parcel(parcel);
     }
 
-    // The join's reply is the room as Redis has it now: whoever `recipient`
-    // here still sees in it but Redis no longer counts has left, and the
-    // notice through Redis is still on its way. Told first, so that the
-    // room's notices keep the order of its changes.
-    void catch_up_leaves(int recipient, const View& view, const redis_calls::JoinReply& reply)
+    // `counted` is the room as Redis has it now (a join's reply, the room's
+    // record), `recipient` among them: whoever `recipient` here still sees
+    // in it but Redis no longer counts has left, and the notice through
+    // Redis is still on its way. Told first, so that the room's notices
+    // keep the order of its changes.
+    void catch_up_leaves(int recipient, const View& view, const std::string& roomKey,
+                         const std::vector<redis_calls::Member>& counted)
     {
         std::vector<int> gone;
-        for (const Member& known : view.members) {
-            const bool counted = std::any_of(reply.members.begin(), reply.members.end(),
-                                             [&](const redis_calls::Member& m) { return m.number == known.number; });
-            if (!counted)
+        for (const Member& known : view.members)
+            if (!counts(counted, known.number))
                 gone.push_back(known.number);
-        }
         for (const int leaver : gone)
-            tell_local_leave(recipient, reply.roomKey, leaver, reply.members.front().number);
+            tell_local_leave(recipient, roomKey, leaver, counted.front().number);
+    }
+
+    static bool counts(const std::vector<redis_calls::Member>& counted, int player)
+    {
+        return std::any_of(counted.begin(), counted.end(), [&](const redis_calls::Member& m) { return m.number == player; });
     }
 
     // Tells `recipient` here that `leaver` left the room of `roomKey`; the
@@ -222,7 +235,7 @@ private:
         let_waiting_in(recipient, roomKey);
     }
 
-    void log_dropped(const std::vector<std::string>& roomKeys)
+    void log_dropped(const std::vector<std::string>& roomKeys) const
     {
         for (const std::string& key : roomKeys)
             m_Host.log(LogLevel::kError, "room_dropped", {{"room", room_name_of(key)}, {"reason", "damaged record"}});
@@ -242,7 +255,7 @@ private:
 
     void publish(const Member& member, const Parcel& parcel)
     {
-        m_Pipeline.queue({"PUBLISH", redis_calls::inbox_channel(member.frontEnd), encode_parcel(parcel)});
+        m_Pipeline.queue_message({"PUBLISH", redis_calls::inbox_channel(member.frontEnd), encode_parcel(parcel)});
     }
 
     // What another front end sent for a player here, on the subscriber's thread.
@@ -268,12 +281,18 @@ private:
 
     // A parcel changes what this front end knows of a room only as far as
     // it fits: a joiner not yet known, a leaver still known, a sender in
-    // the room. Anything else is stale or damaged and dropped.
-    void apply_parcel(const Parcel& parcel)
+    // the room. Anything else is stale or damaged and dropped. A joiner
+    // comes in once the room's record has been read, unless `recordRead`
+    // says it has been already.
+    void apply_parcel(const Parcel& parcel, bool recordRead = false)
     {
         View* view = local_view(parcel.recipient, parcel.roomKey);
         if (!view || view->detached)
             return;
+        if (view->recordRead != 0) {
+            hold(*view, parcel);
+            return;
+        }
         auto is_member = [&](int number) {
             return std::any_of(view->members.begin(), view->members.end(), [&](const Member& m) { return m.number == number; });
         };
@@ -286,6 +305,10 @@ private:
                     if (view->members.size() >= view->limit) {
                         if (view->waiting.size() < kMaxEarlyParcels)
                             view->waiting.push_back(parcel);
+                        return false;
+                    }
+                    if (!recordRead && has_remote_member(*view)) {
+                        read_record(*view, parcel);
                         return false;
                     }
                     view->members.push_back({message.player.number, parcel.frontEnd});
@@ -305,6 +328,62 @@ private:
         m_Host.deliver(parcel.recipient, parcel.message);
         if (std::holds_alternative<PlayerLeft>(parcel.message))
             let_waiting_in(parcel.recipient, parcel.roomKey);
+    }
+
+    // The notice of a leave through Redis comes from the leaver's front end
+    // (or whichever took that one for dead), a joiner's from the joiner's:
+    // the two race, so a joiner announced while the room holds players of
+    // other front ends may have come after a leave still on its way. The
+    // room's record, read after the notice came, shows that leave.
+    bool has_remote_member(const View& view) const
+    {
+        return std::any_of(view.members.begin(), view.members.end(), [&](const Member& m) { return m.frontEnd != m_strFrontEnd; });
+    }
+
+    // Read after the joiner's notice came, so after its join: the read
+    // need not wait behind this front end's queued scripts.
+    void read_record(View& view, const Parcel& joined)
+    {
+        view.recordRead = ++m_nRecordReads;
+        view.held.push_back(joined);
+        m_Pipeline.queue_message(redis_calls::room_record_command(joined.roomKey),
+                                 [this, recipient = joined.recipient, roomKey = joined.roomKey, ticket = view.recordRead](RedisReply reply) {
+                                     const auto counted = redis_calls::read_room_members(reply.get());
+                                     const std::lock_guard lock(m_Host.service_mutex());
+                                     finish_record_read(recipient, roomKey, ticket, counted);
+                                 });
+    }
+
+    // Too much for one read to hold: given up, so that nothing is lost.
+    void hold(View& view, const Parcel& parcel)
+    {
+        if (view.held.size() < kMaxEarlyParcels) {
+            view.held.push_back(parcel);
+            return;
+        }
+        finish_record_read(parcel.recipient, parcel.roomKey, view.recordRead, std::nullopt);
+        apply_parcel(parcel);
+    }
+
+    // The leaves the record shows are told first, then the joiner and what
+    // was held, in order. The record may be newer than the joiner's notice:
+    // a joiner it no longer counts has left again and still comes in, its
+    // leave follows. With no record to go by (Redis lost, the record
+    // damaged or not counting the recipient) the parcels go on as they came.
+    void finish_record_read(int recipient, const std::string& roomKey, std::uint64_t ticket,
+                            const std::optional<std::vector<redis_calls::Member>>& counted)
+    {
+        View* view = local_view(recipient, roomKey);
+        if (!view || view->recordRead != ticket)
+            return;
+        view->recordRead = 0;
+        std::vector<Parcel> held;
+        held.swap(view->held);
+        if (counted && counts(*counted, recipient))
+            catch_up_leaves(recipient, *view, roomKey, *counted);
+        apply_parcel(held.front(), true);
+        for (std::size_t i = 1; i < held.size(); ++i)
+            apply_parcel(held[i]);
     }
 
     // A seat came free: the joiners waiting for it come in, in the order announced.
@@ -345,6 +424,8 @@ private:
 
     bool ready_to_recover() override { return m_Subscriber.subscribed(); }
 
+    void rooms_dropped(const std::vector<std::string>& roomKeys) override { log_dropped(roomKeys); }
+
     bool still_counts(int player, const std::string& roomKey) override
     {
         const std::lock_guard lock(m_Host.service_mutex());
@@ -370,6 +451,7 @@ private:
     const std::string m_strFrontEnd;
     std::unordered_map<int, View> m_Views;  // by player number: players here in a room or joining one
     std::uint64_t m_nRoomsVisited = 0;      // by the join scripts of this front end
+    std::uint64_t m_nRecordReads = 0;       // room records read, to tell a read's reply from a later one's
     // Last: their threads end before the views they touch.
     CommandPipeline m_Pipeline;
     Subscriber m_Subscriber;

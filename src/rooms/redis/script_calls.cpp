@@ -150,15 +150,25 @@ std::optional<std::vector<Member>> members_of(const Json::Value& list)
     return members;
 }
 
-// Keys of dropped records: an array of strings, or cjson's empty table.
-std::optional<std::vector<std::string>> keys_of(const Json::Value& list)
+// A list as a script returns it: an array, or cjson's empty table (or
+// nothing) when it is empty.
+std::optional<Json::Value> list_of(const Json::Value& value)
 {
-    std::vector<std::string> keys;
-    if (list.isNull() || (list.isObject() && list.empty()))
-        return keys;
-    if (!list.isArray())
+    if (value.isNull() || (value.isObject() && value.empty()))
+        return Json::Value(Json::arrayValue);
+    if (!value.isArray())
         return std::nullopt;
-    for (const Json::Value& key : list) {
+    return value;
+}
+
+// Keys of dropped records.
+std::optional<std::vector<std::string>> keys_of(const Json::Value& value)
+{
+    const std::optional<Json::Value> list = list_of(value);
+    if (!list)
+        return std::nullopt;
+    std::vector<std::string> keys;
+    for (const Json::Value& key : *list) {
         if (!key.isString())
             return std::nullopt;
         keys.push_back(key.asString());
@@ -253,6 +263,11 @@ Command placements_command(const std::string& frontEnd)
     return {"HGETALL", "tm:fe:" + frontEnd + ":in"};
 }
 
+Command room_record_command(const std::string& roomKey)
+{
+    return {"GET", "tm:room:" + roomKey};
+}
+
 Command memory_info_command()
 {
     return {"INFO", "memory"};
@@ -295,21 +310,25 @@ std::optional<LeaveReply> read_leave(const redisReply* reply)
     return leave;
 }
 
-std::optional<std::vector<Burial>> read_reap(const redisReply* reply)
+std::optional<ReapReply> read_reap(const redisReply* reply)
 {
-    const std::optional<Json::Value> buried = parse_json(reply);
-    if (!buried || !buried->isArray())
+    const std::optional<Json::Value> result = parse_json(reply);
+    if (!result || !result->isObject())
         return std::nullopt;
-    std::vector<Burial> burials;
+    const std::optional<Json::Value> buried = list_of((*result)["buried"]);
+    std::optional<std::vector<std::string>> dropped = keys_of((*result)["dropped"]);
+    if (!buried || !dropped)
+        return std::nullopt;
+    ReapReply reap{{}, std::move(*dropped)};
     for (const Json::Value& notice : *buried) {
         if (!notice.isObject() || !notice["key"].isString() || !notice["n"].isInt())
             return std::nullopt;
         std::optional<LeaveReply> leave = leave_of(notice);
         if (!leave)
             return std::nullopt;
-        burials.push_back({notice["key"].asString(), notice["n"].asInt(), std::move(*leave)});
+        reap.burials.push_back({notice["key"].asString(), notice["n"].asInt(), std::move(*leave)});
     }
-    return burials;
+    return reap;
 }
 
 bool read_refresh(const redisReply* reply)
@@ -338,6 +357,14 @@ std::optional<std::vector<std::pair<int, std::string>>> read_placements(const re
         placements.emplace_back(number, reply_text(*reply->element[i + 1]));
     }
     return placements;
+}
+
+std::optional<std::vector<Member>> read_room_members(const redisReply* reply)
+{
+    const std::optional<Json::Value> room = parse_json(reply);
+    if (!room || !room->isObject())
+        return std::nullopt;
+    return members_of((*room)["members"]);
 }
 
 std::string eviction_refusal(const redisReply* reply)

@@ -48,6 +48,13 @@ struct Burial {
     LeaveReply leave;
 };
 
+// What the reap script did: the leaves that left someone in a room, and the
+// damaged records it threw away on the way.
+struct ReapReply {
+    std::vector<Burial> burials;
+    std::vector<std::string> droppedRooms;
+};
+
 using Command = std::vector<std::string>;
 
 // The pub/sub channel a front end's players' parcels go to.
@@ -63,19 +70,24 @@ Command farewell_command(const std::string& frontEnd);
 Command player_block_command(long long block);
 // Which players of this front end Redis counts in which room.
 Command placements_command(const std::string& frontEnd);
+// A room's record as the scripts store it.
+Command room_record_command(const std::string& roomKey);
 
 // What Redis does when its memory is full.
 Command memory_info_command();
 
 std::optional<JoinReply> read_join(const redisReply* reply);
 std::optional<LeaveReply> read_leave(const redisReply* reply);
-std::optional<std::vector<Burial>> read_reap(const redisReply* reply);
+std::optional<ReapReply> read_reap(const redisReply* reply);
 // True while the front end is registered.
 bool read_refresh(const redisReply* reply);
 // The last number of a block taken, or nullopt.
 std::optional<long long> read_player_block(const redisReply* reply);
 // (player, room key) pairs.
 std::optional<std::vector<std::pair<int, std::string>>> read_placements(const redisReply* reply);
+// Who a room's record counts, in joining order; nullopt when there is no
+// record or its members do not read.
+std::optional<std::vector<Member>> read_room_members(const redisReply* reply);
 // Why this Redis may not hold rooms, from memory_info_command's reply;
 // empty when it may. An evicting Redis would drop rooms and the registry of
 // front ends when its memory fills, and every front end would take the

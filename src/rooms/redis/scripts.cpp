@@ -320,8 +320,7 @@ for _, fe in ipairs(redis.call('SMEMBERS', 'tm:fes')) do
     redis.call('DEL', 'tm:fe:' .. fe .. ':in')
   end
 end
-if #notices == 0 then return '[]' end
-return cjson.encode(notices)
+return cjson.encode({buried = notices, dropped = dropped})
 )lua";
 
 }  // namespace

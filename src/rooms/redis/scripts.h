@@ -34,7 +34,8 @@ const std::string& enrol();
 const std::string& refresh();
 // ARGV[1] this front end. Buries every other front end whose liveness has
 // expired: its players leave their rooms. Returns JSON
-// [{key, n, members, master}], one per leave.
+// {buried = [{key, n, members, master}], one per leave that left someone in
+// its room, dropped = keys of the damaged records thrown away}.
 const std::string& reap();
 
 }  // namespace rooms::redis_scripts
