@@ -18,8 +18,6 @@
 namespace rooms::testing {
 namespace {
 
-using test_support::free_port;
-
 class RedisFrontEnds : public ::testing::Test {
 protected:
     void SetUp() override
@@ -688,9 +686,10 @@ TEST_F(RedisFrontEnds, AFrontEndKilledMidGameIsNoticedAndItsPlayersLeaveTheirRoo
 // refused connection, not the game.
 TEST(FrontEndList, TheClientTriesTheNextFrontEndWhenOneDoesNotAnswer)
 {
+    const test_support::RefusingPort down;
     RunningServer listening;
     auto connector =
-        make_tcp_connector({Endpoint{"127.0.0.1", free_port()}, Endpoint{"127.0.0.1", listening.port()}}, kTestHeartbeat);
+        make_tcp_connector({Endpoint{"127.0.0.1", down.port()}, Endpoint{"127.0.0.1", listening.port()}}, kTestHeartbeat);
     TestPlayer player(connector);
     EXPECT_TRUE(connect(player));
     EXPECT_EQ(listening.service().session_count(), 1u);

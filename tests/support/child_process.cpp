@@ -147,18 +147,30 @@ long peak_resident_kib(pid_t pid)
 
 std::uint16_t free_port()
 {
-    const int probe = socket(AF_INET, SOCK_STREAM, 0);
+    const RefusingPort probe;
+    return probe.port();
+}
+
+RefusingPort::RefusingPort() : m_nSocket(socket(AF_INET, SOCK_STREAM, 0))
+{
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    const bool bound = probe >= 0 && bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                       getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-    if (probe >= 0)
-        close(probe);
-    if (!bound)
+    const bool bound = m_nSocket >= 0 &&
+                       bind(m_nSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                       getsockname(m_nSocket, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+    if (!bound) {
+        if (m_nSocket >= 0)
+            close(m_nSocket);
         throw std::runtime_error("no free port");
-    return ntohs(address.sin_port);
+    }
+    m_nPort = ntohs(address.sin_port);
+}
+
+RefusingPort::~RefusingPort()
+{
+    close(m_nSocket);
 }
 
 }  // namespace test_support

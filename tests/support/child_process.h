@@ -57,4 +57,21 @@ long peak_resident_kib(pid_t pid);
 // A TCP port of 127.0.0.1 that nothing listened on a moment ago.
 std::uint16_t free_port();
 
+// A TCP port of 127.0.0.1 kept bound and never listened on: a connection to
+// it is refused for as long as this lives, since nothing else can take it
+// (not even a client's own end, which would connect to itself).
+class RefusingPort {
+public:
+    RefusingPort();
+    ~RefusingPort();
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+
+    std::uint16_t port() const { return m_nPort; }
+
+private:
+    int m_nSocket = -1;
+    std::uint16_t m_nPort = 0;
+};
+
 }  // namespace test_support
