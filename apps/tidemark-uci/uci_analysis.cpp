@@ -250,7 +250,9 @@ ComputerMove computer_move(const UciGame& game, UciGame& search, const SearchLim
     // Without a legal move every depth is searched at once.
     result.m_nPlies = result.m_nDeepestPlies = deepest;
     if (chess::perft(chess, side, 1) != 0) {
-        // The first search is short and never stopped: there is always a move.
+        // The first search is short and never stopped: there is always a
+        // move. The engine still holds the stop that ended the last go.
+        chess.clear_stop();
         result = search_top_side(search, fen, side, level, kLeastPlies);
         // Nodes and time count every search of this go.
         std::int64_t nodes = result.m_nNodes;

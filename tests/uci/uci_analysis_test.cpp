@@ -85,9 +85,11 @@ protected:
         return result;
     }
 
-    Search go(std::string_view command = "go")
+    Search go(std::string_view command = "go") { return read_search(send(command)); }
+
+    // The root lines, the info line and the bestmove line of one go.
+    static Search read_search(const std::vector<std::string>& lines)
     {
-        const std::vector<std::string> lines = send(command);
         Search result;
         EXPECT_FALSE(lines.empty());
         if (lines.empty())
@@ -464,34 +466,46 @@ TEST_F(UciWhileSearchingTest, StopEndsAPerftWithTheRootMovesItFinished)
     EXPECT_EQ(fen(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
 }
 
-TEST_F(UciWhileSearchingTest, StopAnswersTheDeepestSearchFinishedAndQuitEndsTheSession)
+// However far a search has gone when it is cut short, what is answered is
+// one whole search: every root move's score exactly as a go to that depth
+// gives them (or the level's own search, when it had finished), and a legal
+// move (the computer picks among the near-best, so not always the same).
+TEST_F(UciWhileSearchingTest, AStoppedOrTimedSearchAnswersTheDeepestSearchFinished)
 {
     // The computer has taken 12 pieces: level 1 looks 7 plies ahead, after a capture 8.
     send("position fen r3k3/3q4/8/3b4/8/2NBBN2/PPPQ1PPP/R4RK1 w q - 0 1");
     const std::vector<std::string> legal = legal_moves();
+    const Search whole = go();
+    const int levelPlies = std::stoi(whole.m_info.at("depth"));
+    std::map<int, Search> byDepth{{levelPlies, whole}};
+    for (int depth = 2; depth < levelPlies; ++depth)
+        byDepth[depth] = go("go depth " + std::to_string(depth));
+
+    const auto expect_one_whole_search = [&](const Search& answer) {
+        EXPECT_TRUE(contains(legal, answer.m_szBest)) << answer.m_szBest;
+        ASSERT_TRUE(answer.m_info.contains("depth"));
+        const int depth = std::stoi(answer.m_info.at("depth"));
+        ASSERT_TRUE(byDepth.contains(depth)) << depth;
+        EXPECT_EQ(answer.m_roots, byDepth.at(depth).m_roots) << "depth " << depth;
+        EXPECT_EQ(answer.m_scores, byDepth.at(depth).m_scores) << "depth " << depth;
+    };
+    {
+        SCOPED_TRACE("movetime");
+        expect_one_whole_search(go("go movetime 1"));
+    }
+    {
+        // The time limit stopped the engine; the next go starts afresh.
+        SCOPED_TRACE("after a movetime");
+        expect_one_whole_search(go("go depth 2"));
+    }
     for (const std::string_view last : {"stop", "quit"}) {
         SCOPED_TRACE(last);
         m_out.str("");
         send_now("go");
         send_now(last);
-        const std::vector<std::string> lines = lines_so_far();
-        ASSERT_FALSE(lines.empty());
-        ASSERT_TRUE(lines.back().starts_with(kBestPrefix)) << lines.back();
-        EXPECT_TRUE(contains(legal, lines.back().substr(kBestPrefix.size()))) << lines.back();
-        ASSERT_TRUE(has_line_starting(lines, kInfoPrefix));
-        const auto info = split_info_line(lines[lines.size() - 2]);
-        EXPECT_LT(std::stoi(info.at("depth")), 7);
+        expect_one_whole_search(read_search(lines_so_far()));
         EXPECT_EQ(m_bRunning, last == "stop");
     }
-}
-
-TEST_F(UciWhileSearchingTest, MovetimeEndsTheSearchWithTheDeepestFinished)
-{
-    send("position fen r3k3/3q4/8/3b4/8/2NBBN2/PPPQ1PPP/R4RK1 w q - 0 1");
-    const std::vector<std::string> legal = legal_moves();
-    const Search search = go("go movetime 1");
-    EXPECT_TRUE(contains(legal, search.m_szBest)) << search.m_szBest;
-    EXPECT_LT(std::stoi(search.m_info.at("depth")), 7);
 }
 
 }  // namespace
