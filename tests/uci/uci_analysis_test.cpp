@@ -470,34 +470,37 @@ TEST_F(UciWhileSearchingTest, StopEndsAPerftWithTheRootMovesItFinished)
 // one whole search: every root move's score exactly as a go to that depth
 // gives them (or the level's own search, when it had finished), and a legal
 // move (the computer picks among the near-best, so not always the same).
-TEST_F(UciWhileSearchingTest, AStoppedOrTimedSearchAnswersTheDeepestSearchFinished)
-{
-    // The computer has taken 12 pieces: level 1 looks 7 plies ahead, after a capture 8.
-    send("position fen r3k3/3q4/8/3b4/8/2NBBN2/PPPQ1PPP/R4RK1 w q - 0 1");
-    const std::vector<std::string> legal = legal_moves();
-    const Search whole = go();
-    const int levelPlies = std::stoi(whole.m_info.at("depth"));
-    std::map<int, Search> byDepth{{levelPlies, whole}};
-    for (int depth = 2; depth < levelPlies; ++depth)
-        byDepth[depth] = go("go depth " + std::to_string(depth));
+class UciCutShortTest : public UciWhileSearchingTest {
+protected:
+    void SetUp() override
+    {
+        UciWhileSearchingTest::SetUp();
+        // The computer has taken 12 pieces: level 1 looks 7 plies ahead, after a capture 8.
+        send("position fen r3k3/3q4/8/3b4/8/2NBBN2/PPPQ1PPP/R4RK1 w q - 0 1");
+        m_legal = legal_moves();
+        const Search whole = go();
+        const int levelPlies = std::stoi(whole.m_info.at("depth"));
+        m_byDepth = {{levelPlies, whole}};
+        for (int depth = 2; depth < levelPlies; ++depth)
+            m_byDepth[depth] = go("go depth " + std::to_string(depth));
+    }
 
-    const auto expect_one_whole_search = [&](const Search& answer) {
-        EXPECT_TRUE(contains(legal, answer.m_szBest)) << answer.m_szBest;
+    void expect_one_whole_search(const Search& answer) const
+    {
+        EXPECT_TRUE(contains(m_legal, answer.m_szBest)) << answer.m_szBest;
         ASSERT_TRUE(answer.m_info.contains("depth"));
         const int depth = std::stoi(answer.m_info.at("depth"));
-        ASSERT_TRUE(byDepth.contains(depth)) << depth;
-        EXPECT_EQ(answer.m_roots, byDepth.at(depth).m_roots) << "depth " << depth;
-        EXPECT_EQ(answer.m_scores, byDepth.at(depth).m_scores) << "depth " << depth;
-    };
-    {
-        SCOPED_TRACE("movetime");
-        expect_one_whole_search(go("go movetime 1"));
+        ASSERT_TRUE(m_byDepth.contains(depth)) << depth;
+        EXPECT_EQ(answer.m_roots, m_byDepth.at(depth).m_roots) << "depth " << depth;
+        EXPECT_EQ(answer.m_scores, m_byDepth.at(depth).m_scores) << "depth " << depth;
     }
-    {
-        // The time limit stopped the engine; the next go starts afresh.
-        SCOPED_TRACE("after a movetime");
-        expect_one_whole_search(go("go depth 2"));
-    }
+
+    std::vector<std::string> m_legal;
+    std::map<int, Search> m_byDepth;
+};
+
+TEST_F(UciCutShortTest, StopAnswersTheDeepestSearchFinishedAndQuitEndsTheSession)
+{
     for (const std::string_view last : {"stop", "quit"}) {
         SCOPED_TRACE(last);
         m_out.str("");
@@ -506,6 +509,13 @@ TEST_F(UciWhileSearchingTest, AStoppedOrTimedSearchAnswersTheDeepestSearchFinish
         expect_one_whole_search(read_search(lines_so_far()));
         EXPECT_EQ(m_bRunning, last == "stop");
     }
+}
+
+TEST_F(UciCutShortTest, MovetimeEndsTheSearchWithTheDeepestFinished)
+{
+    expect_one_whole_search(go("go movetime 1"));
+    // The time limit stopped the engine; the next go starts afresh.
+    expect_one_whole_search(go("go depth 2"));
 }
 
 }  // namespace
