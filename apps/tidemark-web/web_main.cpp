@@ -27,6 +27,7 @@
 #include "game_start.h"
 #include "page_query.h"
 #include "program_options.h"
+#include "script_runner.h"
 #include "rooms/connector.h"
 #include "screens/app_delegate.h"
 #include "state/tables.h"
@@ -224,6 +225,8 @@ public:
             emscripten_cancel_main_loop();
     }
 
+    const engine::Director& director() const { return m_Director; }
+
 private:
     engine::Director m_Director;
     tidemark::ToastPresenter m_Toasts;
@@ -234,6 +237,9 @@ void run_turn(void* game)
 {
     static_cast<PageGame*>(game)->turn();
 }
+
+// The page's game once it runs; the page keeps it until it is closed.
+PageGame* g_pGame = nullptr;
 
 std::optional<tidemark::ProgramOptions>& page_options_in_use()
 {
@@ -270,13 +276,21 @@ extern "C" EMSCRIPTEN_KEEPALIVE void tidemark_language_ready()
     engine::remove_temporary_leftovers(options->dataDirectory);
     engine::set_asset_search_path({options->assetsDirectory});
     install_services(*options);
-    // The page keeps the game until it is closed.
     auto* game = new PageGame(*options);
     if (!game->start(*options)) {
         report("the game cannot start");
         return;
     }
+    g_pGame = game;
     emscripten_set_main_loop_arg(run_turn, game, 0, false);
+}
+
+// Whether the game on the page takes this side's move (or will take no
+// more), as a desktop script's wait-turn sees it: the page's tests play
+// online on it.
+extern "C" EMSCRIPTEN_KEEPALIVE int tidemark_awaits_player()
+{
+    return g_pGame && tidemark::awaits_player(g_pGame->director()) ? 1 : 0;
 }
 
 // Whether changed files are still on their way to IndexedDB (the page's

@@ -153,11 +153,8 @@ const GameScene* running_game(const engine::Director& director)
 std::string wait_for_turn(FrameClock& clock, double seconds)
 {
     const engine::Director& director = clock.director();
-    const auto bTurn = [&] {
-        const GameScene* pGame = running_game(director);
-        return pGame && pGame->awaits_player();
-    };
-    return wait_until(clock, seconds, bTurn, [] { return std::string("no turn of this side's"); });
+    return wait_until(
+        clock, seconds, [&] { return awaits_player(director); }, [] { return std::string("no turn of this side's"); });
 }
 
 // Carries out one command; returns why it failed, or an empty text.
@@ -212,6 +209,12 @@ std::string run_script(const std::vector<ScriptCommand>& commands, engine::Direc
             return std::to_string(command.line) + ": " + error;
     }
     return {};
+}
+
+bool awaits_player(const engine::Director& director)
+{
+    const GameScene* pGame = running_game(director);
+    return pGame && pGame->awaits_player();
 }
 
 }  // namespace tidemark

@@ -32,4 +32,8 @@ struct ScriptLimits {
 std::string run_script(const std::vector<ScriptCommand>& commands, engine::Director& director,
                        ScriptPace pace = {}, const ScriptLimits& limits = {});
 
+// What wait-turn waits for: the game on screen takes this side's move, or
+// will take no more (its result is in).
+bool awaits_player(const engine::Director& director);
+
 }  // namespace tidemark

@@ -93,6 +93,15 @@ def page_server():
         server.stdout.close()
 
 
+def wait_until(condition, failure, timeout=PATIENCE_SECONDS):
+    """Polls condition until it holds; raises failure() after timeout seconds."""
+    deadline = time.monotonic() + timeout
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError(failure())
+        time.sleep(0.05)
+
+
 class Page:
     """One browser with a profile of its own, showing the game's page."""
 
@@ -127,11 +136,8 @@ class Page:
         return self.lines
 
     def wait_for(self, line, count=1, timeout=PATIENCE_SECONDS):
-        deadline = time.monotonic() + timeout
-        while self.read_console().count(line) < count:
-            if time.monotonic() > deadline:
-                raise AssertionError("no %d x '%s' in:\n%s" % (count, line, "\n".join(self.lines)))
-            time.sleep(0.05)
+        wait_until(lambda: self.read_console().count(line) >= count,
+                   lambda: "no %d x '%s' in:\n%s" % (count, line, "\n".join(self.lines)), timeout)
 
     def click(self, point):
         x, y = point[0] * PIXELS_PER_UNIT, (DESIGN_HEIGHT - point[1]) * PIXELS_PER_UNIT
@@ -156,6 +162,18 @@ class Page:
         tap(square(move[2], move[3]))
         self.wait_for(MOVED_SOUND, landed)
 
+    def awaits_player(self):
+        return self.driver.execute_script("return Module._tidemark_awaits_player() == 1")
+
+    def wait_for_turn(self):
+        """Until the game takes this side's move, or will take no more."""
+        wait_until(self.awaits_player, lambda: "this side's turn never came")
+
+    def wait_for_turn_taken(self):
+        """Until the move just played has passed the turn on, or ended the game."""
+        wait_until(lambda: not self.awaits_player() or CHECKMATE_SOUND in self.read_console(),
+                   lambda: "the move was not taken")
+
     def screenshot(self, path):
         self.driver.save_screenshot(path)
         return Image.open(path)
@@ -166,26 +184,8 @@ class Page:
 
     def wait_until_saved(self):
         """Until every changed file has reached IndexedDB."""
-        deadline = time.monotonic() + PATIENCE_SECONDS
         script = "return Module._tidemark_files_pending() == 0 && !Module.tidemarkSaving"
-        while not self.driver.execute_script(script):
-            if time.monotonic() > deadline:
-                raise AssertionError("the files were never saved")
-            time.sleep(0.05)
-
-
-# Half a round of the online game: long enough for a move to reach the
-# other side and land, and for the two players' clocks to differ a little.
-ONLINE_HALF_ROUND_SECONDS = 1.2
-
-
-def online_rounds():
-    """The desktop player's taps: online_e2e's moves at ONLINE_HALF_ROUND_SECONDS."""
-    lines = []
-    for move in online.MOVES:
-        taps = ["tap %d %d" % square(move[0], move[1]), "tap %d %d" % square(move[2], move[3])]
-        lines += (taps + ["wait %g" % ONLINE_HALF_ROUND_SECONDS]) * 2
-    return lines
+        wait_until(lambda: self.driver.execute_script(script), lambda: "the files were never saved")
 
 
 def desktop_screenshot(script_lines, game, directory):
@@ -272,11 +272,8 @@ class BrowserGame(unittest.TestCase):
         self.page.move((6, 4, 4, 4))
         self.page.wait_for(MOVED_SOUND, 2)
         self.page.click(UNDO_BUTTON)
-        deadline = time.monotonic() + PATIENCE_SECONDS
-        while struct.unpack_from("<i", self.page.saved_file("tmarkinfo.dat"), UNDO_OFFSET)[0] != \
-                FIRST_RUN_UNDO_ITEMS - 1:
-            self.assertLess(time.monotonic(), deadline, "the undo was never saved")
-            time.sleep(0.05)
+        wait_until(lambda: struct.unpack_from("<i", self.page.saved_file("tmarkinfo.dat"), UNDO_OFFSET)[0]
+                   == FIRST_RUN_UNDO_ITEMS - 1, lambda: "the undo was never saved")
         self.page.wait_until_saved()
 
         # The page loaded anew, as a player coming back finds it.
@@ -317,7 +314,7 @@ class BrowserGame(unittest.TestCase):
         # The desktop player asks for a game once the browser's room is open
         # (two searches at one instant end in two rooms).
         desktop_lines = (["wait-screen MenuScene 20", "wait 1", "tap %d %d" % CLASS_10_BUTTON, "wait 2.5",
-                          "tap %d %d" % ONLINE_BUTTON, "wait-screen GameScene 30"] + online_rounds()
+                          "tap %d %d" % ONLINE_BUTTON, "wait-screen GameScene 30"] + online.rounds(len(online.MOVES))
                          + online.after_mate() + ["tap %d %d" % online.CLOSE, "wait-screen MenuScene 5", "quit"])
         data, desktop = online.play(PROGRAM, ASSETS, ["--rooms", "127.0.0.1:%d" % ports["tcp"]], self.scratch.name,
                                     desktop_lines, "desktop")
@@ -329,16 +326,15 @@ class BrowserGame(unittest.TestCase):
         self.page.wait_for("popup close 3")
         self.page.click(ONLINE_BUTTON)
         self.page.wait_for("screen GameScene")
-        # Both players tap every move twice a round, on the same clock from
-        # the game's start: the side not to move is refused. Clicks take
-        # their time, so the browser keeps to the clock rather than waiting
-        # a half round after each.
-        start = time.monotonic()
-        for index, move in enumerate(online.MOVES):
-            for half in range(2):
-                time.sleep(max(0.0, start + (2 * index + half) * ONLINE_HALF_ROUND_SECONDS - time.monotonic()))
-                self.page.click(square(move[0], move[1]))
-                self.page.click(square(move[2], move[3]))
+        # Each side plays the same moves on its own board, each when its
+        # turn has come: white mates on its fifth.
+        for move in online.MOVES:
+            self.page.wait_for_turn()
+            if CHECKMATE_SOUND in self.page.read_console():
+                break
+            self.page.click(square(move[0], move[1]))
+            self.page.click(square(move[2], move[3]))
+            self.page.wait_for_turn_taken()
         self.page.wait_for(online.RESULT_POPUP)
         self.page.wait_until_saved()
 
