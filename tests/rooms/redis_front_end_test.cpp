@@ -465,6 +465,39 @@ TEST_F(RedisFrontEnds, AFloodBehindAJoinerIsDeliveredWholeAndInOrder)
     }
 }
 
+// A front end whose log the test reads, a host in a room of one class on
+// it, and that room as Redis holds it: where damaged records are planted.
+class RedisDamagedRooms : public RedisFrontEnds {
+protected:
+    void host_room(int playerClass)
+    {
+        m_pFrontEnd = m_vFrontEnds.emplace_back(redis_front_end(shared_redis().endpoint(), m_Log.sink())).get();
+        m_pHost = &connected_player(*m_pFrontEnd);
+        ASSERT_TRUE(m_pHost->m_Client.opCreateRoom("", class_room(playerClass)));
+        ASSERT_TRUE(pump_until({m_pHost}, [&] { return m_pHost->saw("create 0"); }));
+        m_pRedis = RedisConnection::open(shared_redis().endpoint(), 1s, 1s);
+        ASSERT_TRUE(m_pRedis);
+        m_strWorld = world_of(Hello{kAppId, kAppVersion, {}, {}});
+        m_strSoundKey = room_key(m_strWorld, m_pHost->m_Client.getCurrentRoom().name);
+        m_strLobby = "tm:lobby:" + lobby_key(m_strWorld, kLobbySql, "mylobby");
+        const RedisReply record = m_pRedis->command({"GET", "tm:room:" + m_strSoundKey});
+        const RedisReply summary = m_pRedis->command({"HGET", m_strLobby, m_strSoundKey});
+        ASSERT_TRUE(record && record->type == REDIS_REPLY_STRING && summary && summary->type == REDIS_REPLY_STRING);
+        m_strRecord = reply_text(*record);
+        m_strSummary = reply_text(*summary);
+    }
+
+    LogLines m_Log;
+    RedisService* m_pFrontEnd = nullptr;
+    TestPlayer* m_pHost = nullptr;
+    std::unique_ptr<RedisConnection> m_pRedis;
+    std::string m_strWorld;
+    std::string m_strSoundKey;  // the host's room
+    std::string m_strLobby;
+    std::string m_strRecord;    // the host's room's record and lobby entry
+    std::string m_strSummary;
+};
+
 // Room records are text another program may have written. Each damaged
 // one a join comes across is dropped from Redis and from its lobby with a
 // log line, and the join goes on to a sound room.
@@ -475,25 +508,15 @@ std::string room_dropped(const std::string& room)
     return "level=error event=room_dropped room=" + room + " reason=\"damaged record\"";
 }
 
-TEST_F(RedisFrontEnds, DamagedRoomRecordsAreDroppedFromTheLobbyAndTheJoinFindsASoundRoom)
+TEST_F(RedisDamagedRooms, DamagedRoomRecordsAreDroppedFromTheLobbyAndTheJoinFindsASoundRoom)
 {
-    LogLines log;
-    RedisService& frontEnd = *m_vFrontEnds.emplace_back(redis_front_end(shared_redis().endpoint(), log.sink()));
-    TestPlayer& host = connected_player(frontEnd);
-    ASSERT_TRUE(host.m_Client.opCreateRoom("", class_room(4)));
-    ASSERT_TRUE(pump_until({&host}, [&] { return host.saw("create 0"); }));
-    const auto redis = RedisConnection::open(shared_redis().endpoint(), 1s, 1s);
-    ASSERT_TRUE(redis);
-    const std::string world = world_of(Hello{kAppId, kAppVersion, {}, {}});
-    const std::string soundKey = room_key(world, host.m_Client.getCurrentRoom().name);
-    const std::string lobby = "tm:lobby:" + lobby_key(world, kLobbySql, "mylobby");
+    ASSERT_NO_FATAL_FAILURE(host_room(4));
+    RedisService& frontEnd = *m_pFrontEnd;
+    TestPlayer& host = *m_pHost;
+    RedisConnection& redis = *m_pRedis;
     // The lobby's searches go through its indexes: every open room, and the rooms by class.
-    const std::string openIndex = lobby + kKeySeparator + "open";
-    const std::string classIndex = lobby + kKeySeparator + "by" + kKeySeparator + "C0";
-    const RedisReply record = redis->command({"GET", "tm:room:" + soundKey});
-    const RedisReply summary = redis->command({"HGET", lobby, soundKey});
-    ASSERT_TRUE(record && record->type == REDIS_REPLY_STRING && summary && summary->type == REDIS_REPLY_STRING);
-    const std::string text = reply_text(*record);
+    const std::string openIndex = m_strLobby + kKeySeparator + "open";
+    const std::string classIndex = m_strLobby + kKeySeparator + "by" + kKeySeparator + "C0";
 
     struct Case {
         const char* name;
@@ -512,14 +535,14 @@ TEST_F(RedisFrontEnds, DamagedRoomRecordsAreDroppedFromTheLobbyAndTheJoinFindsAS
     std::vector<std::string> damagedKeys;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string damaged = std::regex_replace(text, std::regex(c.pattern), c.replacement);
-        ASSERT_NE(damaged, text);
+        const std::string damaged = std::regex_replace(m_strRecord, std::regex(c.pattern), c.replacement);
+        ASSERT_NE(damaged, m_strRecord);
         // Named to sort before the sound room, so the counted draws meet them first.
-        const std::string key = room_key(world, "bad-" + std::to_string(damagedKeys.size()));
-        ASSERT_TRUE(redis->command({"SET", "tm:room:" + key, damaged}));
-        ASSERT_TRUE(redis->command({"HSET", lobby, key, reply_text(*summary)}));
-        ASSERT_TRUE(redis->command({"ZADD", openIndex, "0", key}));
-        ASSERT_TRUE(redis->command({"ZADD", classIndex, "4", key}));
+        const std::string key = room_key(m_strWorld, "bad-" + std::to_string(damagedKeys.size()));
+        ASSERT_TRUE(redis.command({"SET", "tm:room:" + key, damaged}));
+        ASSERT_TRUE(redis.command({"HSET", m_strLobby, key, m_strSummary}));
+        ASSERT_TRUE(redis.command({"ZADD", openIndex, "0", key}));
+        ASSERT_TRUE(redis.command({"ZADD", classIndex, "4", key}));
         damagedKeys.push_back(key);
     }
 
@@ -529,24 +552,24 @@ TEST_F(RedisFrontEnds, DamagedRoomRecordsAreDroppedFromTheLobbyAndTheJoinFindsAS
     EXPECT_EQ(guest.m_Client.getCurrentRoom().name, host.m_Client.getCurrentRoom().name);
     for (std::size_t i = 0; i < damagedKeys.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
-        const RedisReply inLobby = redis->command({"HEXISTS", lobby, damagedKeys[i]});
-        const RedisReply stored = redis->command({"EXISTS", "tm:room:" + damagedKeys[i]});
-        const RedisReply open = redis->command({"ZSCORE", openIndex, damagedKeys[i]});
-        const RedisReply byClass = redis->command({"ZSCORE", classIndex, damagedKeys[i]});
+        const RedisReply inLobby = redis.command({"HEXISTS", m_strLobby, damagedKeys[i]});
+        const RedisReply stored = redis.command({"EXISTS", "tm:room:" + damagedKeys[i]});
+        const RedisReply open = redis.command({"ZSCORE", openIndex, damagedKeys[i]});
+        const RedisReply byClass = redis.command({"ZSCORE", classIndex, damagedKeys[i]});
         ASSERT_TRUE(inLobby && stored && open && byClass);
         EXPECT_EQ(inLobby->integer, 0);
         EXPECT_EQ(stored->integer, 0);
         EXPECT_EQ(open->type, REDIS_REPLY_NIL);
         EXPECT_EQ(byClass->type, REDIS_REPLY_NIL);
-        EXPECT_EQ(log.count(room_dropped("bad-" + std::to_string(i))), 1);
+        EXPECT_EQ(m_Log.count(room_dropped("bad-" + std::to_string(i))), 1);
     }
 
     // A record damaged under its players goes when one of them leaves.
-    ASSERT_TRUE(redis->command({"SET", "tm:room:" + soundKey, "[]"}));
+    ASSERT_TRUE(redis.command({"SET", "tm:room:" + m_strSoundKey, "[]"}));
     guest.m_Client.opLeaveRoom();
     const std::string soundLine = room_dropped(host.m_Client.getCurrentRoom().name);
-    EXPECT_TRUE(pump_until({&host, &guest}, [&] { return log.count(soundLine) == 1; }));
-    const RedisReply inLobby = redis->command({"HEXISTS", lobby, soundKey});
+    EXPECT_TRUE(pump_until({&host, &guest}, [&] { return m_Log.count(soundLine) == 1; }));
+    const RedisReply inLobby = redis.command({"HEXISTS", m_strLobby, m_strSoundKey});
     ASSERT_TRUE(inLobby);
     EXPECT_EQ(inLobby->integer, 0);
 }
@@ -555,52 +578,42 @@ TEST_F(RedisFrontEnds, DamagedRoomRecordsAreDroppedFromTheLobbyAndTheJoinFindsAS
 // the others. A damaged record among those rooms goes, with its lobby
 // entry, and is logged as a join or a leave logs it; the sound rooms'
 // leaves still go through.
-TEST_F(RedisFrontEnds, TheDamagedRoomOfADeadFrontEndIsDroppedAndLogged)
+TEST_F(RedisDamagedRooms, TheDamagedRoomOfADeadFrontEndIsDroppedAndLogged)
 {
-    LogLines log;
-    RedisService& frontEnd = *m_vFrontEnds.emplace_back(redis_front_end(shared_redis().endpoint(), log.sink()));
-    TestPlayer& host = connected_player(frontEnd);
-    ASSERT_TRUE(host.m_Client.opCreateRoom("", class_room(12)));
-    ASSERT_TRUE(pump_until({&host}, [&] { return host.saw("create 0"); }));
-    const auto redis = RedisConnection::open(shared_redis().endpoint(), 1s, 1s);
-    ASSERT_TRUE(redis);
-    const std::string world = world_of(Hello{kAppId, kAppVersion, {}, {}});
-    const std::string soundKey = room_key(world, host.m_Client.getCurrentRoom().name);
-    const std::string lobby = "tm:lobby:" + lobby_key(world, kLobbySql, "mylobby");
-    const RedisReply record = redis->command({"GET", "tm:room:" + soundKey});
-    const RedisReply summary = redis->command({"HGET", lobby, soundKey});
-    ASSERT_TRUE(record && record->type == REDIS_REPLY_STRING && summary && summary->type == REDIS_REPLY_STRING);
+    ASSERT_NO_FATAL_FAILURE(host_room(12));
+    TestPlayer& host = *m_pHost;
+    RedisConnection& redis = *m_pRedis;
 
     // A front end that registered, placed two players and died: one in a
     // room whose record is damaged since, one beside the host.
     const std::string dead = "0123456789abcdef";
     constexpr int kInDamagedRoom = 999'998;
     constexpr int kBesideHost = 999'999;
-    const std::string damagedKey = room_key(world, "bad-dead");
-    const std::string damaged = std::regex_replace(reply_text(*record), std::regex(R"("members":\[)"), R"("members":7,"old":[)");
+    const std::string damagedKey = room_key(m_strWorld, "bad-dead");
+    const std::string damaged = std::regex_replace(m_strRecord, std::regex(R"("members":\[)"), R"("members":7,"old":[)");
     const std::string shared = std::regex_replace(
-        reply_text(*record), std::regex(R"("members":\[)"),
+        m_strRecord, std::regex(R"("members":\[)"),
         R"("members":[{"n":)" + std::to_string(kBesideHost) + R"(,"fe":")" + dead + R"(","name":"gone"},)");
-    ASSERT_NE(shared, reply_text(*record));
+    ASSERT_NE(shared, m_strRecord);
     const std::vector<std::vector<std::string>> planted = {
         {"SET", "tm:room:" + damagedKey, damaged},
-        {"HSET", lobby, damagedKey, reply_text(*summary)},
-        {"SET", "tm:room:" + soundKey, shared},
+        {"HSET", m_strLobby, damagedKey, m_strSummary},
+        {"SET", "tm:room:" + m_strSoundKey, shared},
         {"SADD", "tm:fes", dead},
-        {"HSET", "tm:fe:" + dead + ":in", std::to_string(kInDamagedRoom), damagedKey, std::to_string(kBesideHost), soundKey},
+        {"HSET", "tm:fe:" + dead + ":in", std::to_string(kInDamagedRoom), damagedKey, std::to_string(kBesideHost), m_strSoundKey},
     };
     for (const std::vector<std::string>& command : planted) {
         SCOPED_TRACE(command.front() + " " + command[1]);
-        const RedisReply reply = redis->command({command.begin(), command.end()});
+        const RedisReply reply = redis.command({command.begin(), command.end()});
         ASSERT_TRUE(reply && !is_error(reply.get()));
     }
 
     const std::string buried = "level=info event=front_end_gone player=" + std::to_string(kBesideHost);
-    ASSERT_TRUE(pump_until({&host}, [&] { return log.count(room_dropped("bad-dead")) == 1 && log.count(buried) == 1; }));
-    const RedisReply stored = redis->command({"EXISTS", "tm:room:" + damagedKey});
-    const RedisReply inLobby = redis->command({"HEXISTS", lobby, damagedKey});
-    const RedisReply placements = redis->command({"EXISTS", "tm:fe:" + dead + ":in"});
-    const RedisReply soundRoom = redis->command({"GET", "tm:room:" + soundKey});
+    ASSERT_TRUE(pump_until({&host}, [&] { return m_Log.count(room_dropped("bad-dead")) == 1 && m_Log.count(buried) == 1; }));
+    const RedisReply stored = redis.command({"EXISTS", "tm:room:" + damagedKey});
+    const RedisReply inLobby = redis.command({"HEXISTS", m_strLobby, damagedKey});
+    const RedisReply placements = redis.command({"EXISTS", "tm:fe:" + dead + ":in"});
+    const RedisReply soundRoom = redis.command({"GET", "tm:room:" + m_strSoundKey});
     ASSERT_TRUE(stored && inLobby && placements && soundRoom && soundRoom->type == REDIS_REPLY_STRING);
     EXPECT_EQ(stored->integer, 0);
     EXPECT_EQ(inLobby->integer, 0);
