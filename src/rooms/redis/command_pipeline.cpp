@@ -51,26 +51,24 @@ void CommandPipeline::stop()
         m_Worker.join();
 }
 
-// The worker sleeps only on empty queues: one wake-up per batch.
 void CommandPipeline::queue(redis_calls::Command command, Done done)
 {
-    bool wasIdle = false;
-    {
-        const std::lock_guard lock(m_QueueMutex);
-        wasIdle = m_dqJobs.empty() && m_dqMessages.empty();
-        m_dqJobs.push_back({std::move(command), std::move(done)});
-    }
-    if (wasIdle)
-        m_JobReady.notify_all();
+    enqueue(m_dqJobs, {std::move(command), std::move(done)});
 }
 
 void CommandPipeline::queue_message(redis_calls::Command command, Done done)
 {
+    enqueue(m_dqMessages, {std::move(command), std::move(done)});
+}
+
+// The worker sleeps only on empty queues: one wake-up per batch.
+void CommandPipeline::enqueue(std::deque<Job>& queue, Job job)
+{
     bool wasIdle = false;
     {
         const std::lock_guard lock(m_QueueMutex);
         wasIdle = m_dqJobs.empty() && m_dqMessages.empty();
-        m_dqMessages.push_back({std::move(command), std::move(done)});
+        queue.push_back(std::move(job));
     }
     if (wasIdle)
         m_JobReady.notify_all();

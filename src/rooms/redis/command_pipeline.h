@@ -85,6 +85,7 @@ private:
     using Clock = std::chrono::steady_clock;
 
     void work();
+    void enqueue(std::deque<Job>& queue, Job job);
     std::deque<Job> next_batch();
     void run(std::deque<Job>& jobs, RedisConnection* redis);
     void refresh_when_due(RedisConnection* redis);
