@@ -19,7 +19,6 @@
 namespace game_testing {
 namespace {
 
-constexpr int FRAMES_PER_SECOND = 60;
 constexpr int SETTLE_FRAME_LIMIT = 10 * FRAMES_PER_SECOND;
 constexpr auto WORKER_LIMIT = std::chrono::seconds(20);
 

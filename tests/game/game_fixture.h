@@ -16,6 +16,8 @@
 
 namespace game_testing {
 
+inline constexpr int FRAMES_PER_SECOND = static_cast<int>(1 / engine::Director::kFrameSeconds + 0.5f);
+
 struct Move {
     int fromRow;
     int fromCol;

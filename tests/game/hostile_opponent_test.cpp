@@ -37,6 +37,8 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::uint8_t MOVE = 'm';
 constexpr std::uint8_t TIME_OUT = 122;
 constexpr auto kPatience = 5s;
+// Two thirds of a move's clock: waiting on the opponent never runs it out.
+constexpr int kPatientFrames = static_cast<int>(MOVE_SECONDS * 2 / 3 * FRAMES_PER_SECOND);
 
 // The moves of the fool's mate, white (this side) at the bottom; the
 // opponent's are written as this side's screen reads them.
@@ -120,7 +122,9 @@ public:
 
     // Steps frames (at most `frames`, with the opponent served and a
     // millisecond between them for the service thread) until `done` holds.
-    bool step_until(const std::function<bool()>& done, int frames = 300)
+    // The default leaves a loaded machine's service thread more than a
+    // second of real time to hand a message over.
+    bool step_until(const std::function<bool()>& done, int frames = kPatientFrames)
     {
         for (int frame = 0; frame < frames && !done(); ++frame) {
             m_pPeer->m_Client.service();
