@@ -99,6 +99,28 @@ struct Totals {
     std::vector<double> roundTripMs;
 };
 
+// Rooms and searches as online play makes them: two players, the class
+// listed as C0, in the game's SQL lobby.
+rooms::RoomOptions class_room(int playerClass)
+{
+    rooms::RoomOptions options;
+    options.customProperties = {{"C0", playerClass}};
+    options.listedProperties = {"C0"};
+    options.lobbyName = "mylobby";
+    options.lobbyType = rooms::kLobbySql;
+    return options.setMaxPlayers(2);
+}
+
+rooms::JoinRandomRequest class_search(const std::string& filter)
+{
+    rooms::JoinRandomRequest request;
+    request.maxPlayers = 2;
+    request.lobbyName = "mylobby";
+    request.lobbyType = rooms::kLobbySql;
+    request.sqlFilter = filter;
+    return request;
+}
+
 // One client. Searchers follow the class search of online play: exactly
 // their class first, one class wider on each side per miss, and a room of
 // their own once the range covers every class.
@@ -231,22 +253,13 @@ private:
         const int low = m_nClass - m_nTries;
         const int high = m_nClass + m_nTries;
         if (low <= 0 && high >= kClassCount + 1) {
-            rooms::RoomOptions options;
-            options.customProperties = {{"C0", m_nClass}};
-            options.listedProperties = {"C0"};
-            options.lobbyName = "mylobby";
-            options.lobbyType = rooms::kLobbySql;
-            m_Client.opCreateRoom("", options.setMaxPlayers(2));
+            m_Client.opCreateRoom("", class_room(m_nClass));
             return;
         }
-        rooms::JoinRandomRequest request;
+        rooms::JoinRandomRequest request = class_search(
+            m_nTries == 0 ? "C0 = " + std::to_string(m_nClass)
+                          : std::to_string(std::max(1, low)) + " <= C0 AND C0 <= " + std::to_string(std::min(kClassCount, high)));
         request.expectedProperties = {{"C0", m_nClass}};
-        request.maxPlayers = 2;
-        request.lobbyName = "mylobby";
-        request.lobbyType = rooms::kLobbySql;
-        request.sqlFilter = m_nTries == 0 ? "C0 = " + std::to_string(m_nClass)
-                                          : std::to_string(std::max(1, low)) + " <= C0 AND C0 <= " +
-                                                std::to_string(std::min(kClassCount, high));
         m_Client.opJoinRandomRoom(request);
     }
 
@@ -505,38 +518,24 @@ public:
 
     void create_waiting_room()
     {
-        rooms::RoomOptions options;
-        options.customProperties["C0"] = kAttackClassBase + m_nIndex % 50;
-        options.listedProperties.push_back("C0");
+        rooms::RoomOptions options = class_room(kAttackClassBase + m_nIndex % 50);
         for (int i = 1; i < kAttackListed; ++i) {
             const std::string name = "C" + std::to_string(i);
             options.customProperties[name] = m_nIndex + i;
             options.listedProperties.push_back(name);
         }
-        options.lobbyName = "mylobby";
-        options.lobbyType = rooms::kLobbySql;
-        m_Client.opCreateRoom("", options.setMaxPlayers(2));
+        m_Client.opCreateRoom("", options);
     }
 
     void create_real_room()
     {
-        rooms::RoomOptions options;
-        options.customProperties = {{"C0", kRealClass}};
-        options.listedProperties = {"C0"};
-        options.lobbyName = "mylobby";
-        options.lobbyType = rooms::kLobbySql;
-        m_Client.opCreateRoom("", options.setMaxPlayers(2));
+        m_Client.opCreateRoom("", class_room(kRealClass));
     }
 
     void join(const std::string& filter)
     {
-        rooms::JoinRandomRequest request;
-        request.maxPlayers = 2;
-        request.lobbyName = "mylobby";
-        request.lobbyType = rooms::kLobbySql;
-        request.sqlFilter = filter;
         m_JoinSent = Clock::now();
-        m_Client.opJoinRandomRoom(request);
+        m_Client.opJoinRandomRoom(class_search(filter));
     }
 
     void join_again() { join(kAttackFilters[static_cast<std::size_t>(m_nIndex + m_Totals.joins) % std::size(kAttackFilters)]); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "child_process.h"
+#include "log_fields.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -40,14 +41,11 @@ public:
         : m_Process(path, std::move(arguments), {test_support::ChildProcess::Output::Read, SIGTERM, SIGTERM})
     {
         // It says where its TCP listener listens once it accepts.
-        constexpr std::string_view kListening = " event=listening transport=tcp address=";
         for (std::optional<std::string> line; (line = m_Process.line(kStartPatience));) {
-            const std::size_t at = line->find(kListening);
-            if (at == std::string::npos)
-                continue;
-            const std::string address = line->substr(at + kListening.size());
-            m_nPort = static_cast<std::uint16_t>(std::stoi(address.substr(address.rfind(':') + 1)));
-            return;
+            if (const std::optional<std::uint16_t> port = test_support::listening_port(*line)) {
+                m_nPort = *port;
+                return;
+            }
         }
         throw std::runtime_error("the server did not say where it listens");
     }

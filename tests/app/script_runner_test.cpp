@@ -41,6 +41,20 @@ protected:
         return run(text, false, {idleLimit});
     }
 
+    // Asks for a download that a stand-in answers once frames deliver it;
+    // `delivered` turns true then. Returns the HTTP it stands in for.
+    static std::unique_ptr<engine::Http> start_download(bool& delivered)
+    {
+        auto fake = std::make_unique<engine::FakeHttp>();
+        fake->serve(kDownload, 200, "{}");
+        std::unique_ptr<engine::Http> previous = engine::set_http(std::move(fake));
+        engine::http().get(kDownload, [&delivered](const engine::HttpResponse& response) {
+            delivered = response.succeeded;
+        });
+        return previous;
+    }
+    static constexpr const char* kDownload = "https://cdn.test/moregame/main.json";
+
     // Seconds of wall-clock time `text` takes to run.
     double timed_run(const std::string& text, bool bRealtime, std::string* pError = nullptr)
     {
@@ -138,13 +152,8 @@ TEST_F(ScriptRunnerTest, StopsAtTheFirstFailingCommandWithItsLine)
 
 TEST_F(ScriptRunnerTest, WaitIdleWaitsForDownloadsToBeDelivered)
 {
-    auto fake = std::make_unique<engine::FakeHttp>();
-    fake->serve("https://cdn.test/moregame/main.json", 200, "{}");
-    std::unique_ptr<engine::Http> previous = engine::set_http(std::move(fake));
     bool delivered = false;
-    engine::http().get("https://cdn.test/moregame/main.json", [&delivered](const engine::HttpResponse& response) {
-        delivered = response.succeeded;
-    });
+    std::unique_ptr<engine::Http> previous = start_download(delivered);
 
     EXPECT_EQ(run("wait-idle\n"), "");
     EXPECT_TRUE(delivered);
@@ -200,13 +209,8 @@ TEST_F(ScriptRunnerTest, WaitIdleTakesAPausedOrBackgroundedGameAsIdle)
 
 TEST_F(ScriptRunnerTest, WaitIdleStillWaitsForDownloadsUnderAPopup)
 {
-    auto fake = std::make_unique<engine::FakeHttp>();
-    fake->serve("https://cdn.test/moregame/main.json", 200, "{}");
-    std::unique_ptr<engine::Http> previous = engine::set_http(std::move(fake));
     bool delivered = false;
-    engine::http().get("https://cdn.test/moregame/main.json", [&delivered](const engine::HttpResponse& response) {
-        delivered = response.succeeded;
-    });
+    std::unique_ptr<engine::Http> previous = start_download(delivered);
     BasePopup popup;
     BasePopup::m_pPopupList.push_front(&popup);
 
@@ -230,13 +234,8 @@ TEST_F(ScriptRunnerTest, WaitIdleWaitsForDownloadsAndWorkerJobsWhilePaused)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto fake = std::make_unique<engine::FakeHttp>();
-        fake->serve("https://cdn.test/moregame/main.json", 200, "{}");
-        std::unique_ptr<engine::Http> previous = engine::set_http(std::move(fake));
         bool delivered = false;
-        engine::http().get("https://cdn.test/moregame/main.json", [&delivered](const engine::HttpResponse& response) {
-            delivered = response.succeeded;
-        });
+        std::unique_ptr<engine::Http> previous = start_download(delivered);
         bool checked = false;
         engine::run_in_background([&checked]() -> engine::MainThreadTask { return [&checked] { checked = true; }; });
         BasePopup popup;

@@ -2,6 +2,7 @@
 // and in all, bytes queued for clients that never read, requests at any
 // rate, and connections that never say hello.
 #include "child_process.h"
+#include "log_fields.h"
 #include "raw_client.h"
 #include "room_test_support.h"
 
@@ -30,14 +31,11 @@ public:
         : ChildProcess("/bin/sh", shell_arguments(descriptors, std::move(flags)),
                        {Output::ReadWithErrors, SIGKILL, SIGKILL})
     {
-        constexpr std::string_view kListening = " event=listening transport=tcp address=";
         while (std::optional<std::string> next = line(kPatience)) {
-            const std::size_t at = next->find(kListening);
-            if (at == std::string::npos)
-                continue;
-            const std::string address = next->substr(at + kListening.size());
-            m_nPort = static_cast<std::uint16_t>(std::stoi(address.substr(address.rfind(':') + 1)));
-            return;
+            if (const std::optional<std::uint16_t> port = test_support::listening_port(*next)) {
+                m_nPort = *port;
+                return;
+            }
         }
     }
 

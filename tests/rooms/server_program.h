@@ -1,6 +1,7 @@
 #pragma once
 
 #include "child_process.h"
+#include "log_fields.h"
 #include "room_test_support.h"
 
 #include <cstdint>
@@ -13,22 +14,8 @@
 // tidemark-rooms run by a test, and what its log lines say.
 namespace rooms::testing {
 
-// The value of `key` in a key=value log line (unquoted values only), or "".
-inline std::string field(const std::string& line, const std::string& key)
-{
-    const std::string start = " " + key + "=";
-    const std::size_t at = line.find(start);
-    if (at == std::string::npos)
-        return {};
-    const std::size_t from = at + start.size();
-    return line.substr(from, line.find(' ', from) - from);
-}
-
-// The port of an ADDRESS:PORT value.
-inline std::uint16_t port_of(const std::string& address)
-{
-    return static_cast<std::uint16_t>(std::stoi(address.substr(address.rfind(':') + 1)));
-}
+using test_support::field;
+using test_support::port_of;
 
 // The program with its standard output and error read through one pipe.
 class ServerProgram : public test_support::ChildProcess {
